@@ -1,0 +1,108 @@
+#pragma once
+
+#include "store/password_protector.h"
+#include "store/sqlite_connection.h"
+#include "store/text_array.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+
+namespace sentrel {
+
+class Clock;
+
+// The store: the program's only way into its data (the database file sentrel.db
+// in the program directory) and its text-file helpers. One instance serves the
+// whole program; it holds its one connection open for its whole life, except
+// while compacting. Every failure reaches the caller as StoreError.
+class m
+{
+public:
+    static constexpr qint16 maxId = 32767;
+    static constexpr qint16 maxCount = 32767;
+
+    // Opens (creating when missing) sentrel.db in programDirectory.
+    m(const QString &programDirectory, const PasswordProtector &protector, const Clock &clock);
+    ~m();
+    m(const m &) = delete;
+    m &operator=(const m &) = delete;
+
+    QString programDirectory() const { return m_programDirectory; }
+    QString databasePath() const { return m_databasePath; }
+    QString connectionString() const { return m_connectionString; }
+    const Clock &clock() const { return m_clock; }
+
+    // Where the store's own message (a failed compaction backup) goes; the main
+    // window routes it to a message box.
+    void setMessageHandler(std::function<void(const QString &)> handler);
+
+    // Site records. A site array has columns 1..13: idSite, url, method, active,
+    // tInterval, lastChecked, alertEmail, email, sUserName, sPassWord, status,
+    // success, failure; a database null reads "NULL".
+    qint16 addSite();
+    void updateSites(qint16 idSite, const QString &url, const QString &method, bool Active,
+        qint16 tInterval, bool alertEmail, const QString &email, const QString &sUserName,
+        const QString &sPassWord);
+    void deleteSite(qint16 idSite);
+    TextArray getArraySites(qint16 idSite);
+    TextArray getArraySitesActiveTrue(qint16 w);
+    // Index 0 empty; 1 idSite, 2 url, 3 interval in seconds, 4 seconds until due.
+    QVariantList getMinWaitTime();
+    bool getActive(qint16 idSite);
+    bool getStatus(qint16 idSite);
+    bool setStatus(qint16 idSite, bool status);
+    bool clearCounters(qint16 idSite);
+    void updateStatusCounter(qint16 idSite, bool status);
+    void updateContentCompare(qint16 idSite, const QString &content_compare);
+    QString getContentCompare(qint16 idSite);
+
+    // POST variables. The array has columns 1 (pname) and 2 (pvalue).
+    void addPostVars(qint16 idSite, const QString &pname, const QString &pvalue);
+    void clearPostVars(qint16 idSite);
+    TextArray getPostVars(qint16 idSite);
+    qint16 getIdPostVars(qint16 idSite, const QString &pname, const QString &pvalue);
+    void updatePostVars(qint16 idPostVars, const QString &pname, const QString &pvalue);
+    void deletePostVars(qint16 idPostVars);
+    void reIdpostVars();
+    QString getPostVarsAsString(qint16 idSite);
+
+    // Settings: one of the ten keys, in any letter case.
+    QVariant getControl(const QString &field);
+    void setControl(const QString &field, const QVariant &value);
+
+    // Check log and maintenance. writeLog is called by the site test.
+    void writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
+        const QString &errDescription, const QString &content);
+    void clearLog();
+    bool compact();
+
+    // Whole-file helpers; fname is a full path.
+    QString getFile(const QString &fname);
+    void saveFile(const QString &fname, const QString &sContent);
+    void saveFileB(const QString &fname, const QByteArray &sContent);
+
+    // The open connection, for store members kept beside their subsystem.
+    SqliteConnection &connection() { return m_conn; }
+    const PasswordProtector &passwords() const { return m_protector; }
+
+private:
+    void openConnection();
+    void closeConnection();
+    TextArray readSiteArray(SqliteStatement &statement);
+    bool readBoolean(const QString &sql, qint16 idSite);
+    void showMessage(const QString &text) const;
+
+    QString m_programDirectory;
+    QString m_databasePath;
+    QString m_connectionString;
+    PasswordProtector m_protector;
+    const Clock &m_clock;
+    SqliteConnection m_conn;
+    std::function<void(const QString &)> m_messageHandler;
+};
+
+} // namespace sentrel

@@ -1,0 +1,54 @@
+// Whole-file helpers: read a text file, write a text file, write bytes.
+#include "store/m.h"
+
+#include "store/store_error.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace sentrel {
+
+namespace {
+
+[[noreturn]] void raiseFileError(const QFileDevice &file, const QString &fname)
+{
+    const bool missing = file.error() == QFileDevice::OpenError && !QFile::exists(fname);
+    throw StoreError(StoreError::Kind::File, static_cast<int>(file.error()),
+        missing ? QStringLiteral("File not found: %1").arg(fname)
+                : QStringLiteral("%1: %2").arg(fname, file.errorString()));
+}
+
+void writeWhole(const QString &fname, const QByteArray &bytes)
+{
+    // Written beside the target and renamed over it: never a half-written file.
+    QSaveFile file(fname);
+    if (!file.open(QIODevice::WriteOnly))
+        raiseFileError(file, fname);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        raiseFileError(file, fname);
+}
+
+} // namespace
+
+QString m::getFile(const QString &fname)
+{
+    QFile file(fname);
+    if (!file.open(QIODevice::ReadOnly))
+        raiseFileError(file, fname);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        raiseFileError(file, fname);
+    return QString::fromUtf8(bytes);
+}
+
+void m::saveFile(const QString &fname, const QString &sContent)
+{
+    writeWhole(fname, sContent.toUtf8());
+}
+
+void m::saveFileB(const QString &fname, const QByteArray &sContent)
+{
+    writeWhole(fname, sContent);
+}
+
+} // namespace sentrel

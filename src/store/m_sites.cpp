@@ -1,0 +1,178 @@
+// Site records: adding, saving and deleting sites, the site arrays, the due
+// sites and the next-due answer, state, counters and the reference text.
+#include "store/m.h"
+
+#include "store/store_error.h"
+#include "store/timestamp.h"
+
+namespace sentrel {
+
+namespace {
+
+const QString siteFields = QStringLiteral(
+    "idSite,url,method,active,tInterval,lastChecked,alertEmail,email,sUserName,sPassWord,"
+    "status,success,failure");
+constexpr int passwordColumn = 10;
+
+const QString defaultSiteUrl = QStringLiteral("http://localhost");
+
+} // namespace
+
+qint16 m::addSite()
+{
+    SqliteStatement next = m_conn.prepare(QStringLiteral("select max(idSite)+1 as mid from sites"));
+    next.next();
+    const qint64 id = next.isNull(0) ? 1 : next.integer(0);
+    if (id > maxId)
+        throw StoreError(StoreError::Kind::Limit, 0,
+            QStringLiteral("No more sites can be added: site ids end at %1").arg(maxId));
+    m_conn.run(QStringLiteral("insert into sites (idSite,url,method,active,tInterval)"
+                              " values (?, ?, 'GET', true, 10)"),
+        {id, defaultSiteUrl});
+    return static_cast<qint16>(id);
+}
+
+void m::updateSites(qint16 idSite, const QString &url, const QString &method, bool Active,
+    qint16 tInterval, bool alertEmail, const QString &email, const QString &sUserName,
+    const QString &sPassWord)
+{
+    m_conn.run(QStringLiteral("update sites set url = ?, method = ?, active = ?, tInterval = ?,"
+                              " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?"
+                              " WHERE idSite = ?"),
+        {url, method, Active, tInterval, alertEmail, email, sUserName,
+            m_protector.protect(sPassWord), idSite});
+}
+
+void m::deleteSite(qint16 idSite)
+{
+    SqliteTransaction transaction(m_conn);
+    m_conn.run(QStringLiteral("delete from sites where idsite = ?"), {idSite});
+    m_conn.run(QStringLiteral("delete from postvars where idsite = ?"), {idSite});
+    transaction.commit();
+}
+
+TextArray m::readSiteArray(SqliteStatement &statement)
+{
+    const int fields = statement.columnCount();
+    TextArray sites(fields);
+    QList<int> kinds; // 0 text, 1 boolean, 2 date-time, by declared type
+    for (int i = 0; i < fields; ++i) {
+        const QString type = statement.declaredType(i);
+        kinds.append(type == QLatin1String("BOOLEAN") ? 1
+                : type == QLatin1String("DATETIME")   ? 2
+                                                      : 0);
+    }
+    QStringList row;
+    while (statement.next()) {
+        row.clear();
+        for (int i = 0; i < fields; ++i) {
+            if (statement.isNull(i)) {
+                row.append(QStringLiteral("NULL"));
+            } else if (kinds[i] == 1) {
+                row.append(
+                    statement.integer(i) != 0 ? QStringLiteral("True") : QStringLiteral("False"));
+            } else if (kinds[i] == 2) {
+                const QString stored = statement.text(i);
+                const auto utc = timestamp::fromStored(stored);
+                row.append(utc ? timestamp::toGeneralText(*utc) : stored);
+            } else if (i + 1 == passwordColumn) {
+                row.append(m_protector.unprotect(statement.text(i)));
+            } else {
+                row.append(statement.text(i));
+            }
+        }
+        sites.appendRow(row);
+    }
+    return sites;
+}
+
+TextArray m::getArraySites(qint16 idSite)
+{
+    QString sql = QStringLiteral("select ") + siteFields + QStringLiteral(" from sites");
+    if (idSite > 0) {
+        SqliteStatement statement
+            = m_conn.prepare(sql + QStringLiteral(" where idSite = ?"), {idSite});
+        return readSiteArray(statement);
+    }
+    SqliteStatement statement = m_conn.prepare(sql);
+    return readSiteArray(statement);
+}
+
+TextArray m::getArraySitesActiveTrue(qint16 w)
+{
+    const QString condition = w == 0
+        ? QStringLiteral(" datediff('n',[lastChecked],now()) >= tInterval AND active = true ")
+        : QStringLiteral(" active = true ");
+    SqliteStatement statement = m_conn.prepare(QStringLiteral("SELECT ") + siteFields
+        + QStringLiteral(" from sites where ") + condition + QStringLiteral(" ORDER BY idSite"));
+    return readSiteArray(statement);
+}
+
+QVariantList m::getMinWaitTime()
+{
+    SqliteStatement statement = m_conn.prepare(
+        QStringLiteral("SELECT idsite,url,tInterval*60 AS tlc,"
+                       " (tinterval*60)-datediff('s',[lastChecked],now()) AS mlc"
+                       " From sites Where Active = True"
+                       " ORDER BY (tinterval*60)-datediff('s',[lastChecked],now()) LIMIT 1"));
+    if (!statement.next())
+        return {QVariant(), 0, QString(), 0, 0};
+    return {QVariant(), statement.value(0).toInt(), statement.text(1), statement.value(2),
+        statement.value(3)};
+}
+
+bool m::readBoolean(const QString &sql, qint16 idSite)
+{
+    SqliteStatement statement = m_conn.prepare(sql, {idSite});
+    return statement.next() && statement.integer(0) != 0;
+}
+
+bool m::getActive(qint16 idSite)
+{
+    return readBoolean(QStringLiteral("select Active from sites where idSite = ?"), idSite);
+}
+
+bool m::getStatus(qint16 idSite)
+{
+    return readBoolean(QStringLiteral("select status from sites where idSite = ?"), idSite);
+}
+
+bool m::setStatus(qint16 idSite, bool status)
+{
+    m_conn.run(QStringLiteral("update sites set status = ? where idSite = ?"), {status, idSite});
+    return true;
+}
+
+bool m::clearCounters(qint16 idSite)
+{
+    if (idSite >= 0)
+        m_conn.run(
+            QStringLiteral("update sites set success=0,failure=0 where idSite = ?"), {idSite});
+    else
+        m_conn.run(QStringLiteral("update sites set success=0,failure=0"));
+    return true;
+}
+
+void m::updateStatusCounter(qint16 idSite, bool status)
+{
+    // A counter holds 16 bits: it stays at its ceiling instead of overflowing.
+    m_conn.run(status
+            ? QStringLiteral("update sites set success = min(success + 1, ?) where idsite = ?")
+            : QStringLiteral("update sites set failure = min(failure + 1, ?) where idsite = ?"),
+        {maxCount, idSite});
+}
+
+void m::updateContentCompare(qint16 idSite, const QString &content_compare)
+{
+    m_conn.run(QStringLiteral("update sites set content_compare = ? where idsite = ?"),
+        {content_compare, idSite});
+}
+
+QString m::getContentCompare(qint16 idSite)
+{
+    SqliteStatement statement = m_conn.prepare(
+        QStringLiteral("select content_compare from sites where idsite = ?"), {idSite});
+    return statement.next() ? statement.text(0) : QString();
+}
+
+} // namespace sentrel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace sentrel {
+
+// Keeps site passwords unreadable at rest: libsodium's secretbox (XSalsa20-Poly1305)
+// under a key that the desktop secret store (or a user-only key file) holds.
+// A protected value reads "sb1:" followed by base64 of nonce and ciphertext.
+class PasswordProtector
+{
+public:
+    static constexpr int keySize = 32;
+
+    // The key must be keySize bytes; anything else raises StoreError.
+    explicit PasswordProtector(const QByteArray &key);
+    ~PasswordProtector();
+    PasswordProtector(const PasswordProtector &other);
+    PasswordProtector &operator=(const PasswordProtector &other);
+
+    static QByteArray generateKey();
+    static bool isProtected(const QString &stored);
+
+    // The empty password stays empty: there is nothing to hide.
+    QString protect(const QString &plain) const;
+    // A value not in the protected form, or one this key cannot open, is answered unchanged.
+    QString unprotect(const QString &stored) const;
+
+private:
+    QByteArray m_key;
+};
+
+} // namespace sentrel

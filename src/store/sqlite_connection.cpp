@@ -1,0 +1,233 @@
+#include "store/sqlite_connection.h"
+
+#include "store/store_error.h"
+
+#include <sqlite3.h>
+
+namespace sentrel {
+
+namespace {
+
+QString engineMessage(sqlite3 *db, int code)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(code));
+}
+
+} // namespace
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+void SqliteConnection::open(const QString &path)
+{
+    close();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(
+        path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = engineMessage(db, rc);
+        sqlite3_close(db);
+        throw StoreError(
+            StoreError::Kind::Engine, rc, QStringLiteral("Cannot open %1: %2").arg(path, message));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    m_db = db;
+}
+
+void SqliteConnection::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void SqliteConnection::raise(int code) const
+{
+    throw StoreError(StoreError::Kind::Engine, code, engineMessage(m_db, code));
+}
+
+void SqliteConnection::execute(const QString &sql)
+{
+    if (!m_db)
+        throw StoreError(
+            StoreError::Kind::Engine, SQLITE_MISUSE, QStringLiteral("The database is not open"));
+    char *error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw StoreError(StoreError::Kind::Engine, rc, message);
+    }
+}
+
+SqliteStatement SqliteConnection::prepare(
+    const QString &sql, std::initializer_list<QVariant> values)
+{
+    if (!m_db)
+        throw StoreError(
+            StoreError::Kind::Engine, SQLITE_MISUSE, QStringLiteral("The database is not open"));
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const int rc = sqlite3_prepare_v2(
+        m_db, text.constData(), static_cast<int>(text.size()), &statement, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc);
+    SqliteStatement result(*this, statement);
+    int position = 1;
+    for (const QVariant &value : values)
+        result.bind(position++, value);
+    return result;
+}
+
+void SqliteConnection::run(const QString &sql, std::initializer_list<QVariant> values)
+{
+    SqliteStatement statement = prepare(sql, values);
+    while (statement.next()) { }
+}
+
+qint64 SqliteConnection::changes() const
+{
+    return m_db ? sqlite3_changes64(m_db) : 0;
+}
+
+SqliteStatement::SqliteStatement(const SqliteConnection &connection, sqlite3_stmt *statement)
+    : m_connection(&connection), m_statement(statement)
+{
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
+    : m_connection(other.m_connection), m_statement(other.m_statement)
+{
+    other.m_statement = nullptr;
+}
+
+void SqliteStatement::bind(int position, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(m_statement, position);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(m_statement, position, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+            rc = sqlite3_bind_int64(m_statement, position, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(m_statement, position, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(m_statement, position, bytes.constData(),
+                static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(m_statement, position, text.constData(),
+                static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_connection->raise(rc);
+}
+
+bool SqliteStatement::next()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    m_connection->raise(rc);
+}
+
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
+QString SqliteStatement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_statement, column));
+}
+
+bool SqliteStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+QString SqliteStatement::declaredType(int column) const
+{
+    const char *type = sqlite3_column_decltype(m_statement, column);
+    return type ? QString::fromUtf8(type).toUpper() : QString();
+}
+
+QString SqliteStatement::text(int column) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    const int size = sqlite3_column_bytes(m_statement, column);
+    return bytes ? QString::fromUtf8(bytes, size) : QString();
+}
+
+qint64 SqliteStatement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+QVariant SqliteStatement::value(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        if (declaredType(column) == QLatin1String("BOOLEAN"))
+            return QVariant(integer(column) != 0);
+        return QVariant(static_cast<qlonglong>(integer(column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_statement, column));
+    case SQLITE_BLOB: {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(m_statement, column)));
+    }
+    default:
+        return QVariant(text(column));
+    }
+}
+
+SqliteTransaction::SqliteTransaction(SqliteConnection &connection) : m_connection(connection)
+{
+    m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (m_open && m_connection.handle())
+        sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteTransaction::commit()
+{
+    m_connection.execute(QStringLiteral("COMMIT"));
+    m_open = false;
+}
+
+} // namespace sentrel

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sentrel {
+
+class SqliteStatement;
+
+// Owns one SQLite connection. Every failure raises StoreError with the engine's
+// code and message.
+class SqliteConnection
+{
+public:
+    SqliteConnection() = default;
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    // Opens (creating when missing) the database file for reading and writing.
+    void open(const QString &path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    // Runs statements that take no values and answer no rows.
+    void execute(const QString &sql);
+    // Prepares one statement and binds the values in order (a null QVariant binds NULL).
+    SqliteStatement prepare(const QString &sql, std::initializer_list<QVariant> values = {});
+    // Prepares, binds and runs a statement that answers no rows.
+    void run(const QString &sql, std::initializer_list<QVariant> values = {});
+
+    qint64 changes() const;
+    sqlite3 *handle() const { return m_db; }
+
+    [[noreturn]] void raise(int code) const;
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// One prepared statement; finalized when it goes out of scope.
+class SqliteStatement
+{
+public:
+    SqliteStatement(const SqliteConnection &connection, sqlite3_stmt *statement);
+    ~SqliteStatement();
+    SqliteStatement(SqliteStatement &&other) noexcept;
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(SqliteStatement &&) = delete;
+
+    void bind(int position, const QVariant &value);
+    // Steps to the next row: true while there is a current row.
+    bool next();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    bool isNull(int column) const;
+    // The value in its stored type: a column declared BOOLEAN answers bool,
+    // INTEGER columns qlonglong, TEXT columns QString; NULL answers a null QVariant.
+    QVariant value(int column) const;
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    // The declared type of a result column in upper case ("" for an expression).
+    QString declaredType(int column) const;
+
+private:
+    const SqliteConnection *m_connection;
+    sqlite3_stmt *m_statement;
+};
+
+// One write transaction: begun on construction, rolled back on destruction
+// unless commit() was reached, so a failing step leaves the file as it was.
+class SqliteTransaction
+{
+public:
+    explicit SqliteTransaction(SqliteConnection &connection);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction &) = delete;
+    SqliteTransaction &operator=(const SqliteTransaction &) = delete;
+
+    void commit();
+
+private:
+    SqliteConnection &m_connection;
+    bool m_open = true;
+};
+
+} // namespace sentrel

@@ -1,0 +1,82 @@
+#include "store/url_encode.h"
+
+#include <QList>
+
+namespace sentrel {
+
+namespace {
+
+// Windows-1252 codes 0x80..0x9F and the characters they stand for; the five
+// codes the code page leaves undefined keep their own value, as Windows does.
+constexpr char16_t cp1252High[32] = {
+    0x20AC,
+    0x0081,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0x008D,
+    0x017D,
+    0x008F,
+    0x0090,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0x009D,
+    0x017E,
+    0x0178,
+};
+
+bool isAsciiAlphanumeric(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+} // namespace
+
+unsigned char windows1252Code(char32_t codePoint)
+{
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
+        return static_cast<unsigned char>(codePoint);
+    for (int i = 0; i < 32; ++i) {
+        if (cp1252High[i] == codePoint)
+            return static_cast<unsigned char>(0x80 + i);
+    }
+    return '?';
+}
+
+QString urlEncode(const QString &text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    QString encoded;
+    encoded.reserve(text.size() * 3);
+    for (const char32_t codePoint : text.toUcs4()) {
+        const unsigned char code = windows1252Code(codePoint);
+        if (isAsciiAlphanumeric(code)) {
+            encoded.append(QLatin1Char(static_cast<char>(code)));
+        } else {
+            encoded.append(QLatin1Char('%'));
+            encoded.append(QLatin1Char(hex[code >> 4]));
+            encoded.append(QLatin1Char(hex[code & 0x0F]));
+        }
+    }
+    return encoded;
+}
+
+} // namespace sentrel

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace sentrel {
+
+// Form-body encoding of POST variables: each character is taken by its
+// Windows-1252 code ("?" when that code page cannot hold it); ASCII letters and
+// digits stay, every other code becomes "%" and two upper-case hex digits.
+QString urlEncode(const QString &text);
+
+// The Windows-1252 code of one Unicode code point, 63 ("?") when it has none.
+unsigned char windows1252Code(char32_t codePoint);
+
+} // namespace sentrel

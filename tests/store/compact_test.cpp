@@ -1,0 +1,167 @@
+#include "store/m.h"
+#include "store/sqlite_connection.h"
+#include "store/text_array.h"
+#include "support/store_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+class CompactTest : public StoreTest
+{
+protected:
+    CompactTest()
+    {
+        store->setMessageHandler([this](const QString &text) { messages << text; });
+    }
+
+    void fill()
+    {
+        store->addSite();
+        store->addSite();
+        store->updateSites(1, u"http://a.example/it's"_s, u"post"_s, true, 5, true,
+            u"o'brien@example.com"_s, u"user|1"_s, u"pa'ss"_s);
+        store->updateContentCompare(1, u"reference 'page'"_s);
+        store->setStatus(1, true);
+        store->updateStatusCounter(1, true);
+        store->updateStatusCounter(2, false);
+        setLastChecked(2, u"2026-03-10 09:00:00"_s);
+        store->addPostVars(1, u"q"_s, u"1"_s);
+        store->addPostVars(1, u"name"_s, u"a b&c"_s);
+        store->addPostVars(2, u"x"_s, u"y'"_s);
+        store->setControl(u"email"_s, u"alerts@example.com"_s);
+        store->setControl(u"smtp"_s, u"mail.example.com"_s);
+        store->setControl(u"timeout"_s, u"45"_s);
+        store->setControl(u"cEmail"_s, true);
+        store->writeLog(
+            1, u"http://a.example/it's"_s, false, 404, u"Not Found"_s, u"<p>gone</p>"_s);
+        clock.advanceSeconds(60);
+        store->writeLog(2, u"http://localhost"_s, true, 0, QString(), QString());
+    }
+
+    // Everything the store holds, as the store reads it back.
+    QStringList contents()
+    {
+        QStringList out;
+        const TextArray sites = store->getArraySites(0);
+        for (int r = 1; r <= sites.rowBound(); ++r) {
+            QStringList row;
+            for (int c = 1; c <= sites.columnBound(); ++c)
+                row << sites(c, r);
+            const auto id = static_cast<qint16>(sites(1, r).toInt());
+            out << u"site "_s + row.join(u'\x1f') << u"compare "_s + store->getContentCompare(id);
+            const TextArray vars = store->getPostVars(id);
+            for (int v = 1; v <= vars.rowBound(); ++v)
+                out << u"var "_s + vars(1, v) + u'=' + vars(2, v);
+        }
+        for (const QString &key : {u"email"_s, u"smtp"_s, u"audio"_s, u"timeout"_s, u"program"_s,
+                 u"clogs"_s, u"creports"_s, u"cemail"_s, u"caudio"_s, u"cprogram"_s}) {
+            const QVariant value = store->getControl(key);
+            out << key + u' ' + QString::fromLatin1(value.typeName()) + u' ' + value.toString();
+        }
+        for (const QVariantList &row : rows(u"select * from log order by dateStamp"_s)) {
+            QStringList fields;
+            for (const QVariant &field : row)
+                fields << field.toString();
+            out << u"log "_s + fields.join(u'\x1f');
+        }
+        return out;
+    }
+
+    // Leaves free pages in the file, which compaction removes.
+    qint64 leaveFreePages()
+    {
+        store->updateContentCompare(2, QString(1 << 20, u'x'));
+        store->updateContentCompare(2, QString());
+        return scalar(u"pragma freelist_count"_s).toLongLong();
+    }
+
+    QList<QVariantList> rowsIn(const QString &file, const QString &sql)
+    {
+        SqliteConnection other;
+        other.open(dir.file(file));
+        return rowsOf(other, sql);
+    }
+
+    QStringList messages;
+};
+
+TEST_F(CompactTest, CompactKeepsEveryRecordAndLeavesBackupAndTemp)
+{
+    fill();
+    const qint64 freePages = leaveFreePages();
+    ASSERT_GT(freePages, 0);
+    const QStringList before = contents();
+    ASSERT_FALSE(QFile::exists(dir.file(u"temp.db"_s)));
+
+    EXPECT_TRUE(store->compact());
+
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(QFile::exists(dir.file(u"sentrel.db"_s)));
+    EXPECT_TRUE(QFile::exists(dir.file(u"temp.db"_s)));
+    ASSERT_TRUE(QFile::exists(dir.file(u"backup.db"_s)));
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(scalar(u"pragma freelist_count"_s).toLongLong(), 0);
+    EXPECT_EQ(
+        rowsIn(u"backup.db"_s, u"pragma freelist_count"_s), (QList<QVariantList>{{freePages}}));
+    EXPECT_EQ(rowsIn(u"backup.db"_s, u"select count(*) from sites"_s), (QList<QVariantList>{{2}}));
+
+    EXPECT_EQ(store->addSite(), 3);
+    reopen();
+    EXPECT_EQ(store->getArraySites(0).rowBound(), 3);
+}
+
+TEST_F(CompactTest, CompactTwiceSucceedsAndTheBackupHoldsTheStateBeforeIt)
+{
+    fill();
+    EXPECT_TRUE(store->compact());
+    store->addSite();
+    const QStringList before = contents();
+
+    EXPECT_TRUE(store->compact());
+
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(rowsIn(u"backup.db"_s, u"select count(*) from sites"_s), (QList<QVariantList>{{3}}));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(CompactTest, LeftoverTempFileIsReplaced)
+{
+    fill();
+    QFile leftover(dir.file(u"temp.db"_s));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("left over from an earlier run");
+    leftover.close();
+
+    EXPECT_TRUE(store->compact());
+    EXPECT_EQ(rowsIn(u"temp.db"_s, u"select count(*) from sites"_s), (QList<QVariantList>{{2}}));
+}
+
+TEST_F(CompactTest, FailedBackupAbortsWithAMessageAndTheStoreStaysUsable)
+{
+    fill();
+    const QStringList before = contents();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"backup.db"_s));
+    QFile blocker(dir.file(u"backup.db/keep.txt"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_FALSE(store->compact());
+
+    ASSERT_EQ(messages.size(), 1);
+    const QString prefix = u"Aborting compact:\r\n"_s;
+    EXPECT_TRUE(messages[0].startsWith(prefix)) << messages[0].toStdString();
+    EXPECT_GT(messages[0].size(), prefix.size()) << "the message gives no reason";
+    EXPECT_FALSE(QFile::exists(dir.file(u"temp.db"_s)));
+    EXPECT_TRUE(QFileInfo(dir.file(u"backup.db"_s)).isDir());
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(store->addSite(), 3);
+}
+
+} // namespace
+} // namespace sentrel::test

@@ -1,0 +1,187 @@
+#include "store/m.h"
+#include "store/password_key.h"
+#include "store/password_protector.h"
+#include "store/store_error.h"
+#include "support/store_fixture.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+constexpr int passwordColumn = 10;
+
+class ProtectTest : public ::testing::TestWithParam<NamedText>
+{
+};
+
+TEST_P(ProtectTest, ProtectedValueHidesThePasswordAndOpensWithTheKey)
+{
+    const QString plain = GetParam().text;
+    const PasswordProtector protector(PasswordProtector::generateKey());
+    const QString stored = protector.protect(plain);
+
+    EXPECT_TRUE(stored.startsWith(u"sb1:"_s)) << stored.toStdString();
+    EXPECT_TRUE(PasswordProtector::isProtected(stored));
+    EXPECT_FALSE(PasswordProtector::isProtected(plain));
+    if (plain.size() >= 8) { // a shorter text may turn up in random base64 by chance
+        EXPECT_FALSE(stored.contains(plain));
+    }
+    EXPECT_EQ(protector.unprotect(stored), plain);
+    EXPECT_NE(protector.protect(plain), stored) << "two protections of one password look alike";
+
+    const PasswordProtector copy(protector);
+    EXPECT_EQ(copy.unprotect(stored), plain);
+    PasswordProtector other(PasswordProtector::generateKey());
+    EXPECT_EQ(other.unprotect(stored), stored);
+    other = protector;
+    EXPECT_EQ(other.unprotect(stored), plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passwords, ProtectTest,
+    ::testing::Values(NamedText{"OneLetter", u"p"_s}, NamedText{"Space", u" "_s},
+        NamedText{"Quotes", u"pa'ss|word\""_s}, NamedText{"NonAscii", u"caf\u00e9 \u20ac \u4e2d"_s},
+        NamedText{"Long", QString(1000, u'k')}));
+
+TEST(PasswordProtectorTest, EmptyPasswordStaysEmpty)
+{
+    const PasswordProtector protector(PasswordProtector::generateKey());
+    EXPECT_EQ(protector.protect(QString()), QString());
+    EXPECT_EQ(protector.unprotect(QString()), QString());
+}
+
+TEST(PasswordProtectorTest, ValueThatCannotBeOpenedIsAnsweredUnchanged)
+{
+    const PasswordProtector protector(PasswordProtector::generateKey());
+    QString damaged = protector.protect(u"secret"_s);
+    const qsizetype at = damaged.size() / 2;
+    damaged[at] = damaged[at] == u'A' ? u'B' : u'A';
+
+    for (const QString &value :
+        {u"plain password"_s, u"sb1:"_s, u"sb1:!!not base64!!"_s, u"sb1:QUJD"_s, damaged})
+        EXPECT_EQ(protector.unprotect(value), value) << value.toStdString();
+}
+
+TEST(PasswordProtectorTest, KeyOfAnotherSizeIsRefused)
+{
+    for (int size : {0, 16, 31, 33, 64})
+        EXPECT_THROW(PasswordProtector{QByteArray(size, 'k')}, StoreError) << size << " bytes";
+    EXPECT_NO_THROW(PasswordProtector{QByteArray(PasswordProtector::keySize, 'k')});
+}
+
+TEST(PasswordProtectorTest, GeneratedKeysAreFullLengthAndFresh)
+{
+    const QByteArray first = PasswordProtector::generateKey();
+    EXPECT_EQ(first.size(), PasswordProtector::keySize);
+    EXPECT_NE(PasswordProtector::generateKey(), first);
+}
+
+using StorePasswordTest = StoreTest;
+
+TEST_F(StorePasswordTest, SitePasswordIsStoredProtectedAndReadPlain)
+{
+    const QString plain = u"s3cr'et|pw"_s;
+    store->addSite();
+    store->updateSites(
+        1, u"http://a.example"_s, u"GET"_s, true, 10, false, QString(), u"admin"_s, plain);
+
+    const QString raw = scalar(u"select sPassWord from sites where idSite = 1"_s).toString();
+    EXPECT_TRUE(raw.startsWith(u"sb1:"_s)) << raw.toStdString();
+    EXPECT_FALSE(raw.contains(u"s3cr"_s));
+    EXPECT_EQ(store->passwords().unprotect(raw), plain);
+
+    for (const TextArray &sites : {store->getArraySites(1), store->getArraySites(0),
+             store->getArraySitesActiveTrue(0), store->getArraySitesActiveTrue(1)})
+        EXPECT_EQ(sites(passwordColumn, 1), plain);
+    reopen();
+    EXPECT_EQ(store->getArraySites(1)(passwordColumn, 1), plain);
+
+    // Under a key that cannot open it, the stored value is shown as it is.
+    store.reset();
+    m otherKey(dir.path(), PasswordProtector(PasswordProtector::generateKey()), clock);
+    EXPECT_EQ(otherKey.getArraySites(1)(passwordColumn, 1), raw);
+}
+
+TEST_F(StorePasswordTest, PlainValueInTheColumnReadsUnchanged)
+{
+    store->addSite();
+    store->connection().run(
+        u"update sites set sPassWord = ? where idSite = 1"_s, {u"older plain value"_s});
+    EXPECT_EQ(store->getArraySites(1)(passwordColumn, 1), u"older plain value"_s);
+}
+
+TEST_F(StorePasswordTest, PasswordNeverReachesTheLog)
+{
+    const QString plain = u"hunter2-secret"_s;
+    store->addSite();
+    store->updateSites(
+        1, u"http://a.example/login"_s, u"POST"_s, true, 10, false, QString(), u"admin"_s, plain);
+    const QString raw = scalar(u"select sPassWord from sites where idSite = 1"_s).toString();
+    const TextArray site = store->getArraySites(1);
+    store->writeLog(1, site(2, 1), false, 401, u"Unauthorized"_s, u"<p>denied</p>"_s);
+
+    const QList<QVariantList> log = rows(u"select * from log"_s);
+    ASSERT_EQ(log.size(), 1);
+    for (const QVariant &field : log.first()) {
+        EXPECT_FALSE(field.toString().contains(plain)) << field.toString().toStdString();
+        EXPECT_FALSE(field.toString().contains(raw)) << field.toString().toStdString();
+    }
+}
+
+class PasswordKeyLoaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The key file must sit under Qt's test locations, never among the user's files.
+        ASSERT_TRUE(PasswordKeyLoader::keyFilePath().contains(u"/.qttest/"_s))
+            << PasswordKeyLoader::keyFilePath().toStdString();
+        QFile::remove(PasswordKeyLoader::keyFilePath());
+    }
+    void TearDown() override { QFile::remove(PasswordKeyLoader::keyFilePath()); }
+
+    struct Result
+    {
+        QByteArray key;
+        QString notice;
+        QString error;
+    };
+
+    static Result load()
+    {
+        PasswordKeyLoader loader(nullptr, 2000);
+        QSignalSpy finished(&loader, &PasswordKeyLoader::finished);
+        loader.start();
+        if (finished.isEmpty())
+            finished.wait(20000);
+        EXPECT_EQ(finished.size(), 1);
+        if (finished.isEmpty())
+            return {};
+        const QList<QVariant> arguments = finished.takeFirst();
+        return {arguments[0].toByteArray(), arguments[1].toString(), arguments[2].toString()};
+    }
+};
+
+TEST_F(PasswordKeyLoaderTest, WithoutASecretStoreTheKeyLivesInAFileOnlyTheUserCanRead)
+{
+    const Result first = load();
+    EXPECT_EQ(first.key.size(), PasswordProtector::keySize) << first.error.toStdString();
+    EXPECT_FALSE(first.notice.isEmpty());
+
+    const QString path = PasswordKeyLoader::keyFilePath();
+    ASSERT_TRUE(QFile::exists(path));
+    const QFileDevice::Permissions userBits
+        = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    EXPECT_EQ((QFile::permissions(path) & ~userBits).toInt(),
+        (QFileDevice::ReadOwner | QFileDevice::WriteOwner).toInt());
+
+    const Result second = load();
+    EXPECT_EQ(second.key, first.key);
+    EXPECT_NO_THROW(PasswordProtector{second.key});
+}
+
+} // namespace
+} // namespace sentrel::test
