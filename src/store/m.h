@@ -94,6 +94,8 @@ private:
     void closeConnection();
     TextArray readSiteArray(SqliteStatement &statement);
     bool readBoolean(const QString &sql, qint16 idSite);
+    // The clock's time in the stored form, read once for a whole statement.
+    QString nowStored() const;
     void showMessage(const QString &text) const;
 
     QString m_programDirectory;

@@ -2,8 +2,13 @@
 // sites and the next-due answer, state, counters and the reference text.
 #include "store/m.h"
 
+#include "store/clock.h"
 #include "store/store_error.h"
 #include "store/timestamp.h"
+
+#include <QHash>
+
+#include <cstring>
 
 namespace sentrel {
 
@@ -15,6 +20,28 @@ const QString siteFields = QStringLiteral(
 constexpr int passwordColumn = 10;
 
 const QString defaultSiteUrl = QStringLiteral("http://localhost");
+
+// Short values (ids, intervals, counters, methods) repeat from row to row: they
+// share one string each instead of each cell allocating its own.
+class ShortTextPool
+{
+public:
+    QString get(QByteArrayView utf8)
+    {
+        if (utf8.size() > 7)
+            return QString::fromUtf8(utf8);
+        quint64 key = static_cast<quint64>(utf8.size());
+        std::memcpy(
+            reinterpret_cast<char *>(&key) + 1, utf8.data(), static_cast<size_t>(utf8.size()));
+        auto found = m_pool.constFind(key);
+        if (found == m_pool.cend())
+            found = m_pool.insert(key, QString::fromUtf8(utf8));
+        return *found;
+    }
+
+private:
+    QHash<quint64, QString> m_pool;
+};
 
 } // namespace
 
@@ -55,33 +82,46 @@ TextArray m::readSiteArray(SqliteStatement &statement)
 {
     const int fields = statement.columnCount();
     TextArray sites(fields);
-    QList<int> kinds; // 0 text, 1 boolean, 2 date-time, by declared type
+    enum class Kind { Text, Boolean, DateTime, Password };
+    QList<Kind> kinds;
     for (int i = 0; i < fields; ++i) {
         const QString type = statement.declaredType(i);
-        kinds.append(type == QLatin1String("BOOLEAN") ? 1
-                : type == QLatin1String("DATETIME")   ? 2
-                                                      : 0);
+        kinds.append(type == QLatin1String("BOOLEAN") ? Kind::Boolean
+                : type == QLatin1String("DATETIME")   ? Kind::DateTime
+                : i + 1 == passwordColumn             ? Kind::Password
+                                                      : Kind::Text);
     }
-    QStringList row;
+    const QString null = QStringLiteral("NULL");
+    const QString yes = QStringLiteral("True");
+    const QString no = QStringLiteral("False");
+    timestamp::GeneralTextFormatter dates;
+    ShortTextPool shortTexts;
     while (statement.next()) {
-        row.clear();
+        sites.beginRow();
         for (int i = 0; i < fields; ++i) {
             if (statement.isNull(i)) {
-                row.append(QStringLiteral("NULL"));
-            } else if (kinds[i] == 1) {
-                row.append(
-                    statement.integer(i) != 0 ? QStringLiteral("True") : QStringLiteral("False"));
-            } else if (kinds[i] == 2) {
-                const QString stored = statement.text(i);
-                const auto utc = timestamp::fromStored(stored);
-                row.append(utc ? timestamp::toGeneralText(*utc) : stored);
-            } else if (i + 1 == passwordColumn) {
-                row.append(m_protector.unprotect(statement.text(i)));
-            } else {
-                row.append(statement.text(i));
+                sites.appendCell(null);
+                continue;
+            }
+            switch (kinds[i]) {
+            case Kind::Boolean:
+                sites.appendCell(statement.integer(i) != 0 ? yes : no);
+                break;
+            case Kind::DateTime: {
+                const QByteArrayView stored = statement.utf8(i);
+                const auto seconds = timestamp::storedToEpochSeconds(
+                    std::string_view(stored.data(), static_cast<size_t>(stored.size())));
+                sites.appendCell(seconds ? dates.format(*seconds) : QString::fromUtf8(stored));
+                break;
+            }
+            case Kind::Password:
+                sites.appendCell(m_protector.unprotect(statement.text(i)));
+                break;
+            case Kind::Text:
+                sites.appendCell(shortTexts.get(statement.utf8(i)));
+                break;
             }
         }
-        sites.appendRow(row);
     }
     return sites;
 }
@@ -110,15 +150,20 @@ TextArray m::getArraySitesActiveTrue(qint16 w)
 
 QVariantList m::getMinWaitTime()
 {
-    SqliteStatement statement = m_conn.prepare(
-        QStringLiteral("SELECT idsite,url,tInterval*60 AS tlc,"
-                       " (tinterval*60)-datediff('s',[lastChecked],now()) AS mlc"
-                       " From sites Where Active = True"
-                       " ORDER BY (tinterval*60)-datediff('s',[lastChecked],now()) LIMIT 1"));
+    SqliteStatement statement
+        = m_conn.prepare(QStringLiteral("SELECT idsite,url,tInterval*60 AS tlc,"
+                                        " (tinterval*60)-datediff('s',[lastChecked],?) AS mlc"
+                                        " From sites Where Active = True ORDER BY mlc LIMIT 1"),
+            {nowStored()});
     if (!statement.next())
         return {QVariant(), 0, QString(), 0, 0};
     return {QVariant(), statement.value(0).toInt(), statement.text(1), statement.value(2),
         statement.value(3)};
+}
+
+QString m::nowStored() const
+{
+    return timestamp::toStored(m_clock.nowUtc());
 }
 
 bool m::readBoolean(const QString &sql, qint16 idSite)

@@ -24,12 +24,6 @@ std::optional<qint64> argumentSeconds(sqlite3_value *value)
         std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(value))));
 }
 
-// Floor division, so that boundaries before 1970 count the same way.
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
 void nowFunction(sqlite3_context *context, int, sqlite3_value **)
 {
     const auto *clock = static_cast<const Clock *>(sqlite3_user_data(context));
@@ -60,7 +54,8 @@ void datediffFunction(sqlite3_context *context, int, sqlite3_value **argv)
         sqlite3_result_error(context, "datediff: unknown unit", -1);
         return;
     }
-    sqlite3_result_int64(context, floorDiv(*to, step) - floorDiv(*from, step));
+    sqlite3_result_int64(
+        context, timestamp::floorDivide(*to, step) - timestamp::floorDivide(*from, step));
 }
 
 void datevalueFunction(sqlite3_context *context, int, sqlite3_value **argv)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -65,6 +66,8 @@ public:
     // INTEGER columns qlonglong, TEXT columns QString; NULL answers a null QVariant.
     QVariant value(int column) const;
     QString text(int column) const;
+    // The column's text as the engine holds it (UTF-8), valid until the next step.
+    QByteArrayView utf8(int column) const;
     qint64 integer(int column) const;
     // The declared type of a result column in upper case ("" for an expression).
     QString declaredType(int column) const;

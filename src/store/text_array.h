@@ -15,7 +15,7 @@ public:
     explicit TextArray(int columnBound);
 
     int columnBound() const { return m_columnBound; }
-    int rowBound() const { return static_cast<int>(m_rows.size()) - 1; }
+    int rowBound() const { return static_cast<int>(m_cells.size() / width()) - 1; }
 
     // The text at (column, row); an index out of range answers the empty text.
     QString operator()(int column, int row) const;
@@ -25,9 +25,15 @@ public:
     // the given texts in order; answers the new row's index.
     int appendRow(const QStringList &columnsFromOne);
 
+    // Builds a row cell by cell: beginRow(), then one appendCell per column from 1.
+    void beginRow() { m_cells.append(QString()); }
+    void appendCell(const QString &text) { m_cells.append(text); }
+
 private:
+    qsizetype width() const { return m_columnBound + 1; }
+
     int m_columnBound;
-    QList<QStringList> m_rows; // m_rows[row][column]
+    QList<QString> m_cells; // row-major, width() cells a row
 };
 
 } // namespace sentrel

@@ -32,26 +32,82 @@ bool digits(std::string_view s, size_t at, size_t count, unsigned &out)
     return true;
 }
 
+struct GeneralPatterns
+{
+    QString date;
+    QString time;
+};
+
 // The general form: the locale's short date and its long time without a zone.
-// Site arrays format thousands of dates, so the pattern is worked out once per locale.
-QString generalFormat(const QLocale &locale)
+// Site arrays format thousands of dates, so the patterns are worked out once per locale.
+GeneralPatterns generalPatterns(const QLocale &locale)
 {
     static QString cachedLocale;
-    static QString cachedFormat;
+    static GeneralPatterns cached;
     const QString name = locale.bcp47Name();
-    if (cachedFormat.isEmpty() || name != cachedLocale) {
-        QString time = locale.timeFormat(QLocale::LongFormat);
-        time.remove(QLatin1Char('t'));
+    if (cached.date.isEmpty() || name != cachedLocale) {
+        cached.time = locale.timeFormat(QLocale::LongFormat);
+        cached.time.remove(QLatin1Char('t'));
+        cached.time = cached.time.trimmed();
         // A two-digit year would read back in the wrong century.
-        QString date = locale.dateFormat(QLocale::ShortFormat);
-        date.replace(QRegularExpression(QStringLiteral("(?<!y)yy(?!y)")), QStringLiteral("yyyy"));
-        cachedFormat = date + QLatin1Char(' ') + time.trimmed();
+        cached.date = locale.dateFormat(QLocale::ShortFormat);
+        cached.date.replace(
+            QRegularExpression(QStringLiteral("(?<!y)yy(?!y)")), QStringLiteral("yyyy"));
         cachedLocale = name;
     }
-    return cachedFormat;
+    return cached;
+}
+
+QString generalFormat(const QLocale &locale)
+{
+    const GeneralPatterns patterns = generalPatterns(locale);
+    return patterns.date + QLatin1Char(' ') + patterns.time;
 }
 
 } // namespace
+
+// Splits a time pattern into the pieces the fast path writes itself; answers no
+// pieces for a pattern with anything else in it (milliseconds, lower-case am/pm,
+// quotes), which then goes through QLocale.
+QList<GeneralTextFormatter::TimeToken> GeneralTextFormatter::parseTimePattern(
+    const QString &pattern)
+{
+    QList<TimeToken> tokens;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
+        qsizetype run = 1;
+        while (i + run < pattern.size() && pattern.at(i + run) == c)
+            ++run;
+        TimeToken token;
+        if (c == QLatin1Char('H') || c == QLatin1Char('h') || c == QLatin1Char('m')
+            || c == QLatin1Char('s')) {
+            if (run > 2)
+                return {};
+            token.kind = c == QLatin1Char('H') ? TimeToken::Hour24
+                : c == QLatin1Char('h')        ? TimeToken::Hour12
+                : c == QLatin1Char('m')        ? TimeToken::Minute
+                                               : TimeToken::Second;
+            token.twoDigits = run == 2;
+        } else if (c == QLatin1Char('A') && i + 1 < pattern.size()
+            && pattern.at(i + 1) == QLatin1Char('P')) {
+            token.kind = TimeToken::AmPm;
+            run = 2;
+        } else if (c.isLetter() || c == QLatin1Char('\'')) {
+            return {};
+        } else {
+            token.kind = TimeToken::Literal;
+            token.literal = pattern.mid(i, run);
+        }
+        tokens.append(token);
+        i += run;
+    }
+    return tokens;
+}
+
+qint64 floorDivide(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 QString toStored(const QDateTime &utc)
 {
@@ -80,10 +136,85 @@ std::optional<QDateTime> fromStored(const QString &stored)
     return QDateTime::fromSecsSinceEpoch(*seconds, QTimeZone::utc());
 }
 
+QString generalPattern()
+{
+    return generalFormat(QLocale());
+}
+
 QString toGeneralText(const QDateTime &utc)
 {
-    const QLocale locale;
-    return locale.toString(utc.toLocalTime(), generalFormat(locale));
+    return GeneralTextFormatter().format(utc.toSecsSinceEpoch());
+}
+
+GeneralTextFormatter::GeneralTextFormatter() : m_zone(QTimeZone::systemTimeZone())
+{
+    const GeneralPatterns patterns = generalPatterns(m_locale);
+    m_datePattern = patterns.date;
+    m_timePattern = patterns.time;
+    // The fast path writes Latin digits; other digit sets go through QLocale.
+    if (m_locale.zeroDigit() == QLatin1String("0"))
+        m_timeTokens = parseTimePattern(m_timePattern);
+}
+
+QString GeneralTextFormatter::format(qint64 utcSecondsSinceEpoch)
+{
+    // Zone offsets change at most every quarter of an hour of UTC time.
+    const qint64 quarter = floorDivide(utcSecondsSinceEpoch, 900);
+    if (quarter != m_cachedQuarter) {
+        m_cachedQuarter = quarter;
+        m_cachedOffset
+            = m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(quarter * 900, QTimeZone::utc()));
+    }
+    const qint64 local = utcSecondsSinceEpoch + m_cachedOffset;
+    const qint64 day = floorDivide(local, 86400);
+    if (day != m_cachedDay) {
+        m_cachedDay = day;
+        m_cachedDate = m_locale.toString(QDate(1970, 1, 1).addDays(day), m_datePattern);
+    }
+    const int secondOfDay = static_cast<int>(local - day * 86400);
+    QString text = m_cachedDate + QLatin1Char(' ');
+    if (!appendTime(text, secondOfDay))
+        text += m_locale.toString(
+            QTime::fromMSecsSinceStartOfDay(secondOfDay * 1000), m_timePattern);
+    return text;
+}
+
+bool GeneralTextFormatter::appendTime(QString &text, int secondOfDay) const
+{
+    if (m_timeTokens.isEmpty())
+        return false;
+    const int hour = secondOfDay / 3600;
+    const int minute = secondOfDay / 60 % 60;
+    const int second = secondOfDay % 60;
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    auto number = [&text](int value, bool twoDigits) {
+        if (twoDigits || value >= 10)
+            text += QLatin1Char(static_cast<char>('0' + value / 10));
+        text += QLatin1Char(static_cast<char>('0' + value % 10));
+    };
+    for (const TimeToken &token : m_timeTokens) {
+        switch (token.kind) {
+        case TimeToken::Literal:
+            text += token.literal;
+            break;
+        case TimeToken::Hour24:
+            number(hour, token.twoDigits);
+            break;
+        case TimeToken::Hour12:
+            number(hour12, token.twoDigits);
+            break;
+        case TimeToken::Minute:
+            number(minute, token.twoDigits);
+            break;
+        case TimeToken::Second:
+            number(second, token.twoDigits);
+            break;
+        case TimeToken::AmPm:
+            text += hour < 12 ? m_locale.amText() : m_locale.pmText();
+            break;
+        }
+    }
+    return true;
 }
 
 QDateTime fromGeneralText(const QString &text)

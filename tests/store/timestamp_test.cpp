@@ -137,6 +137,46 @@ private:
     bool m_hadZone = false;
 };
 
+struct FormatterCase
+{
+    const char *locale;
+    const char *posixZone;
+};
+
+void PrintTo(const FormatterCase &c, std::ostream *os)
+{
+    *os << c.locale << " in " << c.posixZone;
+}
+
+class GeneralTextFormatterTest : public ::testing::TestWithParam<FormatterCase>
+{
+};
+
+// The formatter writes many dates quickly; whatever the locale, digits, 12- or
+// 24-hour clock and daylight-saving change, it must write what QLocale writes.
+TEST_P(GeneralTextFormatterTest, WritesWhatTheLocaleWrites)
+{
+    const LocalZoneGuard zone(GetParam().posixZone);
+    const LocaleGuard locale{QLocale(QString::fromLatin1(GetParam().locale))};
+    timestamp::GeneralTextFormatter formatter;
+    QList<QDateTime> instants = shownInstants;
+    const QDateTime aroundChange = utcAt(u"2026-03-29 00:30:00"_s);
+    for (int quarter = 0; quarter < 12; ++quarter)
+        instants.append(aroundChange.addSecs(quarter * 900 + 7));
+    for (const QDateTime &instant : instants) {
+        const QString expected
+            = QLocale().toString(instant.toLocalTime(), timestamp::generalPattern());
+        EXPECT_EQ(formatter.format(instant.toSecsSinceEpoch()), expected) << expected.toStdString();
+        EXPECT_EQ(timestamp::toGeneralText(instant), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, GeneralTextFormatterTest,
+    ::testing::Values(FormatterCase{"C", "UTC0"},
+        FormatterCase{"en_US", "CET-1CEST,M3.5.0,M10.5.0/3"},
+        FormatterCase{"de_DE", "CET-1CEST,M3.5.0,M10.5.0/3"}, FormatterCase{"ar_EG", "EET-2"},
+        FormatterCase{"ko_KR", "KST-9"}));
+
 TEST(TimestampTest, GeneralTextShowsLocalTime)
 {
     const LocaleGuard locale{QLocale::c()};
