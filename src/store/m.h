@@ -5,6 +5,7 @@
 #include "store/text_array.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -14,6 +15,23 @@
 namespace sentrel {
 
 class Clock;
+
+// Where a site's alert goes; a database null reads as empty text.
+struct SiteAlert
+{
+    QString url;
+    bool alertEmail = false;
+    QString email;
+};
+
+// What a request for a site needs; a database null reads as empty text.
+struct SiteRequest
+{
+    QString url;
+    QString method;
+    QString userName;
+    QString password; // as the user typed it
+};
 
 // The store: the program's only way into its data (the database file sentrel.db
 // in the program directory) and its text-file helpers. One instance serves the
@@ -59,6 +77,18 @@ public:
     void updateStatusCounter(qint16 idSite, bool status);
     void updateContentCompare(qint16 idSite, const QString &content_compare);
     QString getContentCompare(qint16 idSite);
+    // The address, method and credentials of a site; all empty when there is no such site.
+    SiteRequest getSiteRequest(qint16 idSite);
+    // The active flag and status (true = up) of every site, by id, in one query.
+    struct SiteState
+    {
+        bool active = false;
+        bool status = false;
+    };
+    QHash<qint16, SiteState> getSiteStates();
+    // The address, e-mail flag and alert address of a site; empty and off when there is no such
+    // site.
+    SiteAlert getSiteAlert(qint16 idSite);
 
     // POST variables. The array has columns 1 (pname) and 2 (pvalue).
     void addPostVars(qint16 idSite, const QString &pname, const QString &pvalue);
@@ -73,6 +103,11 @@ public:
     // Settings: one of the ten keys, in any letter case.
     QVariant getControl(const QString &field);
     void setControl(const QString &field, const QVariant &value);
+
+    // Judges one fetched page against the site's reference text (true = up),
+    // keeps the page, logs the check and stamps its time.
+    bool testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
+        const QString &errDescription);
 
     // Check log and maintenance. writeLog is called by the site test.
     void writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,

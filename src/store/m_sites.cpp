@@ -220,4 +220,35 @@ QString m::getContentCompare(qint16 idSite)
     return statement.next() ? statement.text(0) : QString();
 }
 
+SiteRequest m::getSiteRequest(qint16 idSite)
+{
+    SqliteStatement statement = m_conn.prepare(
+        QStringLiteral("select url,method,sUserName,sPassWord from sites where idsite = ?"),
+        {idSite});
+    if (!statement.next())
+        return {};
+    return {statement.text(0), statement.text(1), statement.text(2),
+        m_protector.unprotect(statement.text(3))};
+}
+
+SiteAlert m::getSiteAlert(qint16 idSite)
+{
+    SqliteStatement statement = m_conn.prepare(
+        QStringLiteral("select url,alertEmail,email from sites where idSite = ?"), {idSite});
+    if (!statement.next())
+        return {};
+    return {statement.text(0), statement.integer(1) != 0, statement.text(2)};
+}
+
+QHash<qint16, m::SiteState> m::getSiteStates()
+{
+    QHash<qint16, SiteState> states;
+    SqliteStatement statement
+        = m_conn.prepare(QStringLiteral("select idSite,active,status from sites"));
+    while (statement.next())
+        states.insert(static_cast<qint16>(statement.integer(0)),
+            {statement.integer(1) != 0, statement.integer(2) != 0});
+    return states;
+}
+
 } // namespace sentrel

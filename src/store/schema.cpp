@@ -94,6 +94,9 @@ void ensure(SqliteConnection &connection)
     SqliteTransaction transaction(connection);
     connection.execute(QString::fromLatin1(createSites).arg(QLatin1String(neverChecked)));
     connection.execute(QString::fromLatin1(createLog));
+    // The report selects a day's rows by a range of dateStamp.
+    connection.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS log_dateStamp ON log (dateStamp)"));
     if (!tableExists(connection, QStringLiteral("postVars"))) {
         connection.execute(createPostVarsTable(QStringLiteral("postVars")));
         connection.execute(createPostVarsIndex(QStringLiteral("postVars")));

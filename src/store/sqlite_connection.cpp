@@ -221,18 +221,20 @@ QVariant SqliteStatement::value(int column) const
 
 SqliteTransaction::SqliteTransaction(SqliteConnection &connection) : m_connection(connection)
 {
-    m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    m_connection.execute(QStringLiteral("SAVEPOINT sentrel_transaction"));
 }
 
 SqliteTransaction::~SqliteTransaction()
 {
     if (m_open && m_connection.handle())
-        sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_connection.handle(),
+            "ROLLBACK TO sentrel_transaction; RELEASE sentrel_transaction", nullptr, nullptr,
+            nullptr);
 }
 
 void SqliteTransaction::commit()
 {
-    m_connection.execute(QStringLiteral("COMMIT"));
+    m_connection.execute(QStringLiteral("RELEASE sentrel_transaction"));
     m_open = false;
 }
 

@@ -79,6 +79,7 @@ private:
 
 // One write transaction: begun on construction, rolled back on destruction
 // unless commit() was reached, so a failing step leaves the file as it was.
+// Transactions nest (as savepoints): an inner one becomes part of the outer.
 class SqliteTransaction
 {
 public:

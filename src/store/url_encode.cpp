@@ -61,6 +61,13 @@ unsigned char windows1252Code(char32_t codePoint)
     return '?';
 }
 
+char16_t windows1252CodePoint(unsigned char code)
+{
+    if (code >= 0x80 && code < 0xA0)
+        return cp1252High[code - 0x80];
+    return code;
+}
+
 QString urlEncode(const QString &text)
 {
     static constexpr char hex[] = "0123456789ABCDEF";

@@ -12,4 +12,8 @@ QString urlEncode(const QString &text);
 // The Windows-1252 code of one Unicode code point, 63 ("?") when it has none.
 unsigned char windows1252Code(char32_t codePoint);
 
+// The character a Windows-1252 code stands for; the five codes the code page
+// leaves undefined stand for the control character of the same value.
+char16_t windows1252CodePoint(unsigned char code);
+
 } // namespace sentrel

@@ -1,0 +1,362 @@
+// Check-pass benchmark: 500 active sites on a local server that answers every
+// request after 50 ms, checked in one full pass by the real engine, headless,
+// with the check log on. The store lives in a temporary program directory on
+// the ordinary file system, so every commit is synced as it is in use.
+//
+// Figures, printed as "name=value unit":
+//   pass_wall            from startChecking() to passFinished
+//   pass_ideal           ceil(500 / 5 slots) x 50 ms, what five slots could do at best
+//   pass_cpu_share       CPU time of the whole process (user + system, all threads)
+//                        during the pass, as a share of its wall time
+//   pass_longest_stall   the longest the event loop was kept from handling events:
+//                        the longest single event delivery on the main thread
+//   pass_peak_rss        the process's peak resident set size
+//   pass_idle_cpu_share  with --idle only: CPU share over 30 s of monitoring after
+//                        the pass, every site just checked and next due in ten minutes
+// then "pass_targets_met=N/M", and last "pass_ratio=<wall / ideal>".
+// Targets: ratio at most 1.15, CPU share under 15 %, longest stall under 50 ms,
+// peak RSS under 60 MB, and with --idle an idle CPU share under 0.5 % with no
+// pass started. The program reports figures, it does not fail on them.
+//
+// The directory is made under QDir::tempPath() (TMPDIR): on tmpfs the syncs
+// cost nothing and the figures flatter the program.
+#include "engine/check_engine.h"
+#include "store/clock.h"
+#include "store/m.h"
+#include "store/password_protector.h"
+#include "store/sqlite_connection.h"
+#include "store/store_error.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace sentrel;
+
+namespace {
+
+constexpr int siteCount = 500;
+constexpr int answerDelayMs = 50;
+constexpr qint16 siteIntervalMinutes = 10;
+constexpr int idleSeconds = 30;
+// A pass that has not finished by then has gone wrong.
+constexpr int passLimitMs = 120000;
+
+using SteadyClock = std::chrono::steady_clock;
+
+double millisecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// User plus system CPU time of the whole process, in milliseconds.
+double processCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval &time) {
+        return static_cast<double>(time.tv_sec) * 1000.0
+            + static_cast<double>(time.tv_usec) / 1000.0;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double peakRssMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// A figure with three significant digits, in plain notation.
+std::string formatValue(double value)
+{
+    char text[64];
+    const char *format = value >= 100 ? "%.0f"
+        : value >= 10                 ? "%.1f"
+        : value >= 1                  ? "%.2f"
+                                      : "%.3f";
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+void printFigure(const char *name, double value, const char *unit)
+{
+    std::printf("%s=%s %s\n", name, formatValue(value).c_str(), unit);
+    std::fflush(stdout);
+}
+
+// The application, timing every event it delivers on the main thread: the
+// longest delivery while watching is the longest the event loop was blocked.
+// Everything the engine does runs inside one (a timer, a socket notice, a
+// posted event); only the outermost delivery counts, so a nested loop does not
+// split a stall in two.
+class StallWatchingApplication : public QCoreApplication
+{
+public:
+    StallWatchingApplication(int &argc, char **argv) : QCoreApplication(argc, argv) { }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (QThread::currentThread() != thread())
+            return QCoreApplication::notify(receiver, event);
+        if (m_depth++ > 0) {
+            const bool handled = QCoreApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        const auto start = SteadyClock::now();
+        bool handled = false;
+        try {
+            handled = QCoreApplication::notify(receiver, event);
+        } catch (...) {
+            --m_depth;
+            throw;
+        }
+        --m_depth;
+        if (m_watching)
+            m_longest = std::max(m_longest, millisecondsBetween(start, SteadyClock::now()));
+        return handled;
+    }
+
+    void startWatching()
+    {
+        m_longest = 0;
+        m_watching = true;
+    }
+    // The longest delivery since startWatching(), in milliseconds.
+    double stopWatching()
+    {
+        m_watching = false;
+        return m_longest;
+    }
+
+private:
+    int m_depth = 0;
+    bool m_watching = false;
+    double m_longest = 0;
+};
+
+// The answering server, in its own process; it ends when its standard input closes.
+class AnswerServer
+{
+public:
+    explicit AnswerServer(int delayMs)
+    {
+        const QString program
+            = QCoreApplication::applicationDirPath() + QStringLiteral("/sentrel-bench-http-server");
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, {QStringLiteral("--delay-ms"), QString::number(delayMs)});
+        if (!m_process.waitForStarted(10000))
+            throw std::runtime_error("cannot start " + program.toStdString() + ": "
+                + m_process.errorString().toStdString());
+        QByteArray line;
+        while (!line.endsWith('\n')) {
+            if (!m_process.waitForReadyRead(10000))
+                throw std::runtime_error("the answering server printed no port");
+            line += m_process.readLine();
+        }
+        if (!line.startsWith("port="))
+            throw std::runtime_error(
+                "the answering server printed " + line.trimmed().toStdString());
+        m_port = line.mid(5).trimmed().toUShort();
+        if (m_port == 0)
+            throw std::runtime_error("the answering server printed no port");
+    }
+    ~AnswerServer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.terminate();
+            m_process.waitForFinished(5000);
+        }
+    }
+    AnswerServer(const AnswerServer &) = delete;
+    AnswerServer &operator=(const AnswerServer &) = delete;
+
+    quint16 port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+// The sites, as a user would have entered them: active, GET, checked every ten
+// minutes, each on its own path of the server.
+void addSites(m &store, quint16 port)
+{
+    SqliteConnection &connection = store.connection();
+    connection.execute(QStringLiteral("BEGIN"));
+    for (int i = 1; i <= siteCount; ++i) {
+        const qint16 id = store.addSite();
+        store.updateSites(id, QStringLiteral("http://127.0.0.1:%1/site/%2").arg(port).arg(i),
+            QStringLiteral("GET"), true, siteIntervalMinutes, false, QString(), QString(),
+            QString());
+    }
+    connection.execute(QStringLiteral("COMMIT"));
+    store.setControl(QStringLiteral("clogs"), true);
+}
+
+qint64 count(m &store, const QString &sql)
+{
+    SqliteStatement statement = store.connection().prepare(sql);
+    return statement.next() ? statement.integer(0) : -1;
+}
+
+int run(StallWatchingApplication &app, const QString &directory, bool idle)
+{
+    AnswerServer server(answerDelayMs);
+    const PasswordProtector protector(PasswordProtector::generateKey());
+    m store(directory, protector, Clock::system());
+    addSites(store, server.port());
+
+    QNetworkAccessManager manager;
+    CheckEngine engine(store, &manager);
+    QString failure;
+    int passes = 0;
+    QEventLoop loop;
+    QObject::connect(&engine, &CheckEngine::failed, &loop, [&](const QString &message) {
+        if (failure.isEmpty())
+            failure = message;
+    });
+    QObject::connect(&engine, &CheckEngine::passFinished, &loop, [&] {
+        ++passes;
+        loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        failure = QStringLiteral("the pass did not finish within %1 s").arg(passLimitMs / 1000);
+        loop.quit();
+    });
+
+    // The pass, started from the event loop like a click on Start would.
+    SteadyClock::time_point passStart;
+    double cpuStart = 0;
+    QTimer::singleShot(0, &loop, [&] {
+        app.startWatching();
+        cpuStart = processCpuMilliseconds();
+        passStart = SteadyClock::now();
+        engine.startChecking();
+        // Only this one pass is measured: the tick must not start another.
+        engine.tmrCheckSites().stop();
+    });
+    limit.start(passLimitMs);
+    loop.exec();
+    const auto passEnd = SteadyClock::now();
+    const double cpuPass = processCpuMilliseconds() - cpuStart;
+    const double longestStall = app.stopWatching();
+    limit.stop();
+    if (!failure.isEmpty())
+        throw std::runtime_error("pass failed: " + failure.toStdString());
+
+    const double wall = millisecondsBetween(passStart, passEnd);
+    const int slots = CheckEngine::maxSockets;
+    const double ideal = static_cast<double>((siteCount + slots - 1) / slots * answerDelayMs);
+    const double ratio = wall / ideal;
+    const double cpuShare = 100.0 * cpuPass / wall;
+
+    // Every site checked once: one log row each, and up (the first page seen
+    // becomes a site's reference).
+    const qint64 logged = count(store, QStringLiteral("select count(*) from log"));
+    const qint64 checked = count(store, QStringLiteral("select count(distinct idSite) from log"));
+    const qint64 up = count(store, QStringLiteral("select count(*) from sites where status"));
+    std::fprintf(stderr, "pass: %d sites, %lld checked, %lld up, %lld log rows\n", siteCount,
+        static_cast<long long>(checked), static_cast<long long>(up),
+        static_cast<long long>(logged));
+    if (logged != siteCount || checked != siteCount)
+        throw std::runtime_error("the pass did not check every site once");
+
+    printFigure("pass_wall", wall, "ms");
+    printFigure("pass_ideal", ideal, "ms");
+    printFigure("pass_cpu_share", cpuShare, "%");
+    printFigure("pass_longest_stall", longestStall, "ms");
+
+    std::vector<bool> targets;
+    targets.push_back(ratio <= 1.15);
+    targets.push_back(cpuShare < 15.0);
+    targets.push_back(longestStall < 50.0);
+
+    if (idle) {
+        // Monitoring goes on as after any pass: the tick counts down to the next
+        // due site, ten minutes away, so nothing is checked in the window.
+        int ticks = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            &engine, &CheckEngine::statusText, &loop, [&](const QString &) { ++ticks; });
+        engine.tmrCheckSites().start();
+        QTimer::singleShot(idleSeconds * 1000, &loop, &QEventLoop::quit);
+        const double idleCpuStart = processCpuMilliseconds();
+        const auto idleStart = SteadyClock::now();
+        loop.exec();
+        const double idleCpu = processCpuMilliseconds() - idleCpuStart;
+        const double idleWall = millisecondsBetween(idleStart, SteadyClock::now());
+        QObject::disconnect(counting);
+        std::fprintf(
+            stderr, "idle: %d countdown ticks, next check in %d s\n", ticks, engine.secondsLeft());
+        engine.stopChecking();
+        if (!failure.isEmpty())
+            throw std::runtime_error("monitoring failed: " + failure.toStdString());
+        if (passes != 1)
+            std::fprintf(stderr, "idle: %d more passes ran while nothing was due\n", passes - 1);
+        const double idleShare = 100.0 * idleCpu / idleWall;
+        printFigure("pass_idle_cpu_share", idleShare, "%");
+        targets.push_back(idleShare < 0.5 && passes == 1);
+    }
+
+    const double peakRss = peakRssMegabytes();
+    printFigure("pass_peak_rss", peakRss, "MB");
+    targets.push_back(peakRss < 60.0);
+
+    const auto met = std::count(targets.begin(), targets.end(), true);
+    std::printf("pass_targets_met=%lld/%zu\n", static_cast<long long>(met), targets.size());
+    std::printf("pass_ratio=%.3f\n", ratio);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("sentrel-bench-pass"));
+    StallWatchingApplication app(argc, argv);
+    bool idle = false;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--idle")) {
+            idle = true;
+        } else {
+            std::fprintf(stderr, "usage: %s [--idle]\n", argv[0]);
+            return 2;
+        }
+    }
+    QTemporaryDir directory;
+    if (!directory.isValid()) {
+        std::fprintf(stderr, "Cannot make a temporary program directory: %s\n",
+            qPrintable(directory.errorString()));
+        return 1;
+    }
+    try {
+        return run(app, directory.path(), idle);
+    } catch (const StoreError &error) {
+        std::fprintf(stderr, "Store error %d: %s\n", error.code(), qPrintable(error.message()));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Error: %s\n", error.what());
+    }
+    return 1;
+}

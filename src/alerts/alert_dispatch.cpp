@@ -1,0 +1,168 @@
+#include "alerts/alert_dispatch.h"
+
+#include "alerts/local_machine.h"
+#include "alerts/smtp.h"
+#include "alerts/system_operations.h"
+#include "store/clock.h"
+#include "store/m.h"
+#include "store/product_site.h"
+#include "store/store_error.h"
+#include "store/timestamp.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QProcess>
+#include <QUrl>
+
+namespace sentrel {
+
+AlertDispatch::AlertDispatch(m &store, SystemOperations &system, QObject *parent)
+    : QObject(parent), m_store(store), m_system(system)
+{
+}
+
+AlertDispatch::~AlertDispatch() = default;
+
+QString AlertDispatch::dateNow() const
+{
+    return timestamp::toGeneralText(m_store.clock().nowUtc());
+}
+
+void AlertDispatch::sendAlerts(qint16 idSite, std::function<void()> done)
+{
+    m_jobs.push_back({idSite, std::move(done)});
+    if (!m_busy)
+        startNextJob();
+}
+
+void AlertDispatch::startNextJob()
+{
+    if (m_jobs.empty())
+        return;
+    m_busy = true;
+    const qint16 idSite = m_jobs.front().idSite;
+    try {
+        const bool cEmail = m_store.getControl(QStringLiteral("cEmail")).toBool();
+        const QString smtpServer = m_store.getControl(QStringLiteral("smtp")).toString();
+        const QString sender = m_store.getControl(QStringLiteral("email")).toString();
+        const SiteAlert site = m_store.getSiteAlert(idSite);
+        const AlertValues values{
+            site.url, QString::number(idSite), site.email, localHostName(), localIpAddress()};
+
+        if (!(site.alertEmail && cEmail)) {
+            afterMail(values);
+            return;
+        }
+        QString message;
+        try {
+            message = m_store.getFile(
+                QDir(m_store.programDirectory()).filePath(QStringLiteral("email.txt")));
+        } catch (const StoreError &) {
+            // Without its template no mail can be composed; the other alerts still go.
+            afterMail(values);
+            return;
+        }
+        message = fillPlaceholders(message, values, false, [this] { return dateNow(); });
+
+        m_mailer = std::make_unique<smtp>(m_store.clock());
+        m_mailer->setWaitSeconds(m_store.getControl(QStringLiteral("timeout")).toInt());
+        m_mailer->setHomePageUrl(homePageUrl(m_store.programDirectory()));
+        m_mailer->setLocalHostName(values.localHostName);
+        qint16 port = 25;
+        const QPointer<AlertDispatch> self(this);
+        m_mailer->sendEmail(
+            smtpServer, site.email, sender, mailSubject, message, port, [self, values](bool) {
+                if (self)
+                    self->afterMail(values);
+            });
+    } catch (const std::exception &) {
+        // A store failure here must not stop the pass that waits for the alerts.
+        finishJob();
+    }
+}
+
+void AlertDispatch::afterMail(const AlertValues &values)
+{
+    try {
+        if (m_store.getControl(QStringLiteral("cAudio")).toBool())
+            playWave(m_store.getControl(QStringLiteral("audio")).toString());
+        if (m_store.getControl(QStringLiteral("cProgram")).toBool())
+            runProgram(m_store.getControl(QStringLiteral("program")).toString(), values);
+    } catch (const std::exception &) {
+    }
+    finishJob();
+}
+
+void AlertDispatch::finishJob()
+{
+    // The mailer may still be unwinding its own callback: it goes at the next turn.
+    if (m_mailer)
+        m_mailer.release()->deleteLater();
+    Job job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    m_busy = false;
+    if (job.done)
+        job.done();
+    if (!m_busy)
+        startNextJob();
+}
+
+qint32 AlertDispatch::playWave(const QString &fname)
+{
+    return m_system.playSound(fname) ? 1 : 0;
+}
+
+void AlertDispatch::runProgram(const QString &commandTemplate, const AlertValues &values)
+{
+    // The template is split into program and arguments before any value goes in,
+    // so no value (a URL, an address, a date with blanks) can add, remove or
+    // change an argument or the program.
+    QStringList pieces = QProcess::splitCommand(commandTemplate.trimmed());
+    if (pieces.isEmpty())
+        return;
+    for (QString &piece : pieces)
+        piece = fillPlaceholders(piece, values, true, [this] { return dateNow(); });
+    const QString program = pieces.takeFirst();
+    m_system.startProgram(program, pieces);
+}
+
+void AlertDispatch::testShellExecuteAlert(const QString &exeCutable)
+{
+    try {
+        const AlertValues sample{productSiteRoot(m_store.programDirectory()), QStringLiteral("27"),
+            m_store.getControl(QStringLiteral("email")).toString(), localHostName(),
+            localIpAddress()};
+        runProgram(exeCutable, sample);
+    } catch (const std::exception &) {
+    }
+}
+
+void AlertDispatch::openFileFromSystem(const QString &fname)
+{
+    const QUrl asUrl(fname, QUrl::StrictMode);
+    const bool isUrl = asUrl.isValid() && asUrl.scheme().size() > 1;
+    m_system.openUrl(isUrl ? asUrl : QUrl::fromLocalFile(fname));
+}
+
+bool AlertDispatch::isEmail(const QString &theAddress)
+{
+    if (theAddress.size() < 5)
+        return false;
+    if (!theAddress.contains(QLatin1Char('@')) || !theAddress.contains(QLatin1Char('.')))
+        return false;
+    if (theAddress.size() - theAddress.lastIndexOf(QLatin1Char('.')) - 1 > 3)
+        return false;
+    if (theAddress.mid(theAddress.lastIndexOf(QLatin1Char('@'))).contains(QLatin1Char('_')))
+        return false;
+    bool result = theAddress.count(QLatin1Char('@')) <= 1;
+    for (const QChar c : theAddress) {
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z')
+            || (u >= 'A' && u <= 'Z') || u == '_' || u == '.' || u == '@' || u == '-';
+        if (!allowed)
+            result = false;
+    }
+    return result;
+}
+
+} // namespace sentrel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace sentrel {
+
+// What the alerts and the windows ask of the desktop: play a sound, start a
+// program, open a URL or file with its application. Tests put a recorder here.
+class SystemOperations
+{
+public:
+    virtual ~SystemOperations() = default;
+    // Starts playing a WAV file without waiting; false when it cannot be played.
+    virtual bool playSound(const QString &wavPath) = 0;
+    // Starts a program with its arguments, without a shell and without waiting.
+    virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
+    // Opens a URL (a file as a file: URL) in the application the desktop associates with it.
+    virtual bool openUrl(const QUrl &url) = 0;
+};
+
+// The real desktop: Qt Multimedia, QProcess and QDesktopServices.
+class DesktopOperations : public SystemOperations
+{
+public:
+    DesktopOperations();
+    ~DesktopOperations() override;
+    bool playSound(const QString &wavPath) override;
+    bool startProgram(const QString &program, const QStringList &arguments) override;
+    bool openUrl(const QUrl &url) override;
+
+private:
+    class Player;
+    Player *m_player;
+};
+
+} // namespace sentrel

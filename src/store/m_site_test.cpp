@@ -1,0 +1,39 @@
+// Judging one fetched page: up when it equals the site's reference text exactly.
+#include "store/m.h"
+
+namespace sentrel {
+
+bool m::testSite(
+    qint16 idSite, const QString &content_runtime, qint32 errCode, const QString &errDescription)
+{
+    // One transaction: the page, the log row and the time of the check are
+    // recorded together or not at all.
+    SqliteTransaction transaction(m_conn);
+    QString url;
+    QString reference;
+    {
+        SqliteStatement site = m_conn.prepare(
+            QStringLiteral("select url,method,content_compare from sites where idSite = ?"),
+            {idSite});
+        if (site.next()) {
+            url = site.text(0);
+            reference = site.text(2);
+        }
+    }
+    // The first page seen for a site becomes its reference.
+    if (reference.isEmpty()) {
+        reference = content_runtime;
+        m_conn.run(QStringLiteral("update sites set content_compare = ? WHERE idsite = ?"),
+            {content_runtime, idSite});
+    }
+    m_conn.run(QStringLiteral("update sites set content_runtime = ? WHERE idsite = ?"),
+        {content_runtime, idSite});
+    const bool up = content_runtime == reference;
+    writeLog(idSite, url, up, errCode, errDescription, up ? QString() : content_runtime);
+    m_conn.run(
+        QStringLiteral("update sites set lastChecked = ? where idsite = ?"), {nowStored(), idSite});
+    transaction.commit();
+    return up;
+}
+
+} // namespace sentrel

@@ -1,0 +1,239 @@
+// The main window: construction, its arrangement, start-up and shut-down.
+#include "ui/master.h"
+
+#include "alerts/alert_dispatch.h"
+#include "alerts/system_operations.h"
+#include "engine/check_engine.h"
+#include "engine/inet.h"
+#include "engine/page_fetch.h"
+#include "report/report_timer.h"
+#include "store/clock.h"
+#include "store/m.h"
+#include "store/store_error.h"
+#include "ui/button_art.h"
+#include "ui/clickable_label.h"
+#include "ui/frm_control.h"
+#include "ui/message_box.h"
+#include "ui/picture_button.h"
+#include "ui/site.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace sentrel {
+
+namespace {
+
+QFrame *lightBar(QWidget *parent)
+{
+    auto *bar = new QFrame(parent);
+    bar->setFixedSize(113, 4);
+    bar->setAutoFillBackground(true);
+    return bar;
+}
+
+} // namespace
+
+master::master(const Setup &setup)
+    : m_programDirectory(setup.programDirectory),
+      m_clock(setup.clock ? setup.clock : &Clock::system()),
+      m_ownSystem(setup.system ? nullptr : std::make_unique<DesktopOperations>()),
+      m_system(setup.system ? setup.system : m_ownSystem.get())
+{
+    m_store
+        = std::make_unique<m>(m_programDirectory, PasswordProtector(setup.passwordKey), *m_clock);
+    m_store->setMessageHandler(
+        [this](const QString &text) { MessageBox::information(this, text); });
+    m_network = new QNetworkAccessManager(this);
+    m_engine = new CheckEngine(*m_store, m_network, this);
+    m_pageFetch = new PageFetch(*m_store, m_network, this);
+    m_alerts = new AlertDispatch(*m_store, *m_system, this);
+    m_adInet = new Inet(m_network, this);
+    m_reportTimer = std::make_unique<ReportTimer>(*m_store);
+    m_engine->setAlertSender([this](qint16 idSite, std::function<void()> done) {
+        m_alerts->sendAlerts(idSite, std::move(done));
+    });
+
+    buildWindow();
+    connectEngine();
+
+    // Form_Load
+    showStatus(QStringLiteral("Loading ..."));
+    fullInit();
+    m_footer->setText(QStringLiteral("Sentrel watches your sites while this window is open."));
+    if (!setup.startupNotice.isEmpty())
+        showStatus(QStringLiteral("Ready ... ") + setup.startupNotice);
+}
+
+master::~master()
+{
+    Form_Unload();
+}
+
+void master::buildWindow()
+{
+    setWindowTitle(MessageBox::title());
+    setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon(64))));
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(6);
+
+    // Button row: the logo at its left, then Start, Stop, New, Setup and the help link.
+    const QString images = QDir(m_programDirectory).filePath(QStringLiteral("images"));
+    auto *buttons = new QHBoxLayout;
+    m_imgLogoSmall = new ClickableLabel(central);
+    m_imgLogoSmall->setPixmap(QPixmap::fromImage(drawAppIcon(24)));
+    m_imgLogoSmall->setToolTip(QStringLiteral("Visit the makers of Sentrel on the web"));
+    m_imgLogoSmall->setCursor(Qt::PointingHandCursor);
+    m_imgStart = new PictureButton(startButton, images, central);
+    m_imgStop = new PictureButton(stopButton, images, central);
+    m_imgNew = new PictureButton(newButton, images, central);
+    m_imgSetup = new PictureButton(setupButton, images, central);
+    m_onlineHelp = new ClickableLabel(QStringLiteral("<u>Online Help</u>"), central);
+    m_onlineHelp->setStyleSheet(QStringLiteral("background: white; padding: 1px 4px;"));
+    m_onlineHelp->setCursor(Qt::PointingHandCursor);
+    buttons->addWidget(m_imgLogoSmall);
+    for (QWidget *button : {static_cast<QWidget *>(m_imgStart), static_cast<QWidget *>(m_imgStop),
+             static_cast<QWidget *>(m_imgNew), static_cast<QWidget *>(m_imgSetup)})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(m_onlineHelp);
+    column->addLayout(buttons);
+
+    // The three lights, each two thin bars.
+    auto *lights = new QHBoxLayout;
+    lights->addStretch();
+    for (int light = 0; light < 3; ++light) {
+        auto *pair = new QVBoxLayout;
+        pair->setSpacing(1);
+        for (int element = 0; element < 2; ++element) {
+            m_indicators[light * 2 + element] = lightBar(central);
+            pair->addWidget(m_indicators[light * 2 + element]);
+        }
+        lights->addLayout(pair);
+        lights->addSpacing(12);
+    }
+    lights->addStretch();
+    column->addLayout(lights);
+
+    // The advertisement banner.
+    m_Image1 = new QLabel(central);
+    m_Image1->setFixedSize(468, 60);
+    m_Image1->setCursor(Qt::PointingHandCursor);
+    column->addWidget(m_Image1, 0, Qt::AlignHCenter);
+
+    m_grid1 = new QTableWidget(central);
+    m_grid1->viewport()->installEventFilter(this);
+    column->addWidget(m_grid1, 1);
+
+    m_lStatus = new QLabel(central);
+    m_lStatus->setMinimumHeight(20);
+    column->addWidget(m_lStatus);
+
+    m_pb1Track = new QFrame(central);
+    m_pb1Track->setFixedHeight(9);
+    m_pb1Track->installEventFilter(this);
+    m_pb1 = new QFrame(m_pb1Track);
+    m_pb1->setGeometry(0, 0, 0, 9);
+    m_pb1->setAutoFillBackground(true);
+    column->addWidget(m_pb1Track);
+
+    m_lClock = new QLabel(central);
+    m_lClock->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_lClock);
+    m_footer = new QLabel(central);
+    m_footer->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_footer);
+
+    setCentralWidget(central);
+    resize(640, 520);
+
+    connect(m_imgStart, &PictureButton::clicked, this, [this] { m_engine->startChecking(); });
+    connect(m_imgStop, &PictureButton::clicked, this, [this] { m_engine->stopChecking(); });
+    connect(m_imgNew, &PictureButton::clicked, this, &master::newSite);
+    connect(m_imgSetup, &PictureButton::clicked, this, &master::openSetup);
+    connect(m_onlineHelp, &ClickableLabel::clicked, this, &master::openOnlineHelp);
+    connect(m_imgLogoSmall, &ClickableLabel::clicked, this, &master::openHomePage);
+    connect(&m_Timer2, &QTimer::timeout, this, &master::onTimer2);
+    connect(&m_tmrReport, &QTimer::timeout, this, &master::onReportTick);
+}
+
+void master::connectEngine()
+{
+    connect(m_engine, &CheckEngine::statusText, this, &master::showStatus);
+    connect(m_engine, &CheckEngine::brighten, this, &master::brighten);
+    connect(m_engine, &CheckEngine::siteRowChanged, this, &master::refreshSiteRow);
+    connect(m_engine, &CheckEngine::lightsChanged, this, &master::paintLights);
+    connect(m_engine, &CheckEngine::runTimeRestarted, this, &master::resetClock);
+    connect(m_engine, &CheckEngine::failed, this, &master::showError);
+    connect(m_engine, &CheckEngine::progressBarChanged, this,
+        [this](int width) { m_pb1->setFixedWidth(width); });
+}
+
+void master::fullInit()
+{
+    m_Timer2.stop();
+    m_tmrReport.stop();
+    m_engine->tmrCheckSites().stop();
+    for (PictureButton *button : {m_imgStart, m_imgStop, m_imgNew, m_imgSetup})
+        button->showNormalPicture();
+    m_lClock->clear();
+    setupGrid();
+    init();
+    m_store->reIdpostVars();
+    resetClock();
+    m_engine->indicators(QStringLiteral("stop"));
+    m_Timer2.start(500);
+    m_tmrReport.start(60000);
+    QPalette bar = m_pb1->palette();
+    bar.setColor(QPalette::Window, QColor(115, 219, 159));
+    m_pb1->setPalette(bar);
+    showStatus(QStringLiteral("Ready ..."));
+}
+
+void master::showError(const QString &message)
+{
+    MessageBox::information(this, message);
+}
+
+void master::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void master::Form_Unload()
+{
+    // Runs once, in reverse order of start-up: requests cancelled, windows
+    // closed, the store released last.
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_Timer2.stop();
+    m_tmrReport.stop();
+    m_engine->tmrCheckSites().stop();
+    m_engine->killAllSockets();
+    m_pageFetch->sInet().Cancel();
+    m_adInet->Cancel();
+    if (m_siteEditor)
+        delete m_siteEditor;
+    if (m_setup)
+        delete m_setup;
+    delete m_engine;
+    m_engine = nullptr;
+    delete m_pageFetch;
+    m_pageFetch = nullptr;
+    delete m_alerts;
+    m_alerts = nullptr;
+    m_store.reset();
+}
+
+} // namespace sentrel

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "store/password_protector.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QNetworkAccessManager;
+class QTableWidget;
+
+namespace sentrel {
+
+class AlertDispatch;
+class CheckEngine;
+class ClickableLabel;
+class Clock;
+class Inet;
+class PageFetch;
+class PictureButton;
+class ReportTimer;
+class SystemOperations;
+class frmControl;
+class m;
+class site;
+
+// The main window: the site grid, the status line, the run-time clock, the
+// run-state lights, the picture buttons and links. It owns the store, the
+// check engine with its transfer controls, the alerts and every timer;
+// closing it ends the program.
+class master : public QMainWindow
+{
+    Q_OBJECT
+public:
+    struct Setup
+    {
+        QString programDirectory;
+        QByteArray passwordKey;
+        const Clock *clock = nullptr; // the system clock when null
+        SystemOperations *system = nullptr; // the desktop when null
+        QString startupNotice; // shown after "Ready ..." when set
+    };
+
+    // Opens the store (a StoreError leaves the constructor) and runs Form_Load.
+    explicit master(const Setup &setup);
+    ~master() override;
+
+    void fullInit();
+    void init();
+    void setupGrid();
+    void fillGrid();
+    void colorAllRows();
+    void refreshSiteRow(qint16 id);
+    void brighten(qint16 idSite, bool bAction);
+    bool showStatus(const QString &strStatus);
+    void resetClock();
+    void updateRunTime();
+    void editSite(qint16 id);
+    void newSite();
+    void openSetup();
+    void openOnlineHelp();
+    void openHomePage();
+
+    m &store() { return *m_store; }
+    CheckEngine &engine() { return *m_engine; }
+    PageFetch &pageFetch() { return *m_pageFetch; }
+    AlertDispatch &alerts() { return *m_alerts; }
+    const Clock &clock() const { return *m_clock; }
+
+    // The controls, by their names, for the dialogs and the tests.
+    QTableWidget *grid1() const { return m_grid1; }
+    QLabel *lStatus() const { return m_lStatus; }
+    QLabel *lClock() const { return m_lClock; }
+    QFrame *pb1() const { return m_pb1; }
+    PictureButton *imgStart() const { return m_imgStart; }
+    PictureButton *imgStop() const { return m_imgStop; }
+    PictureButton *imgNew() const { return m_imgNew; }
+    PictureButton *imgSetup() const { return m_imgSetup; }
+    QFrame *indicatorBar(int light, int element) const { return m_indicators[light * 2 + element]; }
+    site *siteEditor() const;
+    frmControl *setupDialog() const;
+    QTimer &Timer2() { return m_Timer2; }
+    QTimer &tmrReport() { return m_tmrReport; }
+
+    static constexpr quint32 rowGreen = 115 | 219 << 8 | 159 << 16;
+    static constexpr quint32 rowRed = 192 | 48 << 8 | 48 << 16;
+    static constexpr quint32 rowGrey = 160 | 160 << 8 | 160 << 16;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    void connectEngine();
+    void paintLights(const QList<quint32> &colours);
+    void setRowColour(int row, int column, quint32 colour);
+    quint32 rowColour(int row, int column) const;
+    void onTimer2();
+    void onReportTick();
+    void showError(const QString &message);
+    void Form_Unload();
+
+    QString m_programDirectory;
+    const Clock *m_clock;
+    std::unique_ptr<SystemOperations> m_ownSystem;
+    SystemOperations *m_system;
+    std::unique_ptr<m> m_store;
+    QNetworkAccessManager *m_network = nullptr;
+    CheckEngine *m_engine = nullptr;
+    PageFetch *m_pageFetch = nullptr;
+    AlertDispatch *m_alerts = nullptr;
+    Inet *m_adInet = nullptr;
+    std::unique_ptr<ReportTimer> m_reportTimer;
+    bool m_unloaded = false;
+
+    QDateTime m_startTime;
+    QHash<qint16, int> m_rowOfSite;
+    QTimer m_Timer2;
+    QTimer m_tmrReport;
+
+    PictureButton *m_imgStart = nullptr;
+    PictureButton *m_imgStop = nullptr;
+    PictureButton *m_imgNew = nullptr;
+    PictureButton *m_imgSetup = nullptr;
+    ClickableLabel *m_imgLogoSmall = nullptr;
+    ClickableLabel *m_onlineHelp = nullptr;
+    std::array<QFrame *, 6> m_indicators{};
+    QLabel *m_Image1 = nullptr;
+    QTableWidget *m_grid1 = nullptr;
+    QLabel *m_lStatus = nullptr;
+    QFrame *m_pb1Track = nullptr;
+    QFrame *m_pb1 = nullptr;
+    QLabel *m_lClock = nullptr;
+    QLabel *m_footer = nullptr;
+    QPointer<site> m_siteEditor;
+    QPointer<frmControl> m_setup;
+};
+
+} // namespace sentrel

@@ -1,0 +1,151 @@
+// The site grid: one row per site with its up and down counts and the time of
+// its last test; the URL cell's colour shows the site's state.
+#include "ui/master.h"
+
+#include "engine/check_engine.h"
+#include "store/m.h"
+#include "ui/site.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableWidget>
+
+namespace sentrel {
+
+namespace {
+
+QColor colourOf(quint32 rgb)
+{
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+// Column widths in pixels (the window's layout at 15 twips a pixel).
+constexpr int columnWidths[5] = {0, 233, 33, 36, 160};
+
+} // namespace
+
+void master::setupGrid()
+{
+    m_grid1->clear();
+    m_grid1->setColumnCount(5);
+    m_grid1->setRowCount(0);
+    m_grid1->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("URL"),
+        QStringLiteral("Up"), QStringLiteral("Down"), QStringLiteral("Time Of Last Test")});
+    m_grid1->verticalHeader()->hide();
+    m_grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid1->setStyleSheet(QStringLiteral("QTableWidget { background: white; }"));
+    for (int column = 0; column < 5; ++column) {
+        m_grid1->setColumnWidth(column, columnWidths[column]);
+        if (auto *header = m_grid1->horizontalHeaderItem(column))
+            header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    m_grid1->setColumnHidden(0, true);
+    m_grid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_rowOfSite.clear();
+}
+
+void master::init()
+{
+    setWindowTitle(QStringLiteral("Sentrel - http monitor"));
+    fillGrid();
+    colorAllRows();
+}
+
+void master::fillGrid()
+{
+    m_grid1->setUpdatesEnabled(false);
+    m_grid1->setRowCount(0);
+    m_rowOfSite.clear();
+    const TextArray sites = m_store->getArraySites(0);
+    m_grid1->setRowCount(sites.rowBound());
+    // Columns of the site array: 1 idSite, 2 url, 12 success, 13 failure, 6 lastChecked.
+    constexpr int fromColumns[5] = {1, 2, 12, 13, 6};
+    for (int row = 1; row <= sites.rowBound(); ++row) {
+        for (int column = 0; column < 5; ++column) {
+            auto *item = new QTableWidgetItem(sites(fromColumns[column], row));
+            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            m_grid1->setItem(row - 1, column, item);
+        }
+        m_rowOfSite.insert(static_cast<qint16>(sites(1, row).toInt()), row - 1);
+    }
+    m_grid1->setUpdatesEnabled(true);
+}
+
+void master::colorAllRows()
+{
+    // One query for every site's state rather than two per row.
+    const QHash<qint16, m::SiteState> states = m_store->getSiteStates();
+    for (int row = 0; row < m_grid1->rowCount(); ++row) {
+        const qint16 id = static_cast<qint16>(m_grid1->item(row, 0)->text().toInt());
+        const m::SiteState state = states.value(id);
+        setRowColour(row, 1, !state.active ? rowGrey : state.status ? rowGreen : rowRed);
+    }
+}
+
+void master::refreshSiteRow(qint16 id)
+{
+    const auto found = m_rowOfSite.constFind(id);
+    if (found == m_rowOfSite.cend())
+        return;
+    const TextArray sites = m_store->getArraySites(id);
+    if (sites.rowBound() < 1)
+        return;
+    const int row = *found;
+    setRowColour(row, 1, m_store->getStatus(id) ? rowGreen : rowRed);
+    m_grid1->item(row, 2)->setText(QString::number(sites(12, 1).toInt()));
+    m_grid1->item(row, 3)->setText(QString::number(sites(13, 1).toInt()));
+    m_grid1->item(row, 4)->setText(sites(6, 1)); // already in the general date-and-time form
+}
+
+void master::brighten(qint16 idSite, bool bAction)
+{
+    const auto found = m_rowOfSite.constFind(idSite);
+    if (found == m_rowOfSite.cend())
+        return;
+    const int d = bAction ? 32 : -32;
+    const QColor now = colourOf(rowColour(*found, 1));
+    auto shift = [d](int component) { return static_cast<quint32>(qBound(0, component + d, 255)); };
+    const quint32 changed = shift(now.red()) | shift(now.green()) << 8 | shift(now.blue()) << 16;
+    setRowColour(*found, 0, changed);
+    setRowColour(*found, 1, changed);
+}
+
+void master::setRowColour(int row, int column, quint32 colour)
+{
+    if (QTableWidgetItem *item = m_grid1->item(row, column))
+        item->setBackground(colourOf(colour));
+}
+
+quint32 master::rowColour(int row, int column) const
+{
+    const QTableWidgetItem *item = m_grid1->item(row, column);
+    if (!item)
+        return 0;
+    const QColor c = item->background().color();
+    return static_cast<quint32>(c.red()) | static_cast<quint32>(c.green()) << 8
+        | static_cast<quint32>(c.blue()) << 16;
+}
+
+bool master::eventFilter(QObject *watched, QEvent *event)
+{
+    // The progress bar of a pass spans the width of its track under the grid.
+    if (watched == m_pb1Track && event->type() == QEvent::Resize && m_engine)
+        m_engine->setProgressTrackWidth(m_pb1Track->width());
+    // A left press on a data row opens the site editor on that row's site.
+    if (watched == m_grid1->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::LeftButton) {
+            const int row = m_grid1->rowAt(press->position().toPoint().y());
+            if (row >= 0) {
+                m_grid1->setCurrentCell(row, 1);
+                editSite(static_cast<qint16>(m_grid1->item(row, 0)->text().toInt()));
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace sentrel

@@ -1,0 +1,64 @@
+// The status line, the run-time clock, the lights and the window's timers.
+#include "ui/master.h"
+
+#include "engine/check_engine.h"
+#include "report/report_timer.h"
+#include "store/clock.h"
+
+#include <QFrame>
+#include <QLabel>
+
+namespace sentrel {
+
+bool master::showStatus(const QString &strStatus)
+{
+    m_lStatus->setText(strStatus);
+    m_lStatus->repaint();
+    return true;
+}
+
+void master::resetClock()
+{
+    m_startTime = m_clock->nowUtc();
+    updateRunTime();
+}
+
+void master::updateRunTime()
+{
+    if (!m_engine || !m_engine->isRunning())
+        return;
+    const qint64 n = m_startTime.secsTo(m_clock->nowUtc());
+    auto lastDigits = [](qint64 value, int digits) {
+        return QString(QStringLiteral("000") + QString::number(value)).right(digits);
+    };
+    m_lClock->setText(QStringLiteral("Run Time: ") + lastDigits(n / 3600, 3) + QLatin1Char(':')
+        + lastDigits((n / 60) % 60, 2) + QLatin1Char(':') + lastDigits(n % 60, 2));
+}
+
+void master::paintLights(const QList<quint32> &colours)
+{
+    for (qsizetype i = 0; i < colours.size() && i < qsizetype(m_indicators.size()); ++i) {
+        QPalette palette = m_indicators[i]->palette();
+        const quint32 rgb = colours.at(i);
+        palette.setColor(
+            QPalette::Window, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+        m_indicators[i]->setPalette(palette);
+    }
+}
+
+void master::onTimer2()
+{
+    if (!m_engine)
+        return;
+    m_engine->blinkStep();
+    updateRunTime();
+}
+
+void master::onReportTick()
+{
+    if (m_engine)
+        m_reportTimer->tick(
+            m_engine->isRunning(), [this](const QString &text) { showStatus(text); });
+}
+
+} // namespace sentrel

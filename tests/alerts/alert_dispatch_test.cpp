@@ -1,0 +1,416 @@
+#include "alerts/alert_dispatch.h"
+#include "alerts/local_machine.h"
+#include "alert_test_support.h"
+#include "store/product_site.h"
+#include "store/timestamp.h"
+#include "support/recording_system.h"
+#include "support/smtp_server.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include <functional>
+#include <tuple>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+using Call = RecordingSystem::Call;
+using Program = RecordingSystem::Program;
+
+const QString sender = u"alerts@example.com"_s;
+const QString siteAddress = u"ops@example.org"_s;
+const QString hook = u"/usr/local/bin/page-me"_s;
+
+class AlertTest : public StoreTest
+{
+public:
+    using StoreTest::dir;
+
+    AlertTest()
+    {
+        EXPECT_TRUE(server.isListening());
+        useMailServer(server.port());
+        store->setControl(u"email"_s, sender);
+        store->setControl(u"audio"_s, dir.file(u"alarm.wav"_s));
+        store->setControl(u"program"_s, QString(hook + u" ~2~ ~3~"_s));
+    }
+
+    void useMailServer(quint16 port)
+    {
+        store->setControl(u"smtp"_s, QString(u"127.0.0.1:"_s + QString::number(port)));
+    }
+
+    void switchOn(bool cEmail, bool cAudio, bool cProgram)
+    {
+        store->setControl(u"cEmail"_s, cEmail);
+        store->setControl(u"cAudio"_s, cAudio);
+        store->setControl(u"cProgram"_s, cProgram);
+    }
+
+    qint16 addSite(const QString &url, bool alertEmail, const QString &email = siteAddress)
+    {
+        const qint16 id = store->addSite();
+        store->updateSites(id, url, u"GET"_s, true, 10, alertEmail, email, QString(), QString());
+        return id;
+    }
+
+    void writeTemplate(const QString &text) { store->saveFile(dir.file(u"email.txt"_s), text); }
+
+    // Raises the alerts of one site and waits until they have all gone out.
+    void alert(qint16 idSite)
+    {
+        const int before = doneCalls;
+        dispatch.sendAlerts(idSite, [this] { ++doneCalls; });
+        EXPECT_TRUE(waitUntil([&] { return doneCalls > before; })) << "the alerts never finished";
+    }
+
+    // What the time placeholders read at the store clock's time.
+    QString dateText() const { return timestamp::toGeneralText(clock.nowUtc()); }
+
+    SmtpServer server;
+    RecordingSystem system;
+    AlertDispatch dispatch{*store, system};
+    int doneCalls = 0;
+};
+
+TEST_F(AlertTest, MailCarriesTheFilledTemplateToTheSite)
+{
+    for (int i = 0; i < 6; ++i)
+        store->addSite();
+    const qint16 id = addSite(u"http://shop.example/"_s, true);
+    ASSERT_EQ(id, 7);
+    writeTemplate(u"Site ~url~ (~idsite~) failed at ~date~\n"
+                  "Sent by ~localhostname~ (~localip~) for ~email~\n"_s);
+    switchOn(true, false, false);
+
+    alert(id);
+
+    ASSERT_EQ(server.mails().size(), 1);
+    const SmtpMail mail = server.lastMail();
+    EXPECT_EQ(mail.mailFrom, sender.toUtf8());
+    EXPECT_EQ(mail.rcptTo, QList<QByteArray>{siteAddress.toUtf8()});
+    EXPECT_EQ(mail.header("Subject"), AlertDispatch::mailSubject.toUtf8());
+    EXPECT_EQ(mail.header("Website"), homePageUrl(dir.path()).toUtf8());
+    const QString expectedBody = u"Site http://shop.example/ (7) failed at "_s + dateText()
+        + u"\r\nSent by "_s + localHostName() + u" ("_s + localIpAddress() + u") for "_s
+        + siteAddress + u"\r\n"_s;
+    EXPECT_EQ(mail.body(), (expectedBody + u"\r\n\r\n"_s).toUtf8());
+    EXPECT_EQ(server.connections().first().commands.first(), "HELO " + localHostName().toUtf8());
+    EXPECT_EQ(doneCalls, 1);
+}
+
+// cEmail, the site's alertEmail, cAudio, cProgram.
+using Switches = std::tuple<bool, bool, bool, bool>;
+
+class AlertSwitchTest : public AlertTest, public ::testing::WithParamInterface<Switches>
+{
+};
+
+TEST_P(AlertSwitchTest, EachAlertFollowsItsSwitchesInOrder)
+{
+    const auto [cEmail, alertEmail, cAudio, cProgram] = GetParam();
+    const qint16 id = addSite(u"http://shop.example/"_s, alertEmail);
+    writeTemplate(u"~url~ is down"_s);
+    switchOn(cEmail, cAudio, cProgram);
+    QList<qsizetype> mailsSeenAtCall;
+    system.onCall = [&](Call) { mailsSeenAtCall.append(server.mails().size()); };
+
+    alert(id);
+
+    const bool mailExpected = cEmail && alertEmail;
+    EXPECT_EQ(server.connectionCount(), mailExpected ? 1 : 0);
+    EXPECT_EQ(server.mails().size(), mailExpected ? 1 : 0);
+    QList<Call> expectedCalls;
+    if (cAudio)
+        expectedCalls << Call::Sound;
+    if (cProgram)
+        expectedCalls << Call::Program;
+    EXPECT_EQ(system.calls, expectedCalls);
+    for (const qsizetype seen : mailsSeenAtCall)
+        EXPECT_EQ(seen, mailExpected ? 1 : 0) << "the mail goes out before the other alerts";
+    if (cAudio) {
+        EXPECT_EQ(system.sounds, QStringList{dir.file(u"alarm.wav"_s)});
+    }
+    if (cProgram) {
+        EXPECT_EQ(system.programs,
+            (QList<Program>{{hook, {u"http://shop.example/"_s, QString::number(id)}}}));
+    }
+    EXPECT_EQ(doneCalls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Combinations, AlertSwitchTest,
+    ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool(), ::testing::Bool()),
+    [](const auto &info) {
+        const Switches &s = info.param;
+        return std::string(std::get<0>(s) ? "MailOn" : "MailOff")
+            + (std::get<1>(s) ? "SiteOn" : "SiteOff") + (std::get<2>(s) ? "SoundOn" : "SoundOff")
+            + (std::get<3>(s) ? "ProgramOn" : "ProgramOff");
+    });
+
+// A mail that cannot be composed or delivered holds up nothing after it.
+struct UnsentMailCase
+{
+    const char *name;
+    std::function<void(AlertTest &)> setup;
+    bool connects;
+};
+
+void PrintTo(const UnsentMailCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AlertUnsentMailTest : public AlertTest, public ::testing::WithParamInterface<UnsentMailCase>
+{
+};
+
+TEST_P(AlertUnsentMailTest, SoundAndProgramStillFollow)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s, true);
+    writeTemplate(u"~url~ is down"_s);
+    switchOn(true, true, true);
+    GetParam().setup(*this);
+
+    EXPECT_NO_THROW(alert(id));
+
+    EXPECT_EQ(server.connectionCount() > 0, GetParam().connects);
+    EXPECT_EQ(system.calls, (QList<Call>{Call::Sound, Call::Program}));
+    EXPECT_EQ(doneCalls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, AlertUnsentMailTest,
+    ::testing::Values(
+        UnsentMailCase{"TemplateMissing",
+            [](AlertTest &t) { QFile::remove(t.dir.file(u"email.txt"_s)); }, false},
+        UnsentMailCase{"TemplateUnreadable",
+            [](AlertTest &t) {
+                QFile::remove(t.dir.file(u"email.txt"_s));
+                QDir(t.dir.path()).mkdir(u"email.txt"_s);
+            },
+            false},
+        UnsentMailCase{"ServerRefuses",
+            [](AlertTest &t) { t.useMailServer(SmtpServer::refusingPort()); }, false},
+        UnsentMailCase{"ServerRejectsRecipient",
+            [](AlertTest &t) { t.server.setReply("RCPT", "550 5.1.1 no such user\r\n"); }, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AlertTest, UnknownSiteSendsNoMailButSoundAndProgramWithEmptyValues)
+{
+    writeTemplate(u"~url~ is down"_s);
+    switchOn(true, true, true);
+    store->setControl(u"program"_s, QString(hook + u" ~2~ ~4~ ~3~"_s));
+
+    alert(99);
+
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_EQ(system.sounds.size(), 1);
+    EXPECT_EQ(system.programs, (QList<Program>{{hook, {QString(), QString(), u"99"_s}}}));
+    EXPECT_EQ(doneCalls, 1);
+}
+
+TEST_F(AlertTest, AlertsForSeveralSitesGoOutOneAfterTheOther)
+{
+    const qint16 first = addSite(u"http://a.example/"_s, true, u"a@example.org"_s);
+    const qint16 second = addSite(u"http://b.example/"_s, true, u"b@example.org"_s);
+    writeTemplate(u"~url~ is down"_s);
+    switchOn(true, false, true);
+    QList<QByteArray> commands;
+    QObject::connect(&server, &SmtpServer::commandReceived, &server,
+        [&](const QByteArray &line) { commands.append(line.left(4)); });
+    QList<qint16> finished;
+
+    dispatch.sendAlerts(first, [&] { finished.append(first); });
+    dispatch.sendAlerts(second, [&] { finished.append(second); });
+
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 2; }));
+    EXPECT_EQ(finished, (QList<qint16>{first, second}));
+    const QList<QByteArray> one{"HELO", "MAIL", "RCPT", "DATA", "QUIT"};
+    EXPECT_EQ(commands, one + one) << "the conversations never overlap";
+    ASSERT_EQ(server.mails().size(), 2);
+    EXPECT_EQ(server.mails()[0].rcptTo, QList<QByteArray>{"a@example.org"});
+    EXPECT_EQ(server.mails()[1].rcptTo, QList<QByteArray>{"b@example.org"});
+    EXPECT_EQ(system.programs,
+        (QList<Program>{{hook, {u"http://a.example/"_s, QString::number(first)}},
+            {hook, {u"http://b.example/"_s, QString::number(second)}}}));
+}
+
+TEST_F(AlertTest, ValuesNeverAddOrChangeProgramArguments)
+{
+    const QString hostileUrl = u"http://x.example/a b \"quoted\" 'single'; rm -rf ~ && echo $HOME"_s;
+    const qint16 id = addSite(hostileUrl, false, u"ops@example.org; reboot"_s);
+    switchOn(false, false, true);
+    store->setControl(u"program"_s,
+        u"  \"/opt/alert tools/page-me\" --site=~idsite~ ~url~ \"~2~\" ~email~ ~1~ \"at ~date~\"  "_s);
+
+    alert(id);
+
+    const QStringList arguments{u"--site="_s + QString::number(id), hostileUrl, hostileUrl,
+        u"ops@example.org; reboot"_s, dateText(), u"at "_s + dateText()};
+    EXPECT_EQ(system.programs, (QList<Program>{{u"/opt/alert tools/page-me"_s, arguments}}));
+}
+
+TEST_F(AlertTest, BlankProgramStartsNothing)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s, false);
+    switchOn(false, false, true);
+    store->setControl(u"program"_s, u"   "_s);
+
+    alert(id);
+    dispatch.testShellExecuteAlert(u"  "_s);
+
+    EXPECT_TRUE(system.programs.isEmpty());
+    EXPECT_EQ(doneCalls, 1);
+}
+
+// The test run of the program alert: site 27 at productSiteRoot.
+struct TestRunCase
+{
+    const char *name;
+    QString ini; // sentrel.ini in the program directory; none when empty
+    std::function<QString(const QString &programDirectory)> root;
+};
+
+void PrintTo(const TestRunCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TestRunTest : public AlertTest, public ::testing::WithParamInterface<TestRunCase>
+{
+};
+
+TEST_P(TestRunTest, StartsTheTemplateWithSampleValues)
+{
+    if (!GetParam().ini.isEmpty())
+        store->saveFile(dir.file(u"sentrel.ini"_s), GetParam().ini);
+    const QString root = GetParam().root(dir.path());
+
+    dispatch.testShellExecuteAlert(u"  /usr/bin/alert-hook ~3~ ~2~  "_s);
+
+    EXPECT_EQ(system.programs, (QList<Program>{{u"/usr/bin/alert-hook"_s, {u"27"_s, root}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, TestRunTest,
+    ::testing::Values(TestRunCase{"BundledHelpSite", QString(),
+                          [](const QString &d) { return QUrl::fromLocalFile(d).toString(); }},
+        TestRunCase{"FromSentrelIni", u"[General]\nproductSiteRoot=https://help.example.net\n"_s,
+            [](const QString &) { return u"https://help.example.net"_s; }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AlertTest, TestRunFillsEveryLongAndShortForm)
+{
+    dispatch.testShellExecuteAlert(hook
+        + u" ~date~ ~url~ ~idsite~ ~email~ ~localhostname~ ~localip~ ~1~ ~2~ ~3~ ~4~ ~5~ ~6~"_s);
+
+    const QString root = productSiteRoot(dir.path());
+    const QStringList values{dateText(), root, u"27"_s, sender, localHostName(), localIpAddress()};
+    EXPECT_EQ(system.programs, (QList<Program>{{hook, values + values}}));
+}
+
+struct PlayCase
+{
+    bool played;
+    qint32 answer;
+};
+
+class PlayWaveTest : public AlertTest, public ::testing::WithParamInterface<PlayCase>
+{
+};
+
+TEST_P(PlayWaveTest, AnswersWhetherTheSoundStarted)
+{
+    system.playSoundAnswer = GetParam().played;
+    const QString path = dir.file(u"sounds/site down.wav"_s);
+
+    EXPECT_EQ(dispatch.playWave(path), GetParam().answer);
+    EXPECT_EQ(system.sounds, QStringList{path});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PlayWaveTest,
+    ::testing::Values(PlayCase{true, 1}, PlayCase{false, 0}),
+    [](const auto &info) { return std::string(info.param.played ? "Played" : "NotPlayed"); });
+
+struct OpenCase
+{
+    const char *name;
+    QString target;
+    QUrl opened;
+};
+
+void PrintTo(const OpenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OpenFileTest : public AlertTest, public ::testing::WithParamInterface<OpenCase>
+{
+};
+
+TEST_P(OpenFileTest, OpensUrlsAsTheyAreAndPathsAsFiles)
+{
+    dispatch.openFileFromSystem(GetParam().target);
+    EXPECT_EQ(system.urls, QList<QUrl>{GetParam().opened});
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, OpenFileTest,
+    ::testing::Values(OpenCase{"WebPage", u"https://shop.example/cart?id=3&x=1"_s,
+                          QUrl(u"https://shop.example/cart?id=3&x=1"_s)},
+        OpenCase{"FileUrl", u"file:///tmp/reports/report.html"_s,
+            QUrl(u"file:///tmp/reports/report.html"_s)},
+        OpenCase{"MailTo", u"mailto:ops@example.org"_s, QUrl(u"mailto:ops@example.org"_s)},
+        OpenCase{"PlainPath", u"/tmp/report.html"_s, QUrl::fromLocalFile(u"/tmp/report.html"_s)},
+        OpenCase{"PathWithBlanks", u"/tmp/my reports/report.html"_s,
+            QUrl::fromLocalFile(u"/tmp/my reports/report.html"_s)},
+        OpenCase{"PathWithHash", u"/tmp/report #2.html"_s,
+            QUrl::fromLocalFile(u"/tmp/report #2.html"_s)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct AddressCase
+{
+    const char *name;
+    QString address;
+    bool valid;
+};
+
+void PrintTo(const AddressCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class IsEmailTest : public ::testing::TestWithParam<AddressCase>
+{
+};
+
+TEST_P(IsEmailTest, JudgesTheAddress)
+{
+    EXPECT_EQ(AlertDispatch::isEmail(GetParam().address), GetParam().valid)
+        << GetParam().address.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, IsEmailTest,
+    ::testing::Values(AddressCase{"FiveCharacters", u"a@b.c"_s, true},
+        AddressCase{"Capitals", u"OPS@EXAMPLE.COM"_s, true},
+        AddressCase{"Digits", u"123@456.789"_s, true},
+        AddressCase{"EndsInPeriod", u"ops@example."_s, true},
+        AddressCase{"UnderscoreBeforeAt", u"first_last@example.com"_s, true},
+        AddressCase{"HyphenAnywhere", u"first-last@my-shop.org"_s, true},
+        AddressCase{"StartsWithAt", u"@example.org"_s, true},
+        AddressCase{"OnlyPeriodBeforeAt", u"ab.c@d"_s, true},
+        AddressCase{"FourCharacters", u"a@b."_s, false}, AddressCase{"Empty", QString(), false},
+        AddressCase{"NoPeriod", u"ops@example"_s, false},
+        AddressCase{"NoAt", u"ops.example.org"_s, false},
+        AddressCase{"FourAfterLastPeriod", u"ops@example.info"_s, false},
+        AddressCase{"UnderscoreAfterAt", u"ops@my_shop.org"_s, false},
+        AddressCase{"TwoAts", u"ops@home@example.org"_s, false},
+        AddressCase{"BlankInside", u"ops team@example.org"_s, false},
+        AddressCase{"TrailingBlank", u"ops@example.org "_s, false},
+        AddressCase{"Apostrophe", u"o'brien@example.org"_s, false},
+        AddressCase{"Exclamation", u"ops!@example.org"_s, false},
+        AddressCase{"AccentedLetter", u"jos\u00e9@example.org"_s, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sentrel::test

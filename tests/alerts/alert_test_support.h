@@ -1,0 +1,38 @@
+#pragma once
+
+#include "support/store_fixture.h"
+
+#include <QByteArray>
+#include <QTest>
+
+#include <ostream>
+#include <string>
+
+// Readable failure messages for bytes on the wire: one line, line ends shown.
+inline void PrintTo(const QByteArray &bytes, std::ostream *os)
+{
+    std::string shown;
+    for (const char c : bytes) {
+        if (c == '\r')
+            shown += "\\r";
+        else if (c == '\n')
+            shown += "\\n";
+        else
+            shown += c;
+    }
+    *os << '"' << shown << '"';
+}
+
+namespace sentrel::test {
+
+// Generous bound for anything that waits on a socket or a timer.
+inline constexpr int waitMs = 20000;
+
+// Runs the event loop until predicate holds, for at most waitMs.
+template <typename Predicate>
+bool waitUntil(Predicate predicate)
+{
+    return QTest::qWaitFor(predicate, waitMs);
+}
+
+} // namespace sentrel::test

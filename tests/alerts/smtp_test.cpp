@@ -1,0 +1,370 @@
+#include "alerts/smtp.h"
+#include "store/clock.h"
+#include "support/smtp_server.h"
+#include "alert_test_support.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+const QString sender = u"alerts@example.com"_s;
+const QString recipient = u"ops@example.org"_s;
+const QString subject = u"Site down"_s;
+const QString body = u"http://shop.example/ is down.\r\nChecked from tester."_s;
+
+class SmtpTest : public ::testing::Test
+{
+protected:
+    SmtpTest()
+    {
+        EXPECT_TRUE(server.isListening());
+        mailer.setLocalHostName(u"tester.example"_s);
+        mailer.setHomePageUrl(u"http://home.example/coding"_s);
+    }
+
+    QString fixtureServer() const { return u"127.0.0.1:"_s + QString::number(server.port()); }
+
+    // Sends one mail and waits for its result.
+    bool send(const QString &mailServer, const QString &to = recipient,
+        const QString &mSubject = subject, const QString &msg = body)
+    {
+        qint16 port = 0;
+        return send(mailServer, port, to, mSubject, msg);
+    }
+
+    bool send(const QString &mailServer, qint16 &port, const QString &to = recipient,
+        const QString &mSubject = subject, const QString &msg = body)
+    {
+        mailer.sendEmail(mailServer, to, sender, mSubject, msg, port, [this](bool ok) {
+            ++doneCalls;
+            result = ok;
+        });
+        EXPECT_TRUE(waitUntil([this] { return doneCalls > 0; })) << "no result came";
+        return result;
+    }
+
+    // Waits until the server has seen every connection end.
+    void waitConnectionsClosed()
+    {
+        EXPECT_TRUE(waitUntil([this] {
+            for (const SmtpConnectionRecord &record : server.connections()) {
+                if (record.open)
+                    return false;
+            }
+            return true;
+        }));
+    }
+
+    QByteArray dateHeader() const
+    {
+        return clock.nowUtc().toLocalTime().toString(Qt::RFC2822Date).toUtf8();
+    }
+
+    // The message after DATA for the standard recipient and subject.
+    QByteArray message(const QByteArray &wireBody) const
+    {
+        return "Subject:Site down\r\n"
+               "TO:<ops@example.org>\r\n"
+               "From: <alerts@example.com>\r\n"
+               "Date: "
+            + dateHeader()
+            + "\r\n"
+              "sApplication: Sentrel\r\n"
+              "Website: http://home.example/coding\r\n"
+              "\r\n"
+            + wireBody + "\r\n\r\n.\r\n";
+    }
+
+    // Everything the client sends in a whole conversation.
+    QByteArray conversation(const QByteArray &wireBody) const
+    {
+        return "HELO tester.example\r\n"
+               "MAIL FROM:<alerts@example.com>\r\n"
+               "RCPT TO:<ops@example.org>\r\n"
+               "DATA\r\n"
+            + message(wireBody) + "QUIT\r\n";
+    }
+
+    ManualClock clock{QDateTime(QDate(2026, 6, 10), QTime(9, 30, 15), QTimeZone::utc())};
+    SmtpServer server;
+    smtp mailer{clock};
+    int doneCalls = 0;
+    bool result = false;
+};
+
+TEST_F(SmtpTest, NormalExchangeSendsExactlyTheConversation)
+{
+    EXPECT_TRUE(send(fixtureServer()));
+    waitConnectionsClosed();
+
+    EXPECT_EQ(doneCalls, 1);
+    ASSERT_EQ(server.connectionCount(), 1);
+    const SmtpConnectionRecord record = server.connections().first();
+    EXPECT_EQ(record.received, conversation("http://shop.example/ is down.\r\nChecked from tester."));
+    EXPECT_FALSE(record.closedByServer) << "the client hangs up after QUIT itself";
+
+    ASSERT_EQ(server.mails().size(), 1);
+    const SmtpMail mail = server.lastMail();
+    EXPECT_TRUE(mail.headers().startsWith("Subject:Site down\r\n")) << mail.headers().constData();
+    EXPECT_EQ(QDateTime::fromString(QString::fromUtf8(mail.header("Date")), Qt::RFC2822Date),
+        clock.nowUtc());
+}
+
+TEST_F(SmtpTest, LineBreaksInAddressesAndSubjectNeverStartANewLine)
+{
+    EXPECT_TRUE(send(fixtureServer(), u"ops@example.org\r\nRCPT TO:<x@evil.example>"_s,
+        u"Down\r\nBcc: victim@example.net"_s));
+    waitConnectionsClosed();
+
+    const QList<QByteArray> expected{"HELO tester.example", "MAIL FROM:<alerts@example.com>",
+        "RCPT TO:<ops@example.orgRCPT TO:<x@evil.example>>", "DATA", "QUIT"};
+    ASSERT_EQ(server.connectionCount(), 1);
+    EXPECT_EQ(server.connections().first().commands, expected);
+    const SmtpMail mail = server.lastMail();
+    EXPECT_EQ(mail.header("Subject"), "DownBcc: victim@example.net");
+    EXPECT_TRUE(mail.header("Bcc").isEmpty());
+}
+
+// What the server says, and the result the mail gets; the client always sends
+// the whole conversation.
+struct ScriptCase
+{
+    const char *name;
+    std::function<void(SmtpServer &)> script;
+    bool result;
+};
+
+void PrintTo(const ScriptCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SmtpScriptTest : public SmtpTest, public ::testing::WithParamInterface<ScriptCase>
+{
+};
+
+TEST_P(SmtpScriptTest, ResultFollowsTheRepliesAndEveryCommandIsStillSent)
+{
+    GetParam().script(server);
+
+    EXPECT_EQ(send(fixtureServer()), GetParam().result);
+    waitConnectionsClosed();
+
+    EXPECT_EQ(doneCalls, 1);
+    ASSERT_EQ(server.connectionCount(), 1);
+    EXPECT_EQ(server.received(),
+        conversation("http://shop.example/ is down.\r\nChecked from tester."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, SmtpScriptTest,
+    ::testing::Values(
+        ScriptCase{"Accepted", [](SmtpServer &) {}, true},
+        ScriptCase{"GreetingOf554IsNotExamined",
+            [](SmtpServer &s) { s.setGreeting("554 no service here\r\n"); }, true},
+        ScriptCase{"Helo500", [](SmtpServer &s) { s.setReply("HELO", "500 what?\r\n"); }, false},
+        ScriptCase{"MailFrom503",
+            [](SmtpServer &s) { s.setReply("MAIL", "503 5.5.1 Send HELO first\r\n"); }, false},
+        ScriptCase{"RcptTo450DoesNotFail",
+            [](SmtpServer &s) { s.setReply("RCPT", "450 4.2.0 try again later\r\n"); }, true},
+        ScriptCase{"RcptTo499DoesNotFail",
+            [](SmtpServer &s) { s.setReply("RCPT", "499 odd but temporary\r\n"); }, true},
+        ScriptCase{"RcptTo550",
+            [](SmtpServer &s) { s.setReply("RCPT", "550 5.1.1 no such user\r\n"); }, false},
+        ScriptCase{"EndOfData552",
+            [](SmtpServer &s) { s.setReply(SmtpServer::EndOfData, "552 too big\r\n"); }, false},
+        ScriptCase{"Quit500", [](SmtpServer &s) { s.setReply("QUIT", "500 bye anyway\r\n"); },
+            false},
+        ScriptCase{"MultiLineReplies", [](SmtpServer &s) { s.setMultiLineReplies(true); }, true},
+        ScriptCase{"MultiLineReplyCountsByItsLastLine",
+            [](SmtpServer &s) { s.setReply("MAIL", "250-first line\r\n550 5.7.1 refused\r\n"); },
+            false},
+        ScriptCase{"RepliesSplitOverTwoWrites", [](SmtpServer &s) { s.setSplitReplies(true); },
+            true},
+        ScriptCase{"SplitReplyIsReadToItsEnd",
+            [](SmtpServer &s) {
+                s.setSplitReplies(true);
+                s.setReply("RCPT", "550 5.1.1 no such user\r\n");
+            },
+            false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SmtpTest, SilentServerFailsWhenTheBoundRunsOut)
+{
+    server.setSilent(true);
+    mailer.setWaitSeconds(1); // raised to the minimum of ten seconds
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    EXPECT_FALSE(send(fixtureServer()));
+
+    EXPECT_GE(elapsed.elapsed(), 9000) << "a wait is never shorter than the minimum";
+    waitConnectionsClosed();
+    EXPECT_EQ(doneCalls, 1);
+    EXPECT_TRUE(server.received().isEmpty()) << "nothing goes out before the greeting";
+}
+
+struct UnreachableCase
+{
+    const char *name;
+    std::function<QString(SmtpServer &)> mailServer;
+};
+
+void PrintTo(const UnreachableCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SmtpUnreachableTest : public SmtpTest, public ::testing::WithParamInterface<UnreachableCase>
+{
+};
+
+TEST_P(SmtpUnreachableTest, FailsWithoutAConversation)
+{
+    EXPECT_FALSE(send(GetParam().mailServer(server)));
+    waitConnectionsClosed();
+
+    EXPECT_EQ(doneCalls, 1);
+    for (const SmtpConnectionRecord &record : server.connections())
+        EXPECT_FALSE(record.received.contains("MAIL FROM")) << record.received.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SmtpUnreachableTest,
+    ::testing::Values(UnreachableCase{"RefusedPort",
+                          [](SmtpServer &) -> QString {
+                              return u"127.0.0.1:"_s
+                                  + QString::number(SmtpServer::refusingPort());
+                          }},
+        UnreachableCase{"UnresolvableHost", [](SmtpServer &) { return u"nonexistent.invalid"_s; }},
+        UnreachableCase{"HangsUpAfterGreeting",
+            [](SmtpServer &s) -> QString {
+                s.setCloseAfterGreeting(true);
+                return u"127.0.0.1:"_s + QString::number(s.port());
+            }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SmtpTest, PortZeroMeans25AndAPortInTheServerTextWins)
+{
+    qint16 port = 0;
+    EXPECT_TRUE(send(fixtureServer(), port));
+    EXPECT_EQ(port, 25);
+    EXPECT_EQ(server.connectionCount(), 1);
+}
+
+TEST_F(SmtpTest, PortArgumentIsUsedForAServerWithoutOne)
+{
+    qint16 port = static_cast<qint16>(server.port());
+    EXPECT_TRUE(send(u"127.0.0.1"_s, port));
+    EXPECT_EQ(port, static_cast<qint16>(server.port()));
+    EXPECT_EQ(server.mails().size(), 1);
+}
+
+TEST_F(SmtpTest, DestroyedMailerHangsUpAndNeverAnswers)
+{
+    server.setSilent(true);
+    auto doomed = std::make_unique<smtp>(clock);
+    qint16 port = 0;
+    doomed->sendEmail(
+        fixtureServer(), recipient, sender, subject, body, port, [this](bool) { ++doneCalls; });
+    ASSERT_TRUE(waitUntil([this] { return server.connectionCount() == 1; }));
+
+    doomed.reset();
+
+    waitConnectionsClosed();
+    EXPECT_EQ(doneCalls, 0);
+}
+
+// The body as it goes over the wire: CR LF line ends whatever the template
+// holds, and a second "." before a line that begins with one.
+struct BodyCase
+{
+    const char *name;
+    QString msg;
+    QByteArray wire;
+};
+
+void PrintTo(const BodyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SmtpBodyTest : public SmtpTest, public ::testing::WithParamInterface<BodyCase>
+{
+};
+
+TEST_P(SmtpBodyTest, BodyIsSentWithCrLfAndDotTransparency)
+{
+    EXPECT_EQ(mailer.buildMessage(recipient, sender, subject, GetParam().msg),
+        message(GetParam().wire));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, SmtpBodyTest,
+    ::testing::Values(BodyCase{"BareLf", u"one\ntwo\n"_s, "one\r\ntwo\r\n"},
+        BodyCase{"CrLfUnchanged", u"one\r\ntwo"_s, "one\r\ntwo"},
+        BodyCase{"BareCr", u"one\rtwo"_s, "one\r\ntwo"},
+        BodyCase{"NoFinalLineBreak", u"just one line"_s, "just one line"},
+        BodyCase{"Empty", QString(), ""},
+        BodyCase{"DotLine", u"before\n.\nafter"_s, "before\r\n..\r\nafter"},
+        BodyCase{"LinesBeginningWithDots", u".first\n..second\nmid.dle"_s,
+            "..first\r\n...second\r\nmid.dle"},
+        BodyCase{"NonAscii", u"caf\u00e9 \u20ac"_s, "caf\xc3\xa9 \xe2\x82\xac"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SmtpTest, DotLineInTheBodyDoesNotCutTheMailShort)
+{
+    EXPECT_TRUE(send(fixtureServer(), recipient, subject, u"first\n.\nlast\n"_s));
+    waitConnectionsClosed();
+
+    ASSERT_EQ(server.mails().size(), 1);
+    EXPECT_EQ(server.lastMail().body(), "first\r\n.\r\nlast\r\n\r\n\r\n");
+    EXPECT_EQ(server.connections().first().commands.last(), "QUIT");
+}
+
+struct ServerTextCase
+{
+    QString setting;
+    QString host;
+    quint16 port;
+};
+
+void PrintTo(const ServerTextCase &c, std::ostream *os)
+{
+    *os << '"' << c.setting.toStdString() << '"';
+}
+
+class ParseMailServerTest : public ::testing::TestWithParam<ServerTextCase>
+{
+};
+
+TEST_P(ParseMailServerTest, SplitsHostAndPort)
+{
+    const MailServer parsed = parseMailServer(GetParam().setting, 25);
+    EXPECT_EQ(parsed.host, GetParam().host);
+    EXPECT_EQ(parsed.port, GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ParseMailServerTest,
+    ::testing::Values(ServerTextCase{u"mail.example.org"_s, u"mail.example.org"_s, 25},
+        ServerTextCase{u"mail.example.org:2525"_s, u"mail.example.org"_s, 2525},
+        ServerTextCase{u"  mail.example.org:587 "_s, u"mail.example.org"_s, 587},
+        ServerTextCase{u"127.0.0.1:2526"_s, u"127.0.0.1"_s, 2526},
+        ServerTextCase{u"[::1]:2525"_s, u"::1"_s, 2525}, ServerTextCase{u"[::1]"_s, u"::1"_s, 25},
+        ServerTextCase{u"::1"_s, u"::1"_s, 25}));
+
+TEST(ParseMailServer, WithoutAPortTheDefaultStands)
+{
+    EXPECT_EQ(parseMailServer(u"mail.example.org"_s, 2600).port, 2600);
+    EXPECT_EQ(parseMailServer(u"mail.example.org:587"_s, 2600).port, 587);
+}
+
+} // namespace
+} // namespace sentrel::test

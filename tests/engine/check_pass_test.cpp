@@ -1,0 +1,552 @@
+#include "engine/check_engine.h"
+
+#include "engine_fixture.h"
+#include "store/schema.h"
+
+#include <QUrlQuery>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+const QString neverChecked = QString::fromLatin1(schema::neverChecked);
+
+class CheckPassTest : public EngineTest
+{
+protected:
+    // The site ids, in site order, of sites at the given paths of the test server.
+    QList<qint16> addSites(const QStringList &paths)
+    {
+        QList<qint16> ids;
+        for (const QString &path : paths)
+            ids << addSite(server.url(path));
+        return ids;
+    }
+
+    // Whether nothing of a check was recorded for the site.
+    void expectUntouched(qint16 id)
+    {
+        EXPECT_EQ(logRowsOf(id), 0) << "site " << id;
+        EXPECT_EQ(siteField(id, "lastChecked").toString(), neverChecked) << "site " << id;
+        EXPECT_EQ(siteField(id, "success").toInt(), 0) << "site " << id;
+        EXPECT_EQ(siteField(id, "failure").toInt(), 0) << "site " << id;
+        EXPECT_TRUE(siteField(id, "content_runtime").isNull()) << "site " << id;
+    }
+
+    void expectCheckedOnce(qint16 id, bool up)
+    {
+        EXPECT_EQ(logRowsOf(id), 1) << "site " << id;
+        EXPECT_EQ(siteField(id, "lastChecked").toString(), u"2026-03-10 10:00:30"_s)
+            << "site " << id;
+        EXPECT_EQ(siteField(id, "status").toBool(), up) << "site " << id;
+        EXPECT_EQ(siteField(id, "success").toInt(), up ? 1 : 0) << "site " << id;
+        EXPECT_EQ(siteField(id, "failure").toInt(), up ? 0 : 1) << "site " << id;
+    }
+};
+
+TEST_F(CheckPassTest, RunsAtMostFiveRequestsAtOnceInSiteOrder)
+{
+    QStringList paths;
+    for (int n = 1; n <= 12; ++n)
+        paths << u"/slow?ms=400&site=%1"_s.arg(n);
+    const QList<qint16> ids = addSites(paths);
+    QList<qint64> answeredAt;
+    QObject::connect(&server, &HttpServer::requestAnswered, &server,
+        [this, &answeredAt] { answeredAt << server.elapsedMs(); });
+
+    start();
+    // A slot whose request ended takes the next site at once, not on the slot timer.
+    engine.tmrInet().stop();
+    ASSERT_TRUE(waitForPasses(1));
+
+    const QList<HttpRequestRecord> requests = server.requests();
+    ASSERT_EQ(requests.size(), 12);
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_EQ(QUrlQuery(requests[n - 1].query).queryItemValue(u"site"_s), QString::number(n));
+    EXPECT_EQ(server.maxInFlight(), 5);
+    ASSERT_FALSE(answeredAt.isEmpty());
+    EXPECT_GE(requests[5].arrivalMs, answeredAt.first());
+    EXPECT_EQ(engine.socketCount(), 5);
+    EXPECT_EQ(testedUrls().size(), 12);
+    for (const qint16 id : ids) {
+        expectCheckedOnce(id, true);
+        EXPECT_EQ(siteField(id, "content_runtime").toString(), u"slow 400"_s);
+    }
+    EXPECT_FALSE(engine.isChecking());
+}
+
+struct BarCase
+{
+    int track;
+    int sites;
+    QList<int> widths;
+};
+
+void PrintTo(const BarCase &c, std::ostream *os)
+{
+    *os << c.sites << " sites on " << c.track;
+}
+
+class ProgressBarTest : public CheckPassTest, public ::testing::WithParamInterface<BarCase>
+{
+};
+
+TEST_P(ProgressBarTest, GrowsByOneUnitPerStartedSiteButTheLast)
+{
+    const BarCase c = GetParam();
+    for (int n = 1; n <= c.sites; ++n)
+        addSite(server.url(u"/page?site=%1"_s.arg(n)));
+    engine.setProgressTrackWidth(c.track);
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    EXPECT_EQ(bars, c.widths);
+    EXPECT_EQ(engine.socketCount(), std::min(c.sites, 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, ProgressBarTest,
+    ::testing::Values(BarCase{300, 3, {100, 200, 300}}, BarCase{100, 3, {33, 66, 99}},
+        BarCase{300, 1, {300}}, BarCase{300, 7, {42, 84, 126, 168, 210, 252, 294}}),
+    [](const auto &info) {
+        return std::to_string(info.param.sites) + "SitesOn" + std::to_string(info.param.track);
+    });
+
+TEST_F(CheckPassTest, AnEmptyAddressIsLeftOutAndLaterSitesKeepTheirOwnRequest)
+{
+    const qint16 secured = addSite(server.url(u"/auth"_s), u"GET"_s, u"sentrel"_s, u"secret"_s);
+    const qint16 empty = addSite(QString());
+    const qint16 form = addSite(server.url(u"/echo"_s), u" post "_s);
+    store->addPostVars(form, u"name"_s, u"J\u00fcrgen & Co"_s);
+    store->addPostVars(form, u"x"_s, u"1"_s);
+    const qint16 unsaved = addUnsavedSite(server.url(u"/echo"_s));
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    EXPECT_EQ(engine.siteCount(), 3);
+    const QList<HttpRequestRecord> requests = server.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].path, u"/auth"_s);
+    EXPECT_EQ(requests[0].header("Authorization"), "Basic c2VudHJlbDpzZWNyZXQ=");
+    const QByteArray formBody = store->getPostVarsAsString(form).toLatin1();
+    ASSERT_FALSE(formBody.isEmpty());
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(requests[1].body, formBody);
+    EXPECT_EQ(requests[2].method, "GET");
+    EXPECT_TRUE(requests[2].header("Authorization").isEmpty());
+    EXPECT_TRUE(requests[2].body.isEmpty());
+
+    // Each page went to its own site.
+    EXPECT_TRUE(siteField(secured, "content_runtime").toString().contains(u"Hello sentrel"_s));
+    EXPECT_EQ(siteField(form, "content_runtime").toString(),
+        u"POST\napplication/x-www-form-urlencoded\n"_s + QString::fromLatin1(formBody));
+    EXPECT_EQ(siteField(unsaved, "content_runtime").toString(), u"GET\n\n"_s);
+    for (const qint16 id : {secured, form, unsaved})
+        expectCheckedOnce(id, true);
+    expectUntouched(empty);
+}
+
+TEST_F(CheckPassTest, ACheckWhileAPassRunsChangesNothing)
+{
+    const QList<qint16> ids = addSites({u"/slow?ms=300&site=1"_s, u"/slow?ms=300&site=2"_s});
+    start();
+    ASSERT_TRUE(waitUntil([this] { return server.requestCount() == 2; }));
+    const auto lightsBefore = lights;
+    const QStringList statusBefore = status;
+    const QList<int> barsBefore = bars;
+
+    engine.checkSites(1);
+    engine.checkSites(0);
+
+    EXPECT_TRUE(engine.isChecking());
+    EXPECT_EQ(lights, lightsBefore);
+    EXPECT_EQ(status, statusBefore);
+    EXPECT_EQ(bars, barsBefore);
+    ASSERT_TRUE(waitForPasses(1));
+    processPendingEvents();
+    EXPECT_EQ(passesFinished, 1);
+    EXPECT_EQ(server.requestCount(), 2);
+    for (const qint16 id : ids)
+        expectCheckedOnce(id, true);
+    EXPECT_EQ(lights.constLast(), lightsFor("pause"));
+}
+
+TEST_F(CheckPassTest, StopWhileLaunchingDropsResultsNotYetTaken)
+{
+    // The refused address fails at once: its result waits in slot 1 when Stop comes.
+    const qint16 refused = addSite(u"ftp://127.0.0.1/page"_s);
+    const QList<qint16> ids = addSites({u"/page?site=2"_s, u"/page?site=3"_s, u"/page?site=4"_s,
+        u"/page?site=5"_s, u"/page?site=6"_s, u"/page?site=7"_s});
+    const QString fifth = server.url(u"/page?site=5"_s);
+    QObject::connect(
+        &engine, &CheckEngine::statusText, &engine, [this, fifth](const QString &text) {
+            if (text == u"Testing: "_s + fifth)
+                engine.stopChecking();
+        });
+
+    start();
+    ASSERT_TRUE(waitForPasses(1));
+    ASSERT_TRUE(waitUntil([this] { return server.inFlight() == 0; }));
+    processPendingEvents();
+
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_FALSE(engine.isChecking());
+    EXPECT_EQ(passesFinished, 1);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(events.isEmpty()) << events.join(u", "_s).toStdString();
+    expectUntouched(refused);
+    for (const qint16 id : ids)
+        expectUntouched(id);
+    for (const HttpRequestRecord &request : server.requests()) {
+        const int site = QUrlQuery(request.query).queryItemValue(u"site"_s).toInt();
+        EXPECT_LE(site, 5) << request.target.constData();
+    }
+    EXPECT_EQ(lights.constLast(), lightsFor("stop"));
+    EXPECT_EQ(status.constLast(), u"Stopped."_s);
+}
+
+TEST_F(CheckPassTest, StopWhileWaitingForASlotEndsThePassWithoutTheRequestsInFlight)
+{
+    QStringList paths;
+    for (int n = 1; n <= 7; ++n)
+        paths << u"/slow?ms=3000&site=%1"_s.arg(n);
+    const QList<qint16> ids = addSites(paths);
+    start();
+    ASSERT_TRUE(waitUntil([this] { return server.requestCount() == 5; }));
+
+    engine.stopChecking();
+
+    ASSERT_TRUE(waitForPasses(1));
+    EXPECT_FALSE(engine.isChecking());
+    ASSERT_TRUE(waitUntil([this] { return server.inFlight() == 0; }));
+    processPendingEvents();
+    EXPECT_EQ(server.requestCount(), 5);
+    for (const qint16 id : ids)
+        expectUntouched(id);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(lights.constLast(), lightsFor("stop"));
+}
+
+TEST_F(CheckPassTest, StopWhileDrainingStillRecordsEveryResult)
+{
+    const qint16 slow = addSite(server.url(u"/slow?ms=500"_s));
+    const qint16 closed = addSite(server.url(u"/close"_s));
+    store->updateContentCompare(closed, u"<p>the page</p>"_s);
+    const qint16 missing = addSite(server.url(u"/404"_s));
+    // Every site has reached the server, so every one was started: the pass drains.
+    QObject::connect(&server, &HttpServer::requestStarted, &engine, [this] {
+        if (engine.isRunning() && server.requestCount(u"/slow"_s) > 0
+            && server.requestCount(u"/close"_s) > 0 && server.requestCount(u"/404"_s) > 0)
+            engine.stopChecking();
+    });
+
+    start();
+    ASSERT_TRUE(waitForPasses(1));
+
+    EXPECT_FALSE(engine.isRunning());
+    expectCheckedOnce(slow, true);
+    expectCheckedOnce(closed, false);
+    expectCheckedOnce(missing, true);
+    EXPECT_EQ(siteField(slow, "content_runtime").toString(), u"slow 500"_s);
+    EXPECT_TRUE(siteField(closed, "content_runtime").toString().startsWith(u"11:"_s));
+    EXPECT_EQ(alerts, QList<qint16>{closed});
+    EXPECT_EQ(lights.constLast(), lightsFor("stop"));
+    EXPECT_EQ(status.constLast(), u"Stopped."_s);
+}
+
+TEST_F(CheckPassTest, ATimeOutIsAFailedCheckWithTheControlsText)
+{
+    store->setControl(u"timeout"_s, u"1"_s);
+    const qint16 id = addSite(server.url(u"/slow?ms=3000"_s));
+    store->updateContentCompare(id, u"slow 3000"_s);
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    expectCheckedOnce(id, false);
+    const QString text = u"The request timed out after 1 seconds"_s;
+    EXPECT_EQ(siteField(id, "content_runtime").toString(), u"11:"_s + text);
+    const QList<QVariantList> log
+        = rows(u"select status, errCode, errDescription, content from log"_s);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_FALSE(log[0][0].toBool());
+    EXPECT_NE(log[0][1].toInt(), 0);
+    EXPECT_EQ(log[0][2].toString(), text);
+    EXPECT_EQ(log[0][3].toString(), u"11:"_s + text);
+    EXPECT_EQ(alerts, QList<qint16>{id});
+}
+
+TEST_F(CheckPassTest, TheFirstOutcomeBecomesTheReferenceEvenAFailure)
+{
+    server.setPage("<p>first</p>");
+    const qint16 page = addSite(server.url(u"/page"_s));
+    const qint16 closed = addSite(server.url(u"/close"_s));
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    EXPECT_EQ(store->getContentCompare(page), u"<p>first</p>"_s);
+    const QString failure = store->getContentCompare(closed);
+    EXPECT_TRUE(failure.startsWith(u"11:"_s)) << failure.toStdString();
+    EXPECT_EQ(siteField(closed, "content_runtime").toString(), failure);
+    expectCheckedOnce(page, true);
+    expectCheckedOnce(closed, true);
+    EXPECT_TRUE(alerts.isEmpty());
+
+    server.setPage("<p>second</p>");
+    engine.checkSites(1);
+    ASSERT_TRUE(waitForPasses(2));
+
+    EXPECT_FALSE(store->getStatus(page));
+    EXPECT_TRUE(store->getStatus(closed));
+    EXPECT_EQ(store->getContentCompare(page), u"<p>first</p>"_s);
+    EXPECT_EQ(alerts, QList<qint16>{page});
+}
+
+struct PageDifference
+{
+    const char *name;
+    QByteArray page;
+    bool up;
+};
+
+void PrintTo(const PageDifference &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PageDifferenceTest : public CheckPassTest,
+                           public ::testing::WithParamInterface<PageDifference>
+{
+};
+
+TEST_P(PageDifferenceTest, OnlyTheExactReferenceIsUp)
+{
+    const PageDifference c = GetParam();
+    server.setPage(c.page);
+    const qint16 id = addSite(server.url(u"/page"_s));
+    store->updateContentCompare(id, u"<p>Hello</p>\r\n<p>World</p>\r\n"_s);
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    expectCheckedOnce(id, c.up);
+    EXPECT_EQ(siteField(id, "content_runtime").toString(), QString::fromUtf8(c.page));
+    EXPECT_EQ(scalar(u"select content from log"_s).toString(),
+        c.up ? QString() : QString::fromUtf8(c.page));
+    EXPECT_EQ(alerts, c.up ? QList<qint16>{} : QList<qint16>{id});
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageDifferenceTest,
+    ::testing::Values(PageDifference{"Same", "<p>Hello</p>\r\n<p>World</p>\r\n", true},
+        PageDifference{"LetterCase", "<p>hello</p>\r\n<p>World</p>\r\n", false},
+        PageDifference{"TrailingBlank", "<p>Hello</p>\r\n<p>World</p>\r\n ", false},
+        PageDifference{"UnixLineEnds", "<p>Hello</p>\n<p>World</p>\n", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CheckPassTest, AnAddressTheControlRefusesIsAFailedCheck)
+{
+    const qint16 ftp = addSite(u"ftp://127.0.0.1/page"_s);
+    store->updateContentCompare(ftp, u"<p>the page</p>"_s);
+    const qint16 noHost = addSite(u"http://"_s);
+    store->updateContentCompare(noHost, u"<p>the page</p>"_s);
+    const qint16 badMethod = addSite(server.url(u"/page"_s), u"GE T"_s);
+    store->updateContentCompare(badMethod, u"<p>the page</p>"_s);
+    const qint16 good = addSite(server.url(u"/page"_s));
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    for (const qint16 id : {ftp, noHost, badMethod}) {
+        expectCheckedOnce(id, false);
+        const QString content
+            = scalar(u"select content from log where idSite = ?"_s, {id}).toString();
+        EXPECT_TRUE(content.startsWith(u"11:"_s) && content.size() > 3) << content.toStdString();
+    }
+    EXPECT_EQ(alerts, (QList<qint16>{ftp, noHost, badMethod}));
+    expectCheckedOnce(good, true);
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(lights.constLast(), lightsFor("pause"));
+}
+
+TEST_F(CheckPassTest, LongBodiesReachTheSiteTestWhole)
+{
+    const qint16 pieces = addSite(server.url(u"/chunks"_s));
+    const qint16 big = addSite(server.url(u"/big?bytes=300000"_s));
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    EXPECT_TRUE(sameText(siteField(pieces, "content_runtime").toString(),
+        QString::fromLatin1(HttpServer::chunksBody())));
+    EXPECT_TRUE(sameText(siteField(big, "content_runtime").toString(),
+        QString::fromLatin1(HttpServer::bigBody(300000))));
+}
+
+TEST_F(CheckPassTest, EachResultIsRecordedBetweenLighteningAndRefreshingItsRow)
+{
+    const qint16 up = addSite(server.url(u"/page"_s));
+    const qint16 down = addSite(server.url(u"/close"_s));
+    store->updateContentCompare(down, u"<p>the page</p>"_s);
+    int failuresAtAlert = -1;
+    bool statusAtAlert = true;
+    engine.setAlertSender([&](qint16 id) {
+        events.append(u"alert %1"_s.arg(id));
+        failuresAtAlert = siteField(id, "failure").toInt();
+        statusAtAlert = store->getStatus(id);
+    });
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    // The two requests may end in either order; each site's own steps keep theirs.
+    const QStringList upSteps{
+        u"brighten %1 on"_s.arg(up), u"brighten %1 off"_s.arg(up), u"row %1"_s.arg(up)};
+    const QStringList downSteps{u"brighten %1 on"_s.arg(down), u"alert %1"_s.arg(down),
+        u"brighten %1 off"_s.arg(down), u"row %1"_s.arg(down)};
+    QStringList forUp;
+    QStringList forDown;
+    for (const QString &event : std::as_const(events))
+        (event.section(u' ', 1, 1).toInt() == up ? forUp : forDown).append(event);
+    EXPECT_EQ(forUp, upSteps);
+    EXPECT_EQ(forDown, downSteps);
+    EXPECT_FALSE(statusAtAlert);
+    EXPECT_EQ(failuresAtAlert, 0);
+    EXPECT_EQ(siteField(down, "failure").toInt(), 1);
+}
+
+TEST_F(CheckPassTest, APassWaitsForAlertsThatTakeAWhile)
+{
+    const qint16 down = addSite(server.url(u"/close"_s));
+    store->updateContentCompare(down, u"<p>the page</p>"_s);
+    const qint16 later = addSite(server.url(u"/slow?ms=200"_s));
+    std::function<void()> alertDone;
+    engine.setAlertSender([&](qint16 id, std::function<void()> done) {
+        alerts.append(id);
+        alertDone = std::move(done);
+    });
+
+    start();
+    ASSERT_TRUE(waitUntil([&] { return bool(alertDone); }));
+    // The slow site's answer arrives while the alert is still going out.
+    ASSERT_TRUE(waitUntil([this] { return server.inFlight() == 0; }));
+    processPendingEvents();
+
+    EXPECT_TRUE(engine.isChecking());
+    EXPECT_EQ(passesFinished, 0);
+    EXPECT_EQ(siteField(down, "failure").toInt(), 0);
+    EXPECT_FALSE(events.contains(u"row %1"_s.arg(down)));
+    EXPECT_EQ(logRowsOf(later), 0);
+
+    alertDone();
+    ASSERT_TRUE(waitForPasses(1));
+    expectCheckedOnce(down, false);
+    expectCheckedOnce(later, true);
+    EXPECT_EQ(alerts, QList<qint16>{down});
+    EXPECT_EQ(lights.constLast(), lightsFor("pause"));
+}
+
+TEST_F(CheckPassTest, AnAlertEndingAfterTheEngineIsGoneIsHarmless)
+{
+    const qint16 down = addSite(server.url(u"/close"_s));
+    store->updateContentCompare(down, u"<p>the page</p>"_s);
+    std::function<void()> alertDone;
+    auto doomed = std::make_unique<CheckEngine>(*store, &manager);
+    doomed->setAlertSender(
+        [&alertDone](qint16, std::function<void()> done) { alertDone = std::move(done); });
+    doomed->startChecking();
+    ASSERT_TRUE(waitUntil([&] { return bool(alertDone); }));
+
+    doomed.reset();
+    alertDone();
+
+    processPendingEvents();
+    EXPECT_EQ(siteField(down, "failure").toInt(), 0);
+}
+
+TEST_F(CheckPassTest, APassShowsItsProgressOnTheStatusLineAndTheLights)
+{
+    const qint16 first = addSite(server.url(u"/page?site=1"_s));
+    addSite(server.url(u"/page?site=2"_s));
+    store->updateSites(first, server.url(u"/page?site=1"_s), u"GET"_s, false, 10, false, QString(),
+        QString(), QString());
+    const qint16 third = addSite(server.url(u"/page?site=3"_s));
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    EXPECT_EQ(status,
+        (QStringList{u"Running."_s, u"Testing: "_s + server.url(u"/page?site=2"_s),
+            u"Testing: "_s + server.url(u"/page?site=3"_s)}));
+    EXPECT_EQ(lights, (QList<QList<quint32>>{lightsFor("start"), lightsFor("pause")}));
+    EXPECT_EQ(runTimeRestarts, 1);
+    expectUntouched(first);
+    expectCheckedOnce(third, true);
+    EXPECT_TRUE(engine.isRunning());
+    EXPECT_FALSE(engine.isChecking());
+}
+
+TEST_F(CheckPassTest, WithoutActiveSitesThePassOnlySwitchesTheLights)
+{
+    const qint16 inactive = addSite(server.url(u"/page"_s));
+    store->updateSites(inactive, server.url(u"/page"_s), u"GET"_s, false, 10, false, QString(),
+        QString(), QString());
+
+    start();
+
+    ASSERT_TRUE(waitForPasses(1));
+    EXPECT_FALSE(engine.isChecking());
+    EXPECT_EQ(lights, (QList<QList<quint32>>{lightsFor("start"), lightsFor("pause")}));
+    EXPECT_EQ(status, QStringList{u"Running."_s});
+    EXPECT_TRUE(bars.isEmpty());
+    EXPECT_EQ(engine.socketCount(), 0);
+    processPendingEvents();
+    EXPECT_EQ(server.requestCount(), 0);
+    expectUntouched(inactive);
+}
+
+TEST_F(CheckPassTest, APassUsesTheSiteListAsItBeganAndPostBodiesAsEachSiteStarts)
+{
+    QStringList paths;
+    for (int n = 1; n <= 5; ++n)
+        paths << u"/slow?ms=600&site=%1"_s.arg(n);
+    addSites(paths);
+    const qint16 sixth = addSite(server.url(u"/echo?site=6"_s), u"POST"_s);
+    store->addPostVars(sixth, u"v"_s, u"old"_s);
+    start();
+    ASSERT_TRUE(waitUntil([this] { return server.requestCount() == 5; }));
+
+    store->updateSites(sixth, server.url(u"/page?site=6"_s), u"GET"_s, true, 10, false, QString(),
+        QString(), QString());
+    store->clearPostVars(sixth);
+    store->addPostVars(sixth, u"v"_s, u"new"_s);
+    ASSERT_TRUE(waitForPasses(1));
+
+    ASSERT_EQ(server.requestCount(), 6);
+    const HttpRequestRecord last = server.lastRequest();
+    EXPECT_EQ(last.path, u"/echo"_s);
+    EXPECT_EQ(last.method, "POST");
+    EXPECT_EQ(last.body, store->getPostVarsAsString(sixth).toLatin1());
+    EXPECT_TRUE(last.body.contains("new"));
+}
+
+TEST_F(CheckPassTest, DestroyingTheEngineDuringAPassCancelsItsRequests)
+{
+    QStringList paths;
+    for (int n = 1; n <= 7; ++n)
+        paths << u"/slow?ms=300&site=%1"_s.arg(n);
+    const QList<qint16> ids = addSites(paths);
+    int alertCalls = 0;
+    auto doomed = std::make_unique<CheckEngine>(*store, &manager);
+    doomed->setAlertSender([&alertCalls](qint16) { ++alertCalls; });
+    doomed->startChecking();
+    ASSERT_TRUE(waitUntil([this] { return server.requestCount() == 5; }));
+
+    doomed.reset();
+
+    ASSERT_TRUE(waitUntil([this] { return server.inFlight() == 0; }));
+    processPendingEvents();
+    EXPECT_EQ(server.requestCount(), 5);
+    EXPECT_EQ(alertCalls, 0);
+    for (const qint16 id : ids)
+        expectUntouched(id);
+}
+
+} // namespace
+} // namespace sentrel::test

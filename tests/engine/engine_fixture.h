@@ -1,0 +1,194 @@
+#pragma once
+
+#include "engine/check_engine.h"
+#include "store/m.h"
+#include "support/http_server.h"
+#include "support/store_fixture.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace sentrel::test {
+
+// Generous bound for anything that waits on the network or a timer.
+inline constexpr int waitMs = 20000;
+
+// Runs the event loop until predicate holds, for at most waitMs.
+template <typename Predicate> bool waitUntil(Predicate predicate)
+{
+    return QTest::qWaitFor(predicate, waitMs);
+}
+
+// Compares long texts without printing them whole: the sizes and where they part.
+inline ::testing::AssertionResult sameText(const QString &actual, const QString &expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    qsizetype at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    return ::testing::AssertionFailure()
+        << "got " << actual.size() << " characters, expected " << expected.size()
+        << "; they differ from index " << at << ": got \"" << actual.mid(at, 40).toStdString()
+        << "\", expected \"" << expected.mid(at, 40).toStdString() << '"';
+}
+
+// Lets every event already posted run, deferred deletes included.
+inline void processPendingEvents()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+// An address on 127.0.0.1 where nothing listens: a port that was free a moment ago.
+inline QString refusedUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/page").arg(port);
+}
+
+// A store, the test HTTP server and a network access manager for one case.
+class NetworkTest : public StoreTest
+{
+protected:
+    NetworkTest() { EXPECT_TRUE(server.isListening()); }
+
+    // A site saved as the site editor saves it: active, checked every ten minutes.
+    qint16 addSite(const QString &url, const QString &method = QStringLiteral("GET"),
+        const QString &user = QString(), const QString &password = QString())
+    {
+        const qint16 id = store->addSite();
+        store->updateSites(id, url, method, true, 10, false, QString(), user, password);
+        return id;
+    }
+
+    // A site never saved through the editor: only its address is set, its
+    // credentials stay database nulls.
+    qint16 addUnsavedSite(const QString &url)
+    {
+        const qint16 id = store->addSite();
+        store->connection().run(
+            QStringLiteral("update sites set url = ? where idSite = ?"), {url, id});
+        return id;
+    }
+
+    QVariant siteField(qint16 idSite, const char *column)
+    {
+        return scalar(QStringLiteral("select %1 from sites where idSite = ?")
+                          .arg(QString::fromLatin1(column)),
+            {idSite});
+    }
+
+    int logRowsOf(qint16 idSite)
+    {
+        return scalar(QStringLiteral("select count(*) from log where idSite = ?"), {idSite})
+            .toInt();
+    }
+
+    HttpServer server;
+    QNetworkAccessManager manager;
+};
+
+// The colours of the six bars of the lights for a run state.
+inline QList<quint32> lightsFor(const char *state)
+{
+    const quint32 red = CheckEngine::rgb(160, 0, 0);
+    const quint32 yellow = CheckEngine::rgb(160, 160, 0);
+    const quint32 green = CheckEngine::rgb(0, 160, 0);
+    const std::string_view word(state);
+    if (word == "start")
+        return {red, red, yellow, yellow, CheckEngine::rgb(0, 255, 0), CheckEngine::rgb(0, 255, 0)};
+    if (word == "stop")
+        return {
+            CheckEngine::rgb(255, 0, 0), CheckEngine::rgb(255, 0, 0), yellow, yellow, green, green};
+    if (word == "pause")
+        return {
+            red, red, CheckEngine::rgb(255, 255, 0), CheckEngine::rgb(255, 255, 0), green, green};
+    return {red, red, yellow, yellow, green, green};
+}
+
+// A check engine on the store and the network, with everything it sends out
+// recorded. Its scheduler timer is stopped after Start: tests tick by hand.
+class EngineTest : public NetworkTest
+{
+protected:
+    EngineTest()
+    {
+        engine.setProgressTrackWidth(300);
+        engine.setAlertSender([this](qint16 idSite) {
+            alerts.append(idSite);
+            events.append(QStringLiteral("alert %1").arg(idSite));
+        });
+        QObject::connect(&engine, &CheckEngine::statusText, &engine,
+            [this](const QString &text) { status.append(text); });
+        QObject::connect(&engine, &CheckEngine::brighten, &engine, [this](qint16 id, bool lighter) {
+            events.append(QStringLiteral("brighten %1 %2")
+                              .arg(id)
+                              .arg(lighter ? QStringLiteral("on") : QStringLiteral("off")));
+        });
+        QObject::connect(&engine, &CheckEngine::siteRowChanged, &engine,
+            [this](qint16 id) { events.append(QStringLiteral("row %1").arg(id)); });
+        QObject::connect(&engine, &CheckEngine::progressBarChanged, &engine,
+            [this](int width) { bars.append(width); });
+        QObject::connect(&engine, &CheckEngine::lightsChanged, &engine,
+            [this](const QList<quint32> &colours) { lights.append(colours); });
+        QObject::connect(
+            &engine, &CheckEngine::runTimeRestarted, &engine, [this] { ++runTimeRestarts; });
+        QObject::connect(&engine, &CheckEngine::failed, &engine,
+            [this](const QString &message) { failures.append(message); });
+        QObject::connect(
+            &engine, &CheckEngine::passFinished, &engine, [this] { ++passesFinished; });
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    }
+
+    // Switches monitoring on, as the Start picture does.
+    void start()
+    {
+        engine.startChecking();
+        engine.tmrCheckSites().stop();
+    }
+
+    bool waitForPasses(int count)
+    {
+        return waitUntil([this, count] { return passesFinished >= count; });
+    }
+
+    // Start, and the pass it runs over every active site to its end.
+    bool startAndFinishPass()
+    {
+        const int before = passesFinished;
+        start();
+        return waitForPasses(before + 1);
+    }
+
+    QStringList testedUrls() const { return status.filter(QStringLiteral("Testing: ")); }
+
+    CheckEngine engine{*store, &manager};
+    QList<qint16> alerts;
+    QStringList status;
+    QStringList events;
+    QList<int> bars;
+    QList<QList<quint32>> lights;
+    QStringList failures;
+    int runTimeRestarts = 0;
+    int passesFinished = 0;
+};
+
+} // namespace sentrel::test

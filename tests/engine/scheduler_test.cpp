@@ -1,0 +1,251 @@
+#include "engine/check_engine.h"
+
+#include "engine_fixture.h"
+
+#include <QUrlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+struct CountdownCase
+{
+    qint32 seconds;
+    const char *text;
+};
+
+void PrintTo(const CountdownCase &c, std::ostream *os)
+{
+    *os << c.seconds;
+}
+
+class CountdownTest : public ::testing::TestWithParam<CountdownCase>
+{
+};
+
+TEST_P(CountdownTest, FormatsHoursMinutesAndSeconds)
+{
+    EXPECT_EQ(
+        CheckEngine::formatCountdown(GetParam().seconds), QString::fromLatin1(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CountdownTest,
+    ::testing::Values(CountdownCase{3725, "01:02:05"}, CountdownCase{59, "00:00:59"},
+        CountdownCase{60, "00:01:00"}, CountdownCase{7200, "02:00:00"},
+        CountdownCase{0, "00:00:00"}, CountdownCase{359999, "99:59:59"},
+        CountdownCase{360000, "00:00:00"}, CountdownCase{363661, "01:01:01"}),
+    [](const auto &info) { return std::to_string(info.param.seconds); });
+
+class SchedulerTest : public EngineTest
+{
+protected:
+    QString countdown(const char *text) const
+    {
+        return u"Time Until Next Check: "_s + QString::fromLatin1(text);
+    }
+
+    // The value of "site" in the query of each request, in arrival order.
+    QStringList requestedSites() const
+    {
+        QStringList sites;
+        for (const HttpRequestRecord &request : server.requests())
+            sites << QUrlQuery(request.query).queryItemValue(u"site"_s);
+        return sites;
+    }
+};
+
+struct LightsCase
+{
+    const char *state;
+    const char *shown;
+};
+
+void PrintTo(const LightsCase &c, std::ostream *os)
+{
+    *os << '"' << c.state << '"';
+}
+
+class LightsTest : public SchedulerTest, public ::testing::WithParamInterface<LightsCase>
+{
+};
+
+TEST_P(LightsTest, LightOneLampPerRunState)
+{
+    engine.indicators(QString::fromLatin1(GetParam().state));
+
+    ASSERT_EQ(lights.size(), 1);
+    EXPECT_EQ(lights[0], lightsFor(GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, LightsTest,
+    ::testing::Values(LightsCase{"start", "start"}, LightsCase{"stop", "stop"},
+        LightsCase{"pause", "pause"}, LightsCase{"Start", "none"}, LightsCase{"", "none"},
+        LightsCase{"running", "none"}),
+    [](const auto &info) {
+        return std::string(*info.param.state ? info.param.state : "Empty")
+            + std::to_string(info.index);
+    });
+
+TEST_F(SchedulerTest, BlinkingMovesTheLitColourBetweenTheTwoBars)
+{
+    const quint32 dimRed = CheckEngine::rgb(160, 0, 0);
+    const quint32 dimYellow = CheckEngine::rgb(160, 160, 0);
+    const quint32 dimGreen = CheckEngine::rgb(0, 160, 0);
+    const quint32 yellow = CheckEngine::rgb(255, 255, 0);
+    engine.indicators(u"pause"_s);
+    lights.clear();
+
+    engine.blinkStep();
+    engine.blinkStep();
+    engine.blinkStep();
+
+    const QList<quint32> upper{dimRed, dimRed, yellow, dimYellow, dimGreen, dimGreen};
+    const QList<quint32> lower{dimRed, dimRed, dimYellow, yellow, dimGreen, dimGreen};
+    EXPECT_EQ(lights, (QList<QList<quint32>>{upper, lower, upper}));
+}
+
+TEST_F(SchedulerTest, StartSwitchesMonitoringOnAndChecksEveryActiveSite)
+{
+    addSite(server.url(u"/page?site=overdue"_s));
+    const qint16 recent = addSite(server.url(u"/page?site=recent"_s));
+    setLastChecked(recent, u"2026-03-10 10:00:00"_s);
+
+    engine.startChecking();
+
+    EXPECT_TRUE(engine.isRunning());
+    EXPECT_TRUE(engine.tmrCheckSites().isActive());
+    EXPECT_EQ(engine.tmrCheckSites().interval(), 1000);
+    EXPECT_EQ(runTimeRestarts, 1);
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status[0], u"Running."_s);
+    engine.tmrCheckSites().stop();
+    ASSERT_TRUE(waitForPasses(1));
+    EXPECT_EQ(requestedSites(), (QStringList{u"overdue"_s, u"recent"_s}));
+
+    // Start while running does nothing.
+    const QStringList statusBefore = status;
+    const auto lightsBefore = lights;
+    engine.startChecking();
+    processPendingEvents();
+    EXPECT_EQ(status, statusBefore);
+    EXPECT_EQ(lights, lightsBefore);
+    EXPECT_EQ(runTimeRestarts, 1);
+    EXPECT_EQ(passesFinished, 1);
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_FALSE(engine.tmrCheckSites().isActive());
+}
+
+TEST_F(SchedulerTest, TheTickCountsDownAndStartsAPassWhenASiteFallsDue)
+{
+    const qint16 a = addSite(server.url(u"/page?site=a"_s));
+    const qint16 b = addSite(server.url(u"/page?site=b"_s));
+    const qint16 c = addSite(server.url(u"/page?site=c"_s));
+    addSite(server.url(u"/page?site=d"_s));
+    ASSERT_TRUE(startAndFinishPass());
+    server.resetCounters();
+    // Now is 10:00:30 and every site is checked every ten minutes. a falls due in
+    // 2 seconds, b in 29 and c in 30; d was checked just now.
+    setLastChecked(a, u"2026-03-10 09:50:32"_s);
+    setLastChecked(b, u"2026-03-10 09:50:59"_s);
+    setLastChecked(c, u"2026-03-10 09:51:00"_s);
+
+    engine.tmrCheckSitesTick();
+    EXPECT_EQ(engine.secondsLeft(), 2);
+    EXPECT_EQ(status.constLast(), countdown("00:00:02"));
+
+    // The count is taken from the store only once it has run out.
+    clock.advanceSeconds(20);
+    engine.tmrCheckSitesTick();
+    EXPECT_EQ(engine.secondsLeft(), 1);
+    EXPECT_EQ(status.constLast(), countdown("00:00:01"));
+    EXPECT_EQ(passesFinished, 1);
+
+    // At 10:00:50 the count reaches 0: a pass takes the sites due by whole
+    // minutes, which are a and b.
+    engine.tmrCheckSitesTick();
+    ASSERT_TRUE(waitForPasses(2));
+    EXPECT_EQ(requestedSites(), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(lights.constLast(), lightsFor("pause"));
+
+    engine.tmrCheckSitesTick();
+    EXPECT_EQ(engine.secondsLeft(), 10);
+    EXPECT_EQ(status.constLast(), countdown("00:00:10"));
+}
+
+TEST_F(SchedulerTest, WhileAPassRunsTheTickOnlyCounts)
+{
+    const qint16 id = addSite(server.url(u"/slow?ms=400&site=slow"_s));
+    setLastChecked(id, u"2026-03-10 10:00:30"_s);
+    start();
+    ASSERT_TRUE(waitUntil([this] { return server.requestCount() == 1; }));
+    const QStringList statusBefore = status;
+    const auto lightsBefore = lights;
+
+    // The first tick takes 600 seconds from the store; 600 more reach 0.
+    for (int tick = 0; tick <= 600; ++tick)
+        engine.tmrCheckSitesTick();
+
+    EXPECT_EQ(engine.secondsLeft(), 0);
+    EXPECT_TRUE(engine.isChecking());
+    EXPECT_EQ(status, statusBefore);
+    EXPECT_EQ(lights, lightsBefore);
+    ASSERT_TRUE(waitForPasses(1));
+    processPendingEvents();
+    EXPECT_EQ(passesFinished, 1);
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST_F(SchedulerTest, WithoutActiveSitesEveryTickRunsAnEmptyPass)
+{
+    ASSERT_TRUE(startAndFinishPass());
+    lights.clear();
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        engine.tmrCheckSitesTick();
+        EXPECT_EQ(engine.secondsLeft(), 0);
+        ASSERT_TRUE(waitForPasses(1 + tick));
+    }
+
+    const QList<QList<quint32>> onePass{lightsFor("start"), lightsFor("pause")};
+    EXPECT_EQ(lights, onePass + onePass + onePass);
+    EXPECT_EQ(status, QStringList{u"Running."_s});
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(SchedulerTest, StopWhileWaitingKeepsTheCountAndTurnsTheLightsRed)
+{
+    addSite(server.url(u"/page"_s));
+    ASSERT_TRUE(startAndFinishPass());
+    engine.tmrCheckSites().start();
+    engine.tmrCheckSitesTick();
+    ASSERT_EQ(engine.secondsLeft(), 600);
+    lights.clear();
+
+    engine.stopChecking();
+
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_FALSE(engine.tmrCheckSites().isActive());
+    EXPECT_EQ(engine.secondsLeft(), 600);
+    EXPECT_EQ(lights, (QList<QList<quint32>>{lightsFor("pause"), lightsFor("stop")}));
+    EXPECT_EQ(status.constLast(), u"Stopped."_s);
+    processPendingEvents();
+    EXPECT_EQ(passesFinished, 1);
+}
+
+TEST_F(SchedulerTest, WhileStoppedTheTickStartsNoPass)
+{
+    addSite(server.url(u"/page?site=due"_s));
+
+    engine.tmrCheckSitesTick();
+    engine.tmrCheckSitesTick();
+
+    EXPECT_LE(engine.secondsLeft(), 0);
+    processPendingEvents();
+    EXPECT_EQ(passesFinished, 0);
+    EXPECT_TRUE(lights.isEmpty());
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+} // namespace
+} // namespace sentrel::test

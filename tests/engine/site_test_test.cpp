@@ -1,0 +1,226 @@
+#include "store/m.h"
+#include "support/store_fixture.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+struct LogRow
+{
+    qint16 idSite = 0;
+    QString url;
+    bool status = false;
+    qint32 errCode = 0;
+    QString errDescription;
+    QString content;
+    QString dateStamp;
+};
+
+class SiteTestTest : public StoreTest
+{
+protected:
+    qint16 addSite(const QString &url = u"http://127.0.0.1:1/page"_s)
+    {
+        const qint16 id = store->addSite();
+        store->updateSites(id, url, u"GET"_s, true, 10, false, QString(), QString(), QString());
+        return id;
+    }
+
+    QVariant field(qint16 idSite, const QString &column)
+    {
+        return scalar(u"select "_s + column + u" from sites where idSite = ?"_s, {idSite});
+    }
+
+    QList<LogRow> logRows()
+    {
+        QList<LogRow> result;
+        for (const QVariantList &row : rows(u"select idSite, url, status, errCode, errDescription,"
+                                            " content, dateStamp from log order by rowid"_s)) {
+            result.append({static_cast<qint16>(row[0].toInt()), row[1].toString(), row[2].toBool(),
+                row[3].toInt(), row[4].toString(), row[5].toString(), row[6].toString()});
+        }
+        return result;
+    }
+};
+
+// Pages, a failure text as the check pass writes it, and texts that only survive
+// when they are bound as data.
+QList<NamedText> firstTexts()
+{
+    QList<NamedText> texts{
+        {"Page", u"<html><body>Welcome</body></html>\r\n"_s},
+        {"FailureText", u"11:The request timed out after 30 seconds"_s},
+    };
+    texts += awkwardTexts();
+    return texts;
+}
+
+class FirstTextTest : public SiteTestTest, public ::testing::WithParamInterface<NamedText>
+{
+};
+
+TEST_P(FirstTextTest, BecomesTheReferenceAndOnlyItCountsAsUp)
+{
+    const QString text = GetParam().text;
+    const qint16 id = addSite();
+
+    EXPECT_TRUE(store->testSite(id, text, 0, QString()));
+    EXPECT_EQ(store->getContentCompare(id), text);
+    EXPECT_EQ(field(id, u"content_runtime"_s).toString(), text);
+
+    EXPECT_TRUE(store->testSite(id, text, 0, QString()));
+    const QString changed = text + u"'"_s;
+    EXPECT_FALSE(store->testSite(id, changed, 0, QString()));
+    EXPECT_EQ(store->getContentCompare(id), text);
+    EXPECT_EQ(field(id, u"content_runtime"_s).toString(), changed);
+
+    const QList<LogRow> log = logRows();
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_TRUE(log[0].status);
+    EXPECT_TRUE(log[1].status);
+    EXPECT_FALSE(log[2].status);
+    EXPECT_EQ(log[2].content, changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FirstTextTest, ::testing::ValuesIn(firstTexts()),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SiteTestTest, EmptyPagesAreUpUntilTheFirstRealPageBecomesTheReference)
+{
+    const qint16 id = addSite();
+
+    EXPECT_TRUE(store->testSite(id, QString(), 0, QString()));
+    EXPECT_TRUE(store->testSite(id, QString(), 0, QString()));
+    EXPECT_EQ(store->getContentCompare(id), QString());
+
+    EXPECT_TRUE(store->testSite(id, u"<p>now there is a page</p>"_s, 0, QString()));
+    EXPECT_EQ(store->getContentCompare(id), u"<p>now there is a page</p>"_s);
+    EXPECT_FALSE(store->testSite(id, QString(), 0, QString()));
+}
+
+struct DifferenceCase
+{
+    const char *name;
+    QString page;
+};
+
+void PrintTo(const DifferenceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const QString reference = u"<p>Hello World</p>\r\n<p>Second line</p>\r\n"_s;
+
+class DifferenceTest : public SiteTestTest, public ::testing::WithParamInterface<DifferenceCase>
+{
+};
+
+TEST_P(DifferenceTest, IsDownAndTheLogKeepsThePage)
+{
+    const QString page = GetParam().page;
+    const qint16 id = addSite();
+    store->updateContentCompare(id, reference);
+
+    EXPECT_FALSE(store->testSite(id, page, 0, QString()));
+
+    EXPECT_EQ(store->getContentCompare(id), reference);
+    EXPECT_EQ(field(id, u"content_runtime"_s).toString(), page);
+    const QList<LogRow> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_FALSE(log[0].status);
+    EXPECT_EQ(log[0].content, page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DifferenceTest,
+    ::testing::Values(
+        DifferenceCase{"LetterCase", u"<p>hello world</p>\r\n<p>Second line</p>\r\n"_s},
+        DifferenceCase{"TrailingBlank", reference + u" "_s},
+        DifferenceCase{"BlankBeforeLineEnd", u"<p>Hello World</p> \r\n<p>Second line</p>\r\n"_s},
+        DifferenceCase{"UnixLineEnds", u"<p>Hello World</p>\n<p>Second line</p>\n"_s},
+        DifferenceCase{"NoFinalLineEnd", u"<p>Hello World</p>\r\n<p>Second line</p>"_s},
+        DifferenceCase{"TabForBlank", u"<p>Hello\tWorld</p>\r\n<p>Second line</p>\r\n"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SiteTestTest, AnUpCheckIsLoggedWithoutThePage)
+{
+    const qint16 id = addSite(u"http://127.0.0.1:1/it's"_s);
+    store->updateContentCompare(id, reference);
+
+    EXPECT_TRUE(store->testSite(id, reference, 0, QString()));
+
+    const QList<LogRow> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].idSite, id);
+    EXPECT_EQ(log[0].url, u"http://127.0.0.1:1/it's"_s);
+    EXPECT_TRUE(log[0].status);
+    EXPECT_EQ(log[0].content, QString());
+    EXPECT_EQ(field(id, u"content_runtime"_s).toString(), reference);
+}
+
+TEST_F(SiteTestTest, AFailedTransferIsLoggedWithItsCodeAndText)
+{
+    const qint16 id = addSite();
+    store->updateContentCompare(id, reference);
+
+    EXPECT_FALSE(store->testSite(id, u"11:Connection refused"_s, 1, u"Connection refused"_s));
+
+    const QList<LogRow> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_FALSE(log[0].status);
+    EXPECT_EQ(log[0].errCode, 1);
+    EXPECT_EQ(log[0].errDescription, u"Connection refused"_s);
+    EXPECT_EQ(log[0].content, u"11:Connection refused"_s);
+}
+
+TEST_F(SiteTestTest, ASiteNotInTheStoreIsUpAndLoggedWithoutUrl)
+{
+    const qint16 id = addSite();
+    store->updateContentCompare(id, reference);
+    const qint16 missing = 999;
+
+    EXPECT_TRUE(store->testSite(missing, u"anything"_s, 0, QString()));
+    EXPECT_TRUE(store->testSite(missing, u"something else"_s, 0, QString()));
+
+    EXPECT_EQ(scalar(u"select count(*) from sites"_s).toInt(), 1);
+    EXPECT_EQ(store->getContentCompare(id), reference);
+    const QList<LogRow> log = logRows();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0].idSite, missing);
+    EXPECT_EQ(log[0].url, QString());
+    EXPECT_TRUE(log[0].status);
+}
+
+TEST_F(SiteTestTest, StampsTheCheckWithTheClock)
+{
+    const qint16 id = addSite();
+    setNow(u"2026-04-01 08:15:42"_s);
+
+    store->testSite(id, u"page"_s, 0, QString());
+
+    EXPECT_EQ(field(id, u"lastChecked"_s).toString(), u"2026-04-01 08:15:42"_s);
+    const QList<LogRow> log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].dateStamp, u"2026-04-01 08:15:42"_s);
+
+    setNow(u"2026-04-01 08:25:00"_s);
+    store->testSite(id, u"other page"_s, 0, QString());
+    EXPECT_EQ(field(id, u"lastChecked"_s).toString(), u"2026-04-01 08:25:00"_s);
+}
+
+TEST_F(SiteTestTest, WithLoggingOffTheCheckIsStillJudgedAndStamped)
+{
+    const qint16 id = addSite();
+    store->updateContentCompare(id, reference);
+    store->setControl(u"clogs"_s, false);
+    setNow(u"2026-04-01 09:00:00"_s);
+
+    EXPECT_FALSE(store->testSite(id, u"changed"_s, 0, QString()));
+
+    EXPECT_TRUE(logRows().isEmpty());
+    EXPECT_EQ(field(id, u"content_runtime"_s).toString(), u"changed"_s);
+    EXPECT_EQ(field(id, u"lastChecked"_s).toString(), u"2026-04-01 09:00:00"_s);
+}
+
+} // namespace
+} // namespace sentrel::test

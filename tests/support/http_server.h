@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+class QTcpServer;
+
+namespace sentrel::test {
+
+// One request as the server received it.
+struct HttpRequestRecord
+{
+    QByteArray method; // "GET", "POST", or any other token
+    QByteArray target; // as sent, query included
+    QString path; // decoded, without the query
+    QString query; // without "?", still encoded
+    QByteArray version; // "HTTP/1.1"
+    // In the order sent, with the names as sent.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // With a chunked transfer coding undone.
+    QByteArray body;
+    // When the whole request was in, on the server's clock (HttpServer::elapsedMs()).
+    qint64 arrivalMs = 0;
+    // The connection it came on, counting from 1 per server.
+    int connection = 0;
+
+    // The value of a header (names compared without case); repeated headers joined by ", ".
+    QByteArray header(const QByteArray &name) const;
+};
+
+// A real HTTP/1.1 server on 127.0.0.1 for tests. It listens on a free port from construction
+// and serves on the event loop of the thread that made it (no threads, no blocking waits).
+// Requests on a connection are answered in order; connections stay open unless the client
+// asks for "Connection: close" (or speaks HTTP/1.0 without keep-alive). A client that shuts
+// down its sending side counts as gone: QTcpSocket reports that as a disconnection.
+//
+// Routes (routes set with setRoute() come first; the query never takes part in matching):
+//   /page                 the page set with setPage() (a small HTML page at first)
+//   /slow?ms=N            the text "slow N" after N ms; without ms, after slowDelayMs()
+//   /empty                200 with an empty body
+//   /big?bytes=N          200, bigBody(N) as text/plain (N defaults to 1 MiB)
+//   /chunks               200 with Content-Length, the body chunksBody() sent in separate
+//                         writes; ?count=40&size=100&gapMs=5 are the defaults
+//   /chunked              the same pieces with Transfer-Encoding: chunked, one chunk each
+//   /auth                 basic authentication: 401 with WWW-Authenticate when the
+//                         credentials are missing or wrong, 200 with "Hello USER" when they
+//                         match setCredentials() (at first "sentrel" / "secret")
+//   /echo                 any method: "METHOD\nCONTENT-TYPE\nBODY" as text/plain
+//   /close                closes the connection without answering
+//   /404, /500            that status with a small HTML body
+//   /redirect             302 to "/page" (or to ?to=TARGET, which is sent as given)
+//   anything else         404 with a small HTML body
+// HEAD gets the headers GET would get, without the body.
+class HttpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit HttpServer(QObject *parent = nullptr);
+    ~HttpServer() override;
+
+    bool isListening() const;
+    quint16 port() const;
+    // "http://127.0.0.1:PORT/path"; a path without a leading "/" gets one.
+    QString url(const QString &path = QStringLiteral("/")) const;
+
+    // The body and type /page answers with.
+    void setPage(const QByteArray &body,
+        const QByteArray &contentType = QByteArrayLiteral("text/html; charset=utf-8"));
+    // Answers path (without query) with status and body; replaces an earlier route or a
+    // built-in one. Takes effect from the next request.
+    void setRoute(const QString &path, int status, const QByteArray &body,
+        const QByteArray &contentType = QByteArrayLiteral("text/html; charset=utf-8"));
+    void removeRoute(const QString &path);
+
+    // How long /slow without "?ms=" waits (1000 ms at first).
+    void setSlowDelayMs(int ms);
+    int slowDelayMs() const { return m_slowDelayMs; }
+    // A delay before every answer, whatever the route, on top of the route's own delay.
+    void setAnswerDelayMs(int ms);
+    // When on, every request, whatever its path, gets the /page answer.
+    void setPageForEveryPath(bool on);
+
+    // The credentials /auth accepts.
+    void setCredentials(const QString &user, const QString &password);
+    // What the last request with basic credentials sent (to any path), empty before one.
+    QString lastAuthUser() const { return m_lastAuthUser; }
+    QString lastAuthPassword() const { return m_lastAuthPassword; }
+
+    // Requests received in full and not yet answered, and the most there were at once.
+    int inFlight() const { return m_inFlight; }
+    int maxInFlight() const { return m_maxInFlight; }
+    // Requests received in full, all of them or those to one path.
+    int requestCount() const { return int(m_log.size()); }
+    int requestCount(const QString &path) const;
+    // Connections accepted.
+    int connectionCount() const { return m_connectionCount; }
+    // Request bytes read on all connections.
+    qint64 bytesReceived() const { return m_bytesReceived; }
+    // In arrival order.
+    QList<HttpRequestRecord> requests() const { return m_log; }
+    // An empty record when none came.
+    HttpRequestRecord lastRequest() const;
+
+    // Starts the counts, the log and the last credentials afresh. Requests still being
+    // answered stay in flight; maxInFlight() starts from their number.
+    void resetCounters();
+
+    // Milliseconds since the server was made: the clock of HttpRequestRecord::arrivalMs.
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+
+    // The body of /big?bytes=N: lines of 63 characters from a repeating alphabet and "\n".
+    static QByteArray bigBody(qint64 bytes);
+    // The body of /chunks and /chunked: count pieces of size bytes, each "piece N " padded
+    // with "." and ending in "\n".
+    static QByteArray chunksBody(int count = 40, int size = 100);
+
+Q_SIGNALS:
+    // A request was received in full.
+    void requestStarted(const QString &path);
+    // Its answer was handed to the socket in full (for /close: the connection was closed).
+    void requestAnswered(const QString &path);
+    // The client went away before its answer was complete.
+    void requestAborted(const QString &path);
+
+private:
+    class Connection;
+    struct Route
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType;
+    };
+
+    void acceptConnections();
+    void beginRequest(const HttpRequestRecord &request);
+    void endRequest(const QString &path, bool answered);
+    void forgetConnection(Connection *connection);
+
+    QTcpServer *m_listener = nullptr;
+    QList<Connection *> m_connections;
+    QHash<QString, Route> m_routes;
+    QElapsedTimer m_clock;
+    QList<HttpRequestRecord> m_log;
+    QString m_user = QStringLiteral("sentrel");
+    QString m_password = QStringLiteral("secret");
+    QString m_lastAuthUser;
+    QString m_lastAuthPassword;
+    int m_slowDelayMs = 1000;
+    int m_answerDelayMs = 0;
+    bool m_pageForEveryPath = false;
+    int m_inFlight = 0;
+    int m_maxInFlight = 0;
+    int m_connectionCount = 0;
+    int m_connectionIds = 0;
+    qint64 m_bytesReceived = 0;
+};
+
+} // namespace sentrel::test

@@ -1,0 +1,209 @@
+#include "support/smtp_server.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace sentrel::test {
+namespace {
+
+constexpr int BoundMs = 5000;
+
+// A plain socket speaking to the server a line at a time.
+class Client
+{
+public:
+    explicit Client(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
+
+    bool waitConnected()
+    {
+        QSignalSpy connected(&socket, &QTcpSocket::connected);
+        return socket.state() == QAbstractSocket::ConnectedState || connected.wait(BoundMs);
+    }
+
+    bool waitDisconnected()
+    {
+        QSignalSpy disconnected(&socket, &QTcpSocket::disconnected);
+        return socket.state() == QAbstractSocket::UnconnectedState || disconnected.wait(BoundMs);
+    }
+
+    void send(const QByteArray &bytes) { socket.write(bytes); }
+
+    // The next complete reply (up to a line with a space after its code); empty if none came.
+    QByteArray reply()
+    {
+        QDeadlineTimer deadline(BoundMs);
+        for (;;) {
+            QSignalSpy readable(&socket, &QTcpSocket::readyRead);
+            buffer += socket.readAll();
+            qsizetype pos = 0;
+            for (qsizetype end; (end = buffer.indexOf("\r\n", pos)) >= 0; pos = end + 2) {
+                if (end - pos >= 4 && buffer[pos + 3] == ' ') {
+                    const QByteArray answer = buffer.left(end + 2);
+                    buffer.remove(0, end + 2);
+                    return answer;
+                }
+            }
+            if (deadline.hasExpired() || !readable.wait(int(deadline.remainingTime())))
+                return {};
+        }
+    }
+
+    QByteArray exchange(const QByteArray &line)
+    {
+        send(line);
+        return reply();
+    }
+
+    QTcpSocket socket;
+    QByteArray buffer;
+};
+
+TEST(SmtpServerTest, RecordsAConversationAndItsMail)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.isListening());
+    QSignalSpy mailed(&server, &SmtpServer::mailReceived);
+    QSignalSpy closed(&server, &SmtpServer::connectionClosed);
+    QSignalSpy commands(&server, &SmtpServer::commandReceived);
+
+    const QByteArray message = "Subject: Site down\r\n"
+                               "From: alerts@example.com\r\n"
+                               "\r\n"
+                               "http://a.example/ is down.\r\n";
+    Client client(server.port());
+    ASSERT_TRUE(client.waitConnected());
+    EXPECT_EQ(client.reply(), "220 fixture ESMTP ready\r\n");
+    EXPECT_EQ(client.exchange("EHLO client.example\r\n"), "250 fixture\r\n");
+    EXPECT_EQ(client.exchange("MAIL FROM:<alerts@example.com>\r\n"), "250 OK\r\n");
+    EXPECT_EQ(client.exchange("RCPT TO:<ops@example.com>\r\n"), "250 OK\r\n");
+    EXPECT_EQ(client.exchange("RCPT TO:<boss@example.com>\r\n"), "250 OK\r\n");
+    EXPECT_TRUE(client.exchange("DATA\r\n").startsWith("354 "));
+    EXPECT_EQ(client.exchange(message + ".\r\n"), "250 OK\r\n");
+    EXPECT_TRUE(client.exchange("QUIT\r\n").startsWith("221 "));
+    client.socket.disconnectFromHost();
+    ASSERT_TRUE(closed.count() > 0 || closed.wait(BoundMs));
+
+    EXPECT_EQ(server.received(),
+        "EHLO client.example\r\nMAIL FROM:<alerts@example.com>\r\nRCPT TO:<ops@example.com>\r\n"
+        "RCPT TO:<boss@example.com>\r\nDATA\r\n"
+            + message + ".\r\nQUIT\r\n");
+    EXPECT_TRUE(server.sent().startsWith("220 fixture ESMTP ready\r\n250 fixture\r\n"));
+    EXPECT_EQ(server.connectionCount(), 1);
+    const SmtpConnectionRecord record = server.connections().value(0);
+    EXPECT_FALSE(record.open);
+    EXPECT_FALSE(record.closedByServer);
+    EXPECT_EQ(record.commands.size(), 6);
+    EXPECT_EQ(commands.count(), 6);
+
+    EXPECT_EQ(mailed.count(), 1);
+    ASSERT_EQ(server.mails().size(), 1);
+    const SmtpMail mail = server.lastMail();
+    EXPECT_EQ(mail.mailFrom, "alerts@example.com");
+    EXPECT_EQ(mail.rcptTo, QList<QByteArray>({"ops@example.com", "boss@example.com"}));
+    EXPECT_EQ(mail.data, message);
+    EXPECT_EQ(mail.header("subject"), "Site down");
+    EXPECT_EQ(mail.body(), "http://a.example/ is down.\r\n");
+    EXPECT_EQ(mail.connection, 1);
+}
+
+TEST(SmtpServerTest, AnswersAsScripted)
+{
+    SmtpServer server;
+    server.setReply("MAIL", "503 5.5.1 Send HELO first\r\n");
+    Client client(server.port());
+    ASSERT_TRUE(client.waitConnected());
+    EXPECT_EQ(client.reply(), "220 fixture ESMTP ready\r\n");
+    EXPECT_EQ(client.exchange("MAIL FROM:<a@example.com>\r\n"), "503 5.5.1 Send HELO first\r\n");
+    EXPECT_TRUE(client.exchange("XYZZY\r\n").startsWith("500 "));
+}
+
+TEST(SmtpServerTest, SplitsRepliesInTwoWrites)
+{
+    SmtpServer server;
+    server.setSplitReplies(true);
+    Client client(server.port());
+    QSignalSpy readable(&client.socket, &QTcpSocket::readyRead);
+    ASSERT_TRUE(readable.wait(BoundMs));
+    EXPECT_EQ(client.socket.readAll(), "22");
+    ASSERT_TRUE(readable.wait(BoundMs));
+    EXPECT_EQ(client.socket.readAll(), "0 fixture ESMTP ready\r\n");
+}
+
+TEST(SmtpServerTest, SilentServerNeverAnswers)
+{
+    SmtpServer server;
+    server.setSilent(true);
+    QSignalSpy commands(&server, &SmtpServer::commandReceived);
+    Client client(server.port());
+    ASSERT_TRUE(client.waitConnected());
+    client.send("EHLO client.example\r\n");
+    QSignalSpy readable(&client.socket, &QTcpSocket::readyRead);
+    EXPECT_FALSE(readable.wait(300));
+    EXPECT_EQ(client.socket.bytesAvailable(), 0);
+    EXPECT_EQ(server.received(), "EHLO client.example\r\n");
+    EXPECT_EQ(commands.count(), 1);
+}
+
+TEST(SmtpServerTest, UndoesDotStuffing)
+{
+    SmtpServer server;
+    Client client(server.port());
+    ASSERT_TRUE(client.waitConnected());
+    client.reply();
+    client.exchange("HELO client.example\r\n");
+    client.exchange("MAIL FROM:<a@example.com>\r\n");
+    client.exchange("RCPT TO:<b@example.com>\r\n");
+    client.exchange("DATA\r\n");
+    EXPECT_EQ(client.exchange("a bare line\n..x\r\n.\r\n"), "250 OK\r\n");
+    ASSERT_EQ(server.mails().size(), 1);
+    EXPECT_EQ(server.lastMail().data, "a bare line\n.x\r\n");
+    EXPECT_EQ(server.lastMail().rawData, "a bare line\n..x\r\n");
+}
+
+TEST(SmtpServerTest, HangsUpAfterQuit)
+{
+    SmtpServer server;
+    server.setQuitGraceMs(100);
+    Client idle(server.port());
+    ASSERT_TRUE(idle.waitConnected());
+    idle.reply();
+    EXPECT_TRUE(idle.exchange("QUIT\r\n").startsWith("221 "));
+    EXPECT_TRUE(idle.waitDisconnected());
+    EXPECT_TRUE(server.connections().value(0).closedByServer);
+
+    server.setCloseAfterQuit(true);
+    server.setQuitGraceMs(60000);
+    Client prompt(server.port());
+    ASSERT_TRUE(prompt.waitConnected());
+    prompt.reply();
+    EXPECT_TRUE(prompt.exchange("QUIT\r\n").startsWith("221 "));
+    EXPECT_TRUE(prompt.waitDisconnected());
+}
+
+TEST(SmtpServerTest, HangsUpAfterTheGreeting)
+{
+    SmtpServer server;
+    server.setGreeting("554 5.3.2 Not now\r\n");
+    server.setCloseAfterGreeting(true);
+    Client client(server.port());
+    ASSERT_TRUE(client.waitConnected());
+    EXPECT_TRUE(client.waitDisconnected());
+    EXPECT_EQ(client.socket.readAll(), "554 5.3.2 Not now\r\n");
+    EXPECT_TRUE(server.connections().value(0).closedByServer);
+}
+
+TEST(SmtpServerTest, RefusingPortRefuses)
+{
+    QTcpSocket socket;
+    QSignalSpy failed(&socket, &QTcpSocket::errorOccurred);
+    socket.connectToHost(QHostAddress::LocalHost, SmtpServer::refusingPort());
+    ASSERT_TRUE(failed.count() > 0 || failed.wait(BoundMs));
+    EXPECT_EQ(socket.error(), QAbstractSocket::ConnectionRefusedError);
+}
+
+} // namespace
+} // namespace sentrel::test

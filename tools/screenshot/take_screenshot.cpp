@@ -1,0 +1,64 @@
+// Takes the README's screenshot: the main window monitoring a few sites served
+// by a local test server. Run through tools/screenshot/take-screenshot, which
+// starts it under Xvfb: sentrel-screenshot OUTPUT.png
+#include "engine/check_engine.h"
+#include "store/clock.h"
+#include "store/m.h"
+#include "store/password_protector.h"
+#include "support/http_server.h"
+#include "ui/master.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace sentrel;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: sentrel-screenshot RESOURCES_DIRECTORY OUTPUT.png\n");
+        return 2;
+    }
+    const QString resources = QString::fromLocal8Bit(argv[1]);
+    const QString output = QString::fromLocal8Bit(argv[2]);
+    QTemporaryDir programDirectory;
+    QDir().mkpath(programDirectory.filePath(QStringLiteral("images")));
+    for (const QString &name : QDir(resources + QStringLiteral("/images")).entryList(QDir::Files))
+        QFile::copy(resources + QStringLiteral("/images/") + name,
+                    programDirectory.filePath(QStringLiteral("images/") + name));
+
+    test::HttpServer server;
+    server.setRoute(QStringLiteral("/shop"), 200, "<html>shop</html>");
+    server.setRoute(QStringLiteral("/blog"), 200, "<html>blog</html>");
+    {
+        m store(programDirectory.path(), PasswordProtector(PasswordProtector::generateKey()), Clock::system());
+        const QStringList paths{QStringLiteral("/shop"), QStringLiteral("/blog"),
+                                QStringLiteral("/status"), QStringLiteral("/archive")};
+        for (const QString &path : paths) {
+            const qint16 id = store.addSite();
+            store.updateSites(id, server.url(path), QStringLiteral("get"), path != QStringLiteral("/archive"),
+                              5, false, QString(), QString(), QString());
+        }
+        store.updateContentCompare(3, QStringLiteral("the status page as it was"));
+    }
+
+    master::Setup setup;
+    setup.programDirectory = programDirectory.path();
+    setup.passwordKey = PasswordProtector::generateKey();
+    master window(setup);
+    window.show();
+    QObject::connect(&window.engine(), &CheckEngine::passFinished, &app, [&] {
+        QTimer::singleShot(1500, &app, [&] {
+            const bool saved = window.grab().save(output);
+            QApplication::exit(saved ? 0 : 1);
+        });
+    });
+    window.engine().startChecking();
+    QTimer::singleShot(30000, &app, [] { QApplication::exit(3); });
+    return QApplication::exec();
+}
