@@ -20,6 +20,7 @@
 //
 // The directory is made under QDir::tempPath() (TMPDIR): on tmpfs the syncs
 // cost nothing and the figures flatter the program.
+#include "bench_figures.h"
 #include "engine/check_engine.h"
 #include "store/clock.h"
 #include "store/m.h"
@@ -57,7 +58,7 @@ constexpr int idleSeconds = 30;
 // A pass that has not finished by then has gone wrong.
 constexpr int passLimitMs = 120000;
 
-using SteadyClock = std::chrono::steady_clock;
+using namespace sentrel::bench;
 
 double millisecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to)
 {
@@ -81,24 +82,6 @@ double peakRssMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
-// A figure with three significant digits, in plain notation.
-std::string formatValue(double value)
-{
-    char text[64];
-    const char *format = value >= 100 ? "%.0f"
-        : value >= 10                 ? "%.1f"
-        : value >= 1                  ? "%.2f"
-                                      : "%.3f";
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-void printFigure(const char *name, double value, const char *unit)
-{
-    std::printf("%s=%s %s\n", name, formatValue(value).c_str(), unit);
-    std::fflush(stdout);
 }
 
 // The application, timing every event it delivers on the main thread: the

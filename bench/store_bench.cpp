@@ -3,6 +3,7 @@
 // store's hot calls on it. Each figure is the median of several timed runs after
 // a warm-up, printed as "name=value unit"; the last line counts the figures
 // that meet their targets. The program reports figures, it does not fail on them.
+#include "bench_figures.h"
 #include "store/clock.h"
 #include "store/m.h"
 #include "store/password_protector.h"
@@ -38,55 +39,7 @@ constexpr int logRowCount = 1000000;
 constexpr qint64 lastCheckedSpread = 4 * 3600;
 constexpr qint64 logSpread = 30 * 86400;
 
-using SteadyClock = std::chrono::steady_clock;
-
-double millisecondsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
-// Runs the call `warmups` times untimed, then `runs` times timed; answers the
-// median duration in milliseconds. `before`, when given, runs untimed before
-// every call.
-double medianMilliseconds(int warmups, int runs, const std::function<void()> &call,
-    const std::function<void()> &before = {})
-{
-    for (int i = 0; i < warmups; ++i) {
-        if (before)
-            before();
-        call();
-    }
-    std::vector<double> times;
-    times.reserve(static_cast<size_t>(runs));
-    for (int i = 0; i < runs; ++i) {
-        if (before)
-            before();
-        const auto start = SteadyClock::now();
-        call();
-        times.push_back(millisecondsSince(start));
-    }
-    std::sort(times.begin(), times.end());
-    const size_t mid = times.size() / 2;
-    return times.size() % 2 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
-}
-
-// A figure with three significant digits, in plain notation.
-std::string formatValue(double value)
-{
-    char text[64];
-    const char *format = value >= 100 ? "%.0f"
-        : value >= 10                 ? "%.1f"
-        : value >= 1                  ? "%.2f"
-                                      : "%.3f";
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-void printFigure(const char *name, double value, const char *unit)
-{
-    std::printf("%s=%s %s\n", name, formatValue(value).c_str(), unit);
-    std::fflush(stdout);
-}
+using namespace sentrel::bench;
 
 // "YYYY-MM-DD HH:MM:SS" of a UTC instant given in seconds since 1970.
 std::string storedText(qint64 epochSeconds)

@@ -55,17 +55,27 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
 
     const QUrl url(m_url.trimmed());
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()) {
+    // A file: address reads a file of this machine (the bundled help site).
+    const bool isFile = m_localFilesAllowed && url.isLocalFile();
+    if (!url.isValid() || scheme.isEmpty()) {
         fail(codeBadAddress, QStringLiteral("The address \"%1\" cannot be used").arg(m_url));
         return false;
     }
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+    if (!isFile && scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         fail(codeUnsupportedScheme,
             QStringLiteral("The scheme \"%1\" is not supported").arg(scheme));
         return false;
     }
+    if (!isFile && url.host().isEmpty()) {
+        fail(codeBadAddress, QStringLiteral("The address \"%1\" cannot be used").arg(m_url));
+        return false;
+    }
     if (!isHttpToken(operation)) {
         fail(codeBadAddress, QStringLiteral("\"%1\" is not an HTTP method").arg(operation));
+        return false;
+    }
+    if (isFile && operation.compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0) {
+        fail(codeUnsupportedScheme, QStringLiteral("A file can only be read with GET"));
         return false;
     }
 
@@ -75,7 +85,8 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
         const QByteArray credentials = (m_userName + QLatin1Char(':') + m_password).toUtf8();
         request.setRawHeader("Authorization", "Basic " + credentials.toBase64());
     }
-    m_reply = m_manager->sendCustomRequest(request, operation.toLatin1(), body);
+    m_reply = isFile ? m_manager->get(request)
+                     : m_manager->sendCustomRequest(request, operation.toLatin1(), body);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Inet::onMetaData);
     connect(m_reply, &QNetworkReply::finished, this, &Inet::onFinished);
     if (m_timeoutSeconds > 0)
@@ -145,7 +156,10 @@ void Inet::onFinished()
     auto done = std::move(m_openUrlDone);
     m_openUrlDone = nullptr;
 
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // A file answers when it could be read; a server, with any status at all.
+    const bool answered = reply->url().isLocalFile()
+        ? reply->error() == QNetworkReply::NoError
+        : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (m_timedOut || !answered) {
         if (m_timedOut)
             fail(QNetworkReply::TimeoutError,

@@ -17,7 +17,10 @@ namespace sentrel {
 // progress through StateChanged on the event loop. Any HTTP answer, whatever its
 // status code, completes the request (state 12) and its body is the page; only
 // getting no answer at all (refused, unresolved, TLS failure, time-out, reset)
-// is an error (state 11) with ResponseCode and ResponseInfo.
+// is an error (state 11) with ResponseCode and ResponseInfo. A control allowed
+// to read local files (the ad panel's, for the bundled help site) reads a file:
+// address from disk with GET: the file's bytes complete it, a missing or
+// unreadable file is an error. Site checks never read local files.
 class Inet : public QObject
 {
     Q_OBJECT
@@ -51,11 +54,13 @@ public:
     QString URL() const { return m_url; }
     void setUserName(const QString &userName) { m_userName = userName; }
     void setPassword(const QString &password) { m_password = password; }
+    void setLocalFilesAllowed(bool allowed) { m_localFilesAllowed = allowed; }
 
     // Starts the request for URL in the background. Answers false, with
     // ResponseCode and ResponseInfo saying why, when it cannot start at all (an
-    // address it cannot parse, a scheme other than http and https, an
-    // operation that is no HTTP method); nothing is reported through StateChanged then.
+    // address it cannot parse, a scheme other than http and https (and file
+    // where allowed), an operation that is no HTTP method, a file: address with
+    // another operation than GET); nothing is reported through StateChanged then.
     bool Execute(const QString &operation, const QByteArray &body, const QString &headers);
     bool StillExecuting() const { return m_reply != nullptr; }
     // Aborts the request; it reports nothing more.
@@ -88,6 +93,7 @@ private:
     QString m_url;
     QString m_userName;
     QString m_password;
+    bool m_localFilesAllowed = false;
     bool m_receiving = false;
     bool m_timedOut = false;
     QString m_body;

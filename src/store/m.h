@@ -77,6 +77,8 @@ public:
     void updateStatusCounter(qint16 idSite, bool status);
     void updateContentCompare(qint16 idSite, const QString &content_compare);
     QString getContentCompare(qint16 idSite);
+    // The page the last check of the site fetched; empty before its first check.
+    QString getContentRuntime(qint16 idSite);
     // The address, method and credentials of a site; all empty when there is no such site.
     SiteRequest getSiteRequest(qint16 idSite);
     // The active flag and status (true = up) of every site, by id, in one query.

@@ -220,6 +220,13 @@ QString m::getContentCompare(qint16 idSite)
     return statement.next() ? statement.text(0) : QString();
 }
 
+QString m::getContentRuntime(qint16 idSite)
+{
+    SqliteStatement statement = m_conn.prepare(
+        QStringLiteral("select content_runtime from sites where idsite = ?"), {idSite});
+    return statement.next() ? statement.text(0) : QString();
+}
+
 SiteRequest m::getSiteRequest(qint16 idSite)
 {
     SqliteStatement statement = m_conn.prepare(

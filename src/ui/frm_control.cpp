@@ -1,17 +1,247 @@
+// The setup dialog: the settings it shows and writes, the file choosers and
+// tests of the alert sound and program, and the administration functions.
 #include "ui/frm_control.h"
 
+#include "alerts/alert_dispatch.h"
+#include "report/status_report.h"
+#include "store/m.h"
+#include "ui/file_dialog.h"
+#include "ui/guarded.h"
 #include "ui/master.h"
+#include "ui/message_box.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace sentrel {
+
+namespace {
+
+const QStringList timeoutEntries{QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("20"),
+    QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60"), QStringLiteral("90"),
+    QStringLiteral("120"), QStringLiteral("150"), QStringLiteral("180")};
+
+const QString audioFilter = QStringLiteral("Audio Files (*.wav)");
+#ifdef Q_OS_WIN
+const QString programFilter = QStringLiteral("Program Files (*.exe *.bat *.vbs)");
+#else
+// Programs here are any executable file, with or without an extension.
+const QString programFilter = QStringLiteral("Program Files (*)");
+#endif
+
+const QString inProgress = QStringLiteral("In Progress ...");
+const QString complete = QStringLiteral("Complete");
+
+} // namespace
 
 frmControl::frmControl(master &owner) : QWidget(&owner, Qt::Window), m_owner(owner)
 {
     setWindowTitle(QStringLiteral("Setup"));
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(buildConfigurationFrame());
+    column->addWidget(buildAdministrationFrame());
+
+    // Load: at the main window's position. The opener's populateMe fills it,
+    // on the first opening as on every other.
+    move(owner.pos());
+}
+
+QWidget *frmControl::buildConfigurationFrame()
+{
+    auto *frame = new QGroupBox(QStringLiteral("Configuration Data"));
+    m_tEmail = new QLineEdit;
+    m_tSmtp = new QLineEdit;
+    m_tAudio = new QLineEdit;
+    m_tProgram = new QLineEdit;
+    m_btnBrowseAudio = new QPushButton(QStringLiteral("Browse"));
+    m_btnTestAudio = new QPushButton(QStringLiteral("Test"));
+    m_btnBrowseProgram = new QPushButton(QStringLiteral("Browse"));
+    m_btnTestProgram = new QPushButton(QStringLiteral("Test"));
+    m_lbInterval = new QListWidget;
+    m_lbInterval->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lbInterval->setFixedHeight(72);
+    m_cEmail = new QCheckBox(QStringLiteral("Email"));
+    m_cAudio = new QCheckBox(QStringLiteral("Audio"));
+    m_cProgram = new QCheckBox(QStringLiteral("Program"));
+    m_cLogs = new QCheckBox(QStringLiteral("Logs"));
+    m_cReports = new QCheckBox(QStringLiteral("Reports"));
+    auto *btnOk = new QPushButton(QStringLiteral("OK"));
+    auto *btnCancel = new QPushButton(QStringLiteral("Cancel"));
+
+    auto *grid = new QGridLayout(frame);
+    const auto addRow = [grid](const QString &label, QWidget *box) {
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(label), row, 0);
+        grid->addWidget(box, row, 1);
+        return row;
+    };
+    addRow(QStringLiteral("Email"), m_tEmail);
+    addRow(QStringLiteral("SMTP"), m_tSmtp);
+    const int audioRow = addRow(QStringLiteral("Audio"), m_tAudio);
+    grid->addWidget(m_btnBrowseAudio, audioRow, 2);
+    grid->addWidget(m_btnTestAudio, audioRow, 3);
+    const int programRow = addRow(QStringLiteral("Program"), m_tProgram);
+    grid->addWidget(m_btnBrowseProgram, programRow, 2);
+    grid->addWidget(m_btnTestProgram, programRow, 3);
+    addRow(QStringLiteral("TCP Timeout"), m_lbInterval);
+    auto *flags = new QHBoxLayout;
+    for (QCheckBox *flag : {m_cEmail, m_cAudio, m_cProgram, m_cLogs, m_cReports})
+        flags->addWidget(flag);
+    grid->addLayout(flags, grid->rowCount(), 0, 1, 4);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    grid->addLayout(buttons, grid->rowCount(), 0, 1, 4);
+
+    connect(
+        m_btnBrowseAudio, &QPushButton::clicked, this, [this] { browse(m_tAudio, audioFilter); });
+    connect(m_btnBrowseProgram, &QPushButton::clicked, this,
+        [this] { browse(m_tProgram, programFilter); });
+    // The tests use what is typed, saved or not.
+    connect(m_btnTestAudio, &QPushButton::clicked, this,
+        [this] { m_owner.alerts().playWave(m_tAudio->text()); });
+    connect(m_btnTestProgram, &QPushButton::clicked, this,
+        [this] { m_owner.alerts().testShellExecuteAlert(m_tProgram->text()); });
+    connect(btnOk, &QPushButton::clicked, this, &frmControl::saveSettings);
+    connect(btnCancel, &QPushButton::clicked, this, &QWidget::hide);
+    return frame;
+}
+
+QWidget *frmControl::buildAdministrationFrame()
+{
+    auto *frame = new QGroupBox(QStringLiteral("Administration Functions"));
+    auto *grid = new QGridLayout(frame);
+    const auto addFunction = [this, grid](const QString &caption, const QString &labelText,
+                                 void (frmControl::*function)()) {
+        const int row = grid->rowCount();
+        auto *button = new QPushButton(caption);
+        auto *label = new QLabel(labelText);
+        grid->addWidget(button, row, 0);
+        grid->addWidget(label, row, 1);
+        connect(button, &QPushButton::clicked, this, function);
+        return label;
+    };
+    m_lblLogs = addFunction(
+        QStringLiteral("Clear Logs"), QStringLiteral("logs ..."), &frmControl::clearLogs);
+    m_lblCompact = addFunction(QStringLiteral("Compact Database"), QStringLiteral("compact ..."),
+        &frmControl::compactDatabase);
+    m_lblReport = addFunction(QStringLiteral("Create / View Report"), QStringLiteral("report ..."),
+        &frmControl::createViewReport);
+    grid->setColumnStretch(1, 1);
+    return frame;
 }
 
 void frmControl::populateMe()
 {
     ++m_populateCount;
+    guarded(this, [this] {
+        m &store = m_owner.store();
+        m_tEmail->setText(store.getControl(QStringLiteral("email")).toString());
+        m_tSmtp->setText(store.getControl(QStringLiteral("smtp")).toString());
+        m_tAudio->setText(store.getControl(QStringLiteral("audio")).toString());
+        m_tProgram->setText(store.getControl(QStringLiteral("program")).toString());
+        fillTimeoutList(store.getControl(QStringLiteral("timeout")));
+        // A missing flag reads as false.
+        m_cLogs->setChecked(store.getControl(QStringLiteral("cLogs")).toBool());
+        m_cReports->setChecked(store.getControl(QStringLiteral("cReports")).toBool());
+        m_cEmail->setChecked(store.getControl(QStringLiteral("cEmail")).toBool());
+        m_cAudio->setChecked(store.getControl(QStringLiteral("cAudio")).toBool());
+        m_cProgram->setChecked(store.getControl(QStringLiteral("cProgram")).toBool());
+    });
+}
+
+void frmControl::fillTimeoutList(const QVariant &timeout)
+{
+    m_lbInterval->clear();
+    m_lbInterval->addItems(timeoutEntries);
+    bool isNumber = false;
+    const int seconds = timeout.toString().toInt(&isNumber);
+    // A time-out that is missing, no number or none of the entries selects nothing.
+    m_lbInterval->setCurrentRow(
+        isNumber ? static_cast<int>(timeoutEntries.indexOf(QString::number(seconds))) : -1);
+}
+
+void frmControl::saveSettings()
+{
+    bool saved = false;
+    guarded(this, [&] {
+        m &store = m_owner.store();
+        const QList<QListWidgetItem *> selected = m_lbInterval->selectedItems();
+        // With no entry selected the stored time-out stays as it is.
+        const QVariant timeout = selected.isEmpty() ? store.getControl(QStringLiteral("timeout"))
+                                                    : QVariant(selected.constFirst()->text());
+        store.setControl(QStringLiteral("email"), m_tEmail->text());
+        store.setControl(QStringLiteral("smtp"), m_tSmtp->text());
+        store.setControl(QStringLiteral("audio"), m_tAudio->text());
+        store.setControl(QStringLiteral("timeout"), timeout);
+        store.setControl(QStringLiteral("program"), m_tProgram->text());
+        store.setControl(QStringLiteral("cLogs"), m_cLogs->isChecked());
+        store.setControl(QStringLiteral("cReports"), m_cReports->isChecked());
+        store.setControl(QStringLiteral("cEmail"), m_cEmail->isChecked());
+        store.setControl(QStringLiteral("cAudio"), m_cAudio->isChecked());
+        store.setControl(QStringLiteral("cProgram"), m_cProgram->isChecked());
+        saved = true;
+    });
+    if (saved)
+        hide();
+}
+
+void frmControl::browse(QLineEdit *box, const QString &filter)
+{
+    const std::optional<QString> chosen
+        = FileDialog::getOpenFileName(this, QString(), m_owner.store().programDirectory(), filter);
+    if (chosen)
+        box->setText(*chosen);
+}
+
+void frmControl::runShowingProgress(QLabel *label, const std::function<void()> &function)
+{
+    label->setText(inProgress);
+    label->repaint();
+    guarded(this, function);
+    label->setText(complete);
+    label->repaint();
+}
+
+void frmControl::clearLogs()
+{
+    runShowingProgress(m_lblLogs, [this] {
+        if (!MessageBox::question(
+                this, QStringLiteral("Are You Sure You Want To Delete All Logs?")))
+            return;
+        m_owner.store().clearLog();
+        MessageBox::information(this, QStringLiteral("Logs Cleared"));
+    });
+}
+
+void frmControl::compactDatabase()
+{
+    runShowingProgress(m_lblCompact, [this] {
+        if (!MessageBox::question(this,
+                QStringLiteral("Compacting the database may take several minutes and disable this "
+                               "application during that time. Are You Sure You Want To Compact "
+                               "This DataBase?")))
+            return;
+        MessageBox::information(this,
+            m_owner.store().compact() ? QStringLiteral("Compact Successful")
+                                      : QStringLiteral("Compact Failed - Data May Be Corrupt"));
+    });
+}
+
+void frmControl::createViewReport()
+{
+    QString path;
+    runShowingProgress(m_lblReport, [&] { path = StatusReport(m_owner.store()).createReport(); });
+    if (!path.isEmpty())
+        m_owner.alerts().openFileFromSystem(path);
 }
 
 } // namespace sentrel

@@ -10,6 +10,7 @@
 #include "store/clock.h"
 #include "store/m.h"
 #include "store/store_error.h"
+#include "ui/ad_panel.h"
 #include "ui/button_art.h"
 #include "ui/clickable_label.h"
 #include "ui/frm_control.h"
@@ -56,6 +57,7 @@ master::master(const Setup &setup)
     m_pageFetch = new PageFetch(*m_store, m_network, this);
     m_alerts = new AlertDispatch(*m_store, *m_system, this);
     m_adInet = new Inet(m_network, this);
+    m_adInet->setLocalFilesAllowed(true); // the bundled ads are files
     m_reportTimer = std::make_unique<ReportTimer>(*m_store);
     m_engine->setAlertSender([this](qint16 idSite, std::function<void()> done) {
         m_alerts->sendAlerts(idSite, std::move(done));
@@ -63,6 +65,7 @@ master::master(const Setup &setup)
 
     buildWindow();
     connectEngine();
+    m_adPanel = new AdPanel(*m_Image1, *m_adInet, *m_store, *m_alerts, this);
 
     // Form_Load
     showStatus(QStringLiteral("Loading ..."));
@@ -125,7 +128,7 @@ void master::buildWindow()
     column->addLayout(lights);
 
     // The advertisement banner.
-    m_Image1 = new QLabel(central);
+    m_Image1 = new ClickableLabel(central);
     m_Image1->setFixedSize(468, 60);
     m_Image1->setCursor(Qt::PointingHandCursor);
     column->addWidget(m_Image1, 0, Qt::AlignHCenter);
@@ -196,7 +199,14 @@ void master::fullInit()
     QPalette bar = m_pb1->palette();
     bar.setColor(QPalette::Window, QColor(115, 219, 159));
     m_pb1->setPalette(bar);
+    m_adPanel->loadAdData();
+    m_adPanel->showNextAd();
     showStatus(QStringLiteral("Ready ..."));
+}
+
+QLabel *master::Image1() const
+{
+    return m_Image1;
 }
 
 void master::showError(const QString &message)
@@ -223,6 +233,8 @@ void master::Form_Unload()
     m_engine->killAllSockets();
     m_pageFetch->sInet().Cancel();
     m_adInet->Cancel();
+    delete m_adPanel;
+    m_adPanel = nullptr;
     if (m_siteEditor)
         delete m_siteEditor;
     if (m_setup)

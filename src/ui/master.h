@@ -18,6 +18,7 @@ class QTableWidget;
 
 namespace sentrel {
 
+class AdPanel;
 class AlertDispatch;
 class CheckEngine;
 class ClickableLabel;
@@ -72,6 +73,7 @@ public:
     CheckEngine &engine() { return *m_engine; }
     PageFetch &pageFetch() { return *m_pageFetch; }
     AlertDispatch &alerts() { return *m_alerts; }
+    AdPanel &adPanel() { return *m_adPanel; }
     const Clock &clock() const { return *m_clock; }
 
     // The controls, by their names, for the dialogs and the tests.
@@ -79,6 +81,7 @@ public:
     QLabel *lStatus() const { return m_lStatus; }
     QLabel *lClock() const { return m_lClock; }
     QFrame *pb1() const { return m_pb1; }
+    QLabel *Image1() const;
     PictureButton *imgStart() const { return m_imgStart; }
     PictureButton *imgStop() const { return m_imgStop; }
     PictureButton *imgNew() const { return m_imgNew; }
@@ -118,6 +121,7 @@ private:
     PageFetch *m_pageFetch = nullptr;
     AlertDispatch *m_alerts = nullptr;
     Inet *m_adInet = nullptr;
+    AdPanel *m_adPanel = nullptr;
     std::unique_ptr<ReportTimer> m_reportTimer;
     bool m_unloaded = false;
 
@@ -133,7 +137,7 @@ private:
     ClickableLabel *m_imgLogoSmall = nullptr;
     ClickableLabel *m_onlineHelp = nullptr;
     std::array<QFrame *, 6> m_indicators{};
-    QLabel *m_Image1 = nullptr;
+    ClickableLabel *m_Image1 = nullptr;
     QTableWidget *m_grid1 = nullptr;
     QLabel *m_lStatus = nullptr;
     QFrame *m_pb1Track = nullptr;

@@ -1,33 +1,384 @@
+// The site editor: its controls, loading a site, reading it back, saving it,
+// and the buttons that lead to the other dialogs.
 #include "ui/site.h"
 
+#include "alerts/alert_dispatch.h"
 #include "store/m.h"
+#include "ui/frm_content.h"
+#include "ui/frm_counters.h"
+#include "ui/guarded.h"
 #include "ui/master.h"
+#include "ui/message_box.h"
+#include "ui/new_post_var.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
-#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace sentrel {
 
-site::site(master &owner) : QWidget(&owner, Qt::Window), m_owner(owner), m_tUrl(new QLineEdit)
+namespace {
+
+const QStringList intervalEntries{QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("10"),
+    QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60"),
+    QStringLiteral("90"), QStringLiteral("120")};
+
+// The site array writes a database null as "NULL": a site never saved has no
+// address or credentials, not the text "NULL".
+QString storedText(const QString &value)
+{
+    return value == QLatin1String("NULL") ? QString() : value;
+}
+
+QPushButton *addButton(QBoxLayout *layout, const QString &caption)
+{
+    auto *button = new QPushButton(caption);
+    layout->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+site::site(master &owner) : QWidget(&owner, Qt::Window), m_owner(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Site"));
-    auto *layout = new QFormLayout(this);
-    layout->addRow(QStringLiteral("URL"), m_tUrl);
+    auto *left = new QVBoxLayout;
+    left->addWidget(buildSiteFrame());
+    left->addWidget(buildAlertsFrame());
+    left->addWidget(buildPostVarsFrame(), 1);
+    auto *columns = new QHBoxLayout(this);
+    columns->addLayout(left, 1);
+    columns->addWidget(buildControlFrame(), 0, Qt::AlignTop);
+    resize(620, 560);
+
+    // Load: at the main window's position, the interval list empty, the grid
+    // at its header.
+    move(owner.pos());
+    m_lbInterval->clear();
+    resetGrid1();
 }
 
-void site::closeEvent(QCloseEvent *event)
+QWidget *site::buildSiteFrame()
 {
-    // The main window's grid shows the sites as they are after the editor.
-    m_owner.init();
-    QWidget::closeEvent(event);
+    m_fraSite = new QGroupBox(QStringLiteral("Site ID:"));
+    m_tUrl = new QLineEdit(QStringLiteral("http://"));
+    m_tGet = new QRadioButton(QStringLiteral("Get"));
+    m_tPost = new QRadioButton(QStringLiteral("Post"));
+    auto *methods = new QButtonGroup(m_fraSite);
+    methods->addButton(m_tGet);
+    methods->addButton(m_tPost);
+    m_tActive = new QCheckBox(QStringLiteral("Active"));
+    m_lbInterval = new QListWidget;
+    m_lbInterval->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lbInterval->setFixedHeight(72);
+    m_tUsername = new QLineEdit;
+    m_tPassword = new QLineEdit;
+    m_tPassword->setEchoMode(QLineEdit::Password);
+    auto *btnVisit = new QPushButton(QStringLiteral("Visit"));
+    connect(btnVisit, &QPushButton::clicked, this, &site::visit);
+
+    auto *method = new QHBoxLayout;
+    method->addWidget(m_tGet);
+    method->addWidget(m_tPost);
+    method->addStretch();
+    method->addWidget(m_tActive);
+    auto *grid = new QGridLayout(m_fraSite);
+    grid->addWidget(new QLabel(QStringLiteral("Url")), 0, 0);
+    grid->addWidget(m_tUrl, 0, 1);
+    grid->addWidget(btnVisit, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Method")), 1, 0);
+    grid->addLayout(method, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Interval ( in minutes )")), 2, 0);
+    grid->addWidget(m_lbInterval, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Username")), 3, 0);
+    grid->addWidget(m_tUsername, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Password")), 4, 0);
+    grid->addWidget(m_tPassword, 4, 1);
+    return m_fraSite;
+}
+
+QWidget *site::buildAlertsFrame()
+{
+    auto *frame = new QGroupBox(QStringLiteral("Alerts"));
+    m_cEmail = new QCheckBox(QStringLiteral("Email"));
+    m_tEmail = new QLineEdit;
+    auto *row = new QHBoxLayout(frame);
+    row->addWidget(m_cEmail);
+    row->addWidget(m_tEmail, 1);
+    return frame;
+}
+
+QWidget *site::buildPostVarsFrame()
+{
+    auto *frame = new QGroupBox(QStringLiteral("HTTP Post Variables"));
+    m_pvName = new QLineEdit(QStringLiteral("enter name here"));
+    m_pvValue = new QLineEdit(QStringLiteral("enter value here"));
+    m_grid1 = new QTableWidget;
+    m_grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid1->verticalHeader()->hide();
+    m_grid1->viewport()->installEventFilter(this);
+
+    auto *entry = new QHBoxLayout;
+    entry->addWidget(m_pvName);
+    entry->addWidget(m_pvValue);
+    auto *buttons = new QHBoxLayout;
+    connect(addButton(buttons, QStringLiteral("Add POST Variable")), &QPushButton::clicked, this,
+        [this] { guarded(this, [this] { addPostVariable(); }); });
+    connect(addButton(buttons, QStringLiteral("Clear POST Variables")), &QPushButton::clicked, this,
+        &site::resetGrid1);
+    buttons->addStretch();
+    auto *column = new QVBoxLayout(frame);
+    column->addLayout(entry);
+    column->addLayout(buttons);
+    column->addWidget(m_grid1, 1);
+    return frame;
+}
+
+QWidget *site::buildControlFrame()
+{
+    auto *frame = new QGroupBox(QStringLiteral("Control"));
+    auto *column = new QVBoxLayout(frame);
+    connect(addButton(column, QStringLiteral("Counters")), &QPushButton::clicked, this,
+        &site::openCountersDialog);
+    connect(addButton(column, QStringLiteral("Content")), &QPushButton::clicked, this,
+        &site::openContentDialog);
+    connect(addButton(column, QStringLiteral("Delete")), &QPushButton::clicked, this,
+        &site::deleteSite);
+    connect(addButton(column, QStringLiteral("Apply")), &QPushButton::clicked, this,
+        [this] { guarded(this, [this] { saveSite(); }); });
+    connect(addButton(column, QStringLiteral("OK")), &QPushButton::clicked, this, [this] {
+        bool saved = false;
+        guarded(this, [&] { saved = saveSite(); });
+        if (saved)
+            closeEditor();
+    });
+    connect(addButton(column, QStringLiteral("Cancel")), &QPushButton::clicked, this,
+        &site::closeEditor);
+    return frame;
+}
+
+void site::resetGrid1()
+{
+    m_grid1->clear();
+    m_grid1->setRowCount(0);
+    m_grid1->setColumnCount(2);
+    m_grid1->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+    for (int column = 0; column < 2; ++column)
+        m_grid1->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Both columns share the grid's width equally, also when it is resized.
+    m_grid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 }
 
 void site::populateMe()
 {
     const TextArray sites = m_owner.store().getArraySites(idSite);
-    m_tUrl->setText(sites(2, 1));
+    // For an id below 1 the store answers every site, which is no site either.
+    if (idSite < 1 || sites.rowBound() < 1) {
+        MessageBox::information(this, QStringLiteral("This site no longer exists."));
+        closeEditor();
+        return;
+    }
+    m_fields.idSite = static_cast<qint16>(sites(1, 1).toInt());
+    m_fields.url = storedText(sites(2, 1));
+    m_fields.method = sites(3, 1);
+    m_fields.active = sites(4, 1) == QLatin1String("True");
+    m_fields.interval = static_cast<qint16>(sites(5, 1).toInt());
+    m_fields.alertEmail = sites(7, 1) == QLatin1String("True");
+    m_fields.email = storedText(sites(8, 1));
+    m_fields.sUserName = storedText(sites(9, 1));
+    m_fields.sPassWord = storedText(sites(10, 1));
+
+    m_tUsername->setText(m_fields.sUserName);
+    m_tPassword->setText(m_fields.sPassWord);
+    m_cEmail->setChecked(m_fields.alertEmail);
+    m_tEmail->setText(m_fields.email);
+    fillIntervalList(m_fields.interval);
+    m_fraSite->setTitle(QStringLiteral("Site ID: ") + QString::number(m_fields.idSite));
+    m_tUrl->setText(m_fields.url);
+    const bool post = m_fields.method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
+    (post ? m_tPost : m_tGet)->setChecked(true);
+    m_tActive->setChecked(m_fields.active);
+    fillPostVarGrid();
+}
+
+void site::fillIntervalList(qint16 interval)
+{
+    m_lbInterval->clear();
+    m_lbInterval->addItems(intervalEntries);
+    const int row = static_cast<int>(intervalEntries.indexOf(QString::number(interval)));
+    m_lbInterval->setCurrentRow(row); // -1 selects nothing
+}
+
+void site::fillPostVarGrid()
+{
+    resetGrid1();
+    const TextArray vars = m_owner.store().getPostVars(idSite);
+    for (int row = 1; row <= vars.rowBound(); ++row)
+        appendGridRow(vars(1, row), vars(2, row));
+}
+
+void site::appendGridRow(const QString &name, const QString &value)
+{
+    const int row = m_grid1->rowCount();
+    m_grid1->insertRow(row);
+    m_grid1->setItem(row, 0, new QTableWidgetItem(name));
+    m_grid1->setItem(row, 1, new QTableWidgetItem(value));
+}
+
+void site::readControls()
+{
+    m_fields.url = m_tUrl->text();
+    m_fields.method = m_tPost->isChecked() ? QStringLiteral("post") : QStringLiteral("get");
+    m_fields.active = m_tActive->isChecked();
+    // With no entry selected (a stored interval that is none of the entries)
+    // the site keeps the interval it was loaded with.
+    if (const QList<QListWidgetItem *> selected = m_lbInterval->selectedItems();
+        !selected.isEmpty())
+        m_fields.interval = static_cast<qint16>(selected.constFirst()->text().toInt());
+    m_fields.alertEmail = m_cEmail->isChecked();
+    m_fields.email = m_tEmail->text();
+    m_fields.sUserName = m_tUsername->text();
+    m_fields.sPassWord = m_tPassword->text();
+}
+
+bool site::checkAlertEmail()
+{
+    if (!m_cEmail->isChecked() || AlertDispatch::isEmail(m_tEmail->text()))
+        return true;
+    MessageBox::information(this, QStringLiteral("You must enter a valid email address."));
+    m_tEmail->setFocus();
+    return false;
+}
+
+bool site::saveSite()
+{
+    readControls();
+    if (!checkAlertEmail())
+        return false;
+    m_owner.store().updateSites(idSite, m_fields.url, m_fields.method, m_fields.active,
+        m_fields.interval, m_fields.alertEmail, m_fields.email, m_fields.sUserName,
+        m_fields.sPassWord);
+    savePostVars();
+    return true;
+}
+
+void site::savePostVars()
+{
+    m &store = m_owner.store();
+    store.clearPostVars(idSite);
+    for (int row = 0; row < m_grid1->rowCount(); ++row)
+        store.addPostVars(idSite, m_grid1->item(row, 0)->text(), m_grid1->item(row, 1)->text());
+}
+
+void site::closeEditor()
+{
+    close(); // the close event does the leaving
+}
+
+void site::closeEvent(QCloseEvent *event)
+{
+    // The window's own close control leaves as Cancel does: nothing saved.
+    m_left = true;
+    hide();
+    guarded(this, [this] { m_owner.init(); });
+    m_owner.show();
+    m_owner.activateWindow();
+    event->accept();
+}
+
+void site::setVisible(bool visible)
+{
+    if (visible && m_left)
+        return;
+    QWidget::setVisible(visible);
+}
+
+void site::addPostVariable()
+{
+    const QString name = m_pvName->text();
+    const QString value = m_pvValue->text();
+    appendGridRow(name, value);
+    m_owner.store().addPostVars(idSite, name, value);
+}
+
+bool site::eventFilter(QObject *watched, QEvent *event)
+{
+    // A press with any button on a variable row opens that variable.
+    if (watched == m_grid1->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        const int row = m_grid1->rowAt(press->position().toPoint().y());
+        if (row >= 0) {
+            m_grid1->setCurrentCell(row, 0);
+            guarded(this, [&] { openPostVarDialog(row); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+newPostVar *site::postVarDialog() const
+{
+    return m_postVarDialog;
+}
+
+void site::openPostVarDialog(int row)
+{
+    const QString name = m_grid1->item(row, 0)->text();
+    const QString value = m_grid1->item(row, 1)->text();
+    const qint16 id = m_owner.store().getIdPostVars(idSite, name, value);
+    if (!m_postVarDialog)
+        m_postVarDialog = new newPostVar(*this, m_owner.store());
+    m_postVarDialog->showVariable(id, name, value);
+}
+
+void site::openContentDialog()
+{
+    // The content dialog opens whether or not the save went through.
+    guarded(this, [this] { saveSite(); });
+    auto *content = new frmContent(m_owner, *this);
+    content->idSite = idSite;
+    guarded(content, [content] { content->populateMe(); });
+    content->show();
+}
+
+void site::openCountersDialog()
+{
+    auto *counters = new frmCounters(m_owner.store(), *this);
+    counters->idSite = idSite;
+    counters->show();
+}
+
+void site::deleteSite()
+{
+    if (!MessageBox::question(this, QStringLiteral("Do You Want To Delete This Site?")))
+        return;
+    bool deleted = false;
+    guarded(this, [&] {
+        m_owner.store().deleteSite(idSite);
+        deleted = true;
+    });
+    if (deleted)
+        closeEditor();
+}
+
+void site::visit()
+{
+    m_owner.alerts().openFileFromSystem(m_tUrl->text().trimmed());
 }
 
 } // namespace sentrel

@@ -1,6 +1,8 @@
 // Draws the program's own pictures into resources/: the main window's button
-// pictures (normal and pressed), the report's bar pictures and the icon.
+// pictures (normal and pressed), the report's bar pictures, the icon, and the
+// bundled advertisements with default.jpg.
 // Run it after changing a picture: sentrel-make-images <repository>/resources
+#include "ui/ad_art.h"
 #include "ui/button_art.h"
 
 #include <QDir>
@@ -57,5 +59,17 @@ int main(int argc, char *argv[])
         ok = save(sentrel::drawButtonArt(button, true), base + QStringLiteral("h.bmp")) && ok;
     }
     ok = save(sentrel::drawAppIcon(256), resources.filePath(QStringLiteral("sentrel.png"))) && ok;
+    ok = save(sentrel::drawAdBanner(sentrel::placeholderBanner),
+             resources.filePath(QStringLiteral("default.jpg")))
+        && ok;
+    // The banners that coding/sentrel/ads/data.txt names.
+    const QString ads = QStringLiteral("coding/sentrel/ads/");
+    QDir().mkpath(resources.filePath(ads));
+    const sentrel::AdBannerArt banners[]
+        = {sentrel::watchBanner, sentrel::alertBanner, sentrel::reportBanner};
+    for (int i = 0; i < 3; ++i)
+        ok = save(sentrel::drawAdBanner(banners[i]),
+                 resources.filePath(ads + QStringLiteral("banner%1.jpg").arg(i + 1)))
+            && ok;
     return ok ? 0 : 1;
 }

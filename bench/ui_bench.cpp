@@ -1,0 +1,218 @@
+// Main window benchmark: with 10,000 sites (3 POST variables each) in the
+// database, times the window's start-up (constructing it until the status line
+// reads "Ready ...") and one init (refilling and recolouring the grid) on the
+// offscreen platform. Each figure is the median of several timed runs after a
+// warm-up, printed as "name=value unit"; then the count of figures that meet
+// their targets. The program reports figures, it does not fail on them.
+#include "bench_figures.h"
+#include "store/clock.h"
+#include "store/m.h"
+#include "store/password_protector.h"
+#include "store/sqlite_connection.h"
+#include "store/store_error.h"
+#include "ui/master.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace sentrel;
+
+namespace {
+
+constexpr int siteCount = 10000;
+constexpr int postVarsPerSite = 3;
+
+using namespace sentrel::bench;
+
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql) : m_db(db)
+    {
+        check(sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr));
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int position, int value) { check(sqlite3_bind_int(m_statement, position, value)); }
+    void bind(int position, const std::string &value)
+    {
+        check(sqlite3_bind_text(
+            m_statement, position, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    }
+    void run()
+    {
+        if (sqlite3_step(m_statement) != SQLITE_DONE)
+            fail();
+        check(sqlite3_reset(m_statement));
+    }
+
+private:
+    void check(int rc) const
+    {
+        if (rc != SQLITE_OK)
+            fail();
+    }
+    [[noreturn]] void fail() const { throw std::runtime_error(sqlite3_errmsg(m_db)); }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+// The store makes the schema; the rows go in through reused statements in one
+// transaction. A tenth of the sites are inactive and a tenth of the rest down,
+// so all three row colours are drawn.
+void populate(const QString &directory, const PasswordProtector &protector, const Clock &clock)
+{
+    static const std::array<const char *, 6> paths
+        = {"/", "/health", "/login.php", "/api/v2/status", "/index.html", "/search?q=monitor"};
+    const qint64 now = clock.nowUtc().toSecsSinceEpoch();
+    m store(directory, protector, clock);
+    SqliteConnection &connection = store.connection();
+    connection.execute(QStringLiteral("BEGIN"));
+    {
+        Statement site(connection.handle(),
+            "insert into sites (idSite,url,method,active,tInterval,lastChecked,alertEmail,email,"
+            "status,success,failure) values (?,?,?,?,?,?,0,'',?,?,?)");
+        Statement postVar(
+            connection.handle(), "insert into postVars (idSite,pname,pvalue) values (?,?,?)");
+        for (int i = 1; i <= siteCount; ++i) {
+            site.bind(1, i);
+            site.bind(2,
+                "https://www.shop" + std::to_string(i) + ".example.com"
+                    + paths[static_cast<size_t>(i) % paths.size()]);
+            site.bind(3, std::string(i % 5 == 0 ? "POST" : "GET"));
+            site.bind(4, i % 10 != 7 ? 1 : 0);
+            site.bind(5, 5 + i % 60);
+            const QDateTime checked
+                = QDateTime::fromSecsSinceEpoch(now - (i * 37) % 14400, Qt::UTC);
+            site.bind(6, checked.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
+            site.bind(7, i % 10 != 3 ? 1 : 0);
+            site.bind(8, (i * 7919) % 5000);
+            site.bind(9, (i * 31) % 250);
+            site.run();
+            for (int v = 1; v <= postVarsPerSite; ++v) {
+                postVar.bind(1, i);
+                postVar.bind(2, "name" + std::to_string(v));
+                postVar.bind(3, "value-" + std::to_string(i * v));
+                postVar.run();
+            }
+        }
+    }
+    connection.execute(QStringLiteral("COMMIT"));
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+int run(const QString &directory)
+{
+    const QByteArray key = PasswordProtector::generateKey();
+    const ManualClock clock(QDateTime::currentDateTimeUtc());
+    const auto populateStart = SteadyClock::now();
+    populate(directory, PasswordProtector(key), clock);
+    std::fprintf(stderr, "ui: %d sites populated in %.1f s\n", siteCount,
+        millisecondsSince(populateStart) / 1000);
+
+    master::Setup setup;
+    setup.programDirectory = directory;
+    setup.passwordKey = key;
+    setup.clock = &clock;
+
+    std::unique_ptr<master> window;
+    auto check = [&window] {
+        if (window->lStatus()->text() != QStringLiteral("Ready ..."))
+            throw std::runtime_error(
+                "start-up ended on \"" + window->lStatus()->text().toStdString() + '"');
+        if (window->grid1()->rowCount() != siteCount)
+            throw std::runtime_error(
+                "the grid holds " + std::to_string(window->grid1()->rowCount()) + " rows");
+    };
+
+    struct Target
+    {
+        double value;
+        double limit; // milliseconds
+    };
+    std::vector<Target> targets;
+    auto measure = [&targets](const char *name, double value, double limit) {
+        printFigure(name, value, "ms");
+        targets.push_back({value, limit});
+    };
+
+    // Start-up: the window is built and Form_Load runs in the constructor.
+    measure("ui_startup",
+        medianMilliseconds(
+            1, 5,
+            [&] {
+                window = std::make_unique<master>(setup);
+                check();
+            },
+            [&] {
+                window.reset();
+                settle();
+            }),
+        1000);
+
+    // init on the window as the user has it: shown and laid out.
+    window->show();
+    settle();
+    measure("ui_init",
+        medianMilliseconds(
+            2, 9, [&] { window->init(); }, settle),
+        300);
+    check();
+    window.reset();
+    settle();
+
+    int met = 0;
+    for (const Target &target : targets)
+        met += target.value < target.limit ? 1 : 0;
+    std::printf("ui_targets_met=%d/%zu\n", met, targets.size());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication::setApplicationName(QStringLiteral("sentrel-bench-ui"));
+    QApplication app(argc, argv);
+    QTemporaryDir directory;
+    if (!directory.isValid()) {
+        std::fprintf(stderr, "Cannot make a temporary program directory: %s\n",
+            qPrintable(directory.errorString()));
+        return 1;
+    }
+    try {
+        return run(directory.path());
+    } catch (const StoreError &error) {
+        std::fprintf(stderr, "Store error %d: %s\n", error.code(), qPrintable(error.message()));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Error: %s\n", error.what());
+    }
+    return 1;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QWidget>
+
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace sentrel {
+
+class master;
+
+// Edits a site's reference text, the text every check compares the fetched
+// page with, and can replace it with the page as the site serves it now.
+// Created for each opening; it has no close control and is left only through
+// OK or Cancel. Beside the text it can show how the page the last check
+// fetched differs from it, so the user sees why a site is down.
+class frmContent : public QWidget
+{
+    Q_OBJECT
+public:
+    frmContent(master &owner, QWidget &editor);
+
+    qint16 idSite = 0;
+    QString content;
+
+    void populateMe();
+    void formExit();
+
+    QPlainTextEdit *tContent() const { return m_tContent; }
+    QPushButton *btnLoad() const { return m_btnLoad; }
+    QPushButton *btnOk() const { return m_btnOk; }
+    QPushButton *btnCancel() const { return m_btnCancel; }
+    QPushButton *btnShowDifference() const { return m_btnShowDifference; }
+    QPlainTextEdit *tDifference() const { return m_tDifference; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void loadFromUrl();
+    void ok();
+    void showContent(const QString &text);
+    QString typedContent() const;
+    void refreshDifference();
+
+    master &m_owner;
+    bool m_leaving = false;
+    QString m_shownText; // what tContent was last given, exactly
+    QString m_contentRuntime;
+    QPlainTextEdit *m_tContent;
+    QPushButton *m_btnLoad;
+    QPushButton *m_btnOk;
+    QPushButton *m_btnCancel;
+    QPushButton *m_btnShowDifference;
+    QGroupBox *m_fraDifference;
+    QPlainTextEdit *m_tDifference;
+};
+
+} // namespace sentrel

@@ -1,0 +1,60 @@
+#include "ui/frm_counters.h"
+
+#include "store/m.h"
+#include "ui/guarded.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace sentrel {
+
+frmCounters::frmCounters(m &store, QWidget &editor)
+    : QWidget(&editor, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_store(store)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("counters"));
+    auto *frame = new QGroupBox(QStringLiteral("Counter Options"));
+    auto *buttons = new QVBoxLayout(frame);
+    const auto addButton = [buttons](const QString &caption) {
+        auto *button = new QPushButton(caption);
+        buttons->addWidget(button);
+        return button;
+    };
+    connect(addButton(QStringLiteral("Clear This Site's Counter")), &QPushButton::clicked, this,
+        [this] { clearCounters(idSite); });
+    // A negative id stands for every site.
+    connect(addButton(QStringLiteral("Clear Counter For All Sites")), &QPushButton::clicked, this,
+        [this] { clearCounters(-1); });
+    connect(addButton(QStringLiteral("Cancel")), &QPushButton::clicked, this, &frmCounters::leave);
+    (new QVBoxLayout(this))->addWidget(frame);
+
+    // Load: no site yet (the opener sets it), at the editor's position.
+    idSite = 0;
+    move(editor.pos());
+}
+
+void frmCounters::clearCounters(qint32 id)
+{
+    guarded(this, [&] { m_store.clearCounters(static_cast<qint16>(id)); });
+    leave();
+}
+
+void frmCounters::leave()
+{
+    m_leaving = true;
+    hide();
+    close();
+}
+
+void frmCounters::closeEvent(QCloseEvent *event)
+{
+    // Without a close control the dialog is left only through its buttons.
+    if (m_leaving)
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace sentrel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+namespace sentrel {
+
+class m;
+
+// Resets the up and down counters of the editor's site or of every site.
+// Created for each opening; it has no close control, and each of its buttons
+// ends by closing it.
+class frmCounters : public QWidget
+{
+    Q_OBJECT
+public:
+    frmCounters(m &store, QWidget &editor);
+
+    qint32 idSite = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void clearCounters(qint32 id);
+    void leave();
+
+    m &m_store;
+    bool m_leaving = false;
+};
+
+} // namespace sentrel

@@ -1,0 +1,94 @@
+#include "ui/new_post_var.h"
+
+#include "store/m.h"
+#include "ui/guarded.h"
+#include "ui/site.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace sentrel {
+
+newPostVar::newPostVar(site &editor, m &store)
+    : QWidget(&editor, Qt::Window),
+      m_editor(editor),
+      m_store(store),
+      m_pvName(new QLineEdit(QStringLiteral("enter name here"))),
+      m_pvValue(new QLineEdit(QStringLiteral("enter value here")))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Add / Edit Post Variable"));
+    auto *frame = new QGroupBox(QStringLiteral("HTTP Post Variables"));
+    auto *fields = new QFormLayout;
+    fields->addRow(QStringLiteral("Name"), m_pvName);
+    fields->addRow(QStringLiteral("Value"), m_pvValue);
+    auto *buttons = new QHBoxLayout;
+    const auto addButton = [buttons](const QString &caption) {
+        auto *button = new QPushButton(caption);
+        buttons->addWidget(button);
+        return button;
+    };
+    connect(addButton(QStringLiteral("Update")), &QPushButton::clicked, this, &newPostVar::update);
+    connect(addButton(QStringLiteral("Delete")), &QPushButton::clicked, this,
+        &newPostVar::deleteVariable);
+    connect(addButton(QStringLiteral("Cancel")), &QPushButton::clicked, this, &newPostVar::cancel);
+    auto *column = new QVBoxLayout(frame);
+    column->addLayout(fields);
+    column->addLayout(buttons);
+    (new QVBoxLayout(this))->addWidget(frame);
+
+    // Load: centred over the editor.
+    resize(sizeHint().expandedTo(QSize(320, 0)));
+    move(editor.x() + editor.width() / 2 - width() / 2,
+        editor.y() + editor.height() / 2 - height() / 2);
+}
+
+void newPostVar::showVariable(qint16 id, const QString &name, const QString &value)
+{
+    idPostVar = id;
+    nName = name;
+    nValue = value;
+    m_pvName->setText(nName);
+    m_pvValue->setText(nValue);
+    repaint();
+    show();
+    raise();
+    activateWindow();
+}
+
+void newPostVar::update()
+{
+    nName = m_pvName->text();
+    nValue = m_pvValue->text();
+    guarded(this, [this] { m_store.updatePostVars(idPostVar, nName, nValue); });
+    close();
+    backToEditor();
+}
+
+void newPostVar::deleteVariable()
+{
+    guarded(this, [this] { m_store.deletePostVars(idPostVar); });
+    hide();
+    backToEditor();
+}
+
+void newPostVar::cancel()
+{
+    close();
+    backToEditor();
+}
+
+void newPostVar::backToEditor()
+{
+    // Unapplied edits in the editor give way to the stored site.
+    guarded(&m_editor, [this] { m_editor.populateMe(); });
+    m_editor.show();
+    m_editor.activateWindow();
+    m_editor.repaint();
+}
+
+} // namespace sentrel

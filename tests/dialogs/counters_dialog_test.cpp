@@ -1,0 +1,104 @@
+// The counters dialog: clearing one site's counters or every site's, and that
+// only its buttons close it.
+#include "dialog_fixture.h"
+
+#include "ui/frm_counters.h"
+
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+constexpr int successColumn = 12, failureColumn = 13;
+
+struct CountersCase
+{
+    const char *name;
+    const char *button;
+    qint32 idSiteOverride; // 0: the editor's site
+    bool clearsShown;
+    bool clearsOther;
+};
+
+void PrintTo(const CountersCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CountersTest : public DialogTest
+{
+protected:
+    CountersTest()
+    {
+        shown = addSite(u"http://shop.example/"_s);
+        other = addSite(u"http://blog.example/"_s);
+        for (const qint16 id : {shown, other}) {
+            store().updateStatusCounter(id, true);
+            store().updateStatusCounter(id, false);
+            store().updateStatusCounter(id, false);
+        }
+        editor = openEditor(shown);
+        EXPECT_NE(editor, nullptr);
+    }
+
+    frmCounters *openCounters()
+    {
+        click(editor, u"Counters"_s);
+        return openedFrom<frmCounters>(editor);
+    }
+
+    bool cleared(qint16 id)
+    {
+        const TextArray row = store().getArraySites(id);
+        return row(successColumn, 1) == u"0"_s && row(failureColumn, 1) == u"0"_s;
+    }
+
+    qint16 shown = 0;
+    qint16 other = 0;
+    site *editor = nullptr;
+};
+
+class CountersButtonTest : public CountersTest, public ::testing::WithParamInterface<CountersCase>
+{
+};
+
+TEST_P(CountersButtonTest, ClearsAsItSaysAndCloses)
+{
+    const CountersCase &c = GetParam();
+    QPointer<frmCounters> dialog = openCounters();
+    ASSERT_NE(dialog, nullptr);
+    if (c.idSiteOverride != 0)
+        dialog->idSite = c.idSiteOverride;
+
+    click(dialog, QString::fromLatin1(c.button));
+    EXPECT_EQ(cleared(shown), c.clearsShown);
+    EXPECT_EQ(cleared(other), c.clearsOther);
+    EXPECT_EQ(messages(), QStringList()) << "no confirmation";
+    processPendingEvents();
+    EXPECT_TRUE(dialog.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, CountersButtonTest,
+    ::testing::Values(CountersCase{"ThisSite", "Clear This Site's Counter", 0, true, false},
+        CountersCase{"AllSites", "Clear Counter For All Sites", 0, true, true},
+        CountersCase{"AllSitesWhateverTheId", "Clear Counter For All Sites", 999, true, true},
+        CountersCase{"Cancel", "Cancel", 0, false, false}));
+
+TEST_F(CountersTest, OnlyItsButtonsCloseIt)
+{
+    QPointer<frmCounters> dialog = openCounters();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), u"counters"_s);
+    EXPECT_FALSE(dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(dialog->pos(), editor->pos());
+
+    EXPECT_FALSE(dialog->close());
+    processPendingEvents();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+} // namespace
+} // namespace sentrel::test

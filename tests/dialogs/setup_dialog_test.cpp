@@ -1,0 +1,314 @@
+// The setup dialog: the settings it shows and writes, the file choosers and
+// tests of the alert sound and program, and the administration functions.
+#include "dialog_fixture.h"
+
+#include "store/product_site.h"
+#include "ui/frm_control.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+using SetupTest = DialogTest;
+
+frmControl *openSetup(master &window)
+{
+    window.openSetup();
+    return window.setupDialog();
+}
+
+QString selectedTimeout(const frmControl &dialog)
+{
+    const QList<QListWidgetItem *> selected = dialog.lbInterval()->selectedItems();
+    return selected.isEmpty() ? u"<none>"_s : selected.constFirst()->text();
+}
+
+void storeSettings(m &store)
+{
+    store.setControl(u"email"_s, u"alerts@example.com"_s);
+    store.setControl(u"smtp"_s, u"mail.example.com"_s);
+    store.setControl(u"audio"_s, u"/sounds/alarm.wav"_s);
+    store.setControl(u"program"_s, u"/usr/bin/page-me ~1~"_s);
+    store.setControl(u"timeout"_s, 45);
+    store.setControl(u"cLogs"_s, false);
+    store.setControl(u"cReports"_s, true);
+    store.setControl(u"cEmail"_s, true);
+    store.setControl(u"cAudio"_s, false);
+    store.setControl(u"cProgram"_s, true);
+}
+
+qint64 logCount(m &store)
+{
+    SqliteStatement statement = store.connection().prepare(u"select count(*) from log"_s);
+    return statement.next() ? statement.integer(0) : -1;
+}
+
+TEST_F(SetupTest, OpensWithTheStoredSettings)
+{
+    storeSettings(store());
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->tEmail()->text(), u"alerts@example.com"_s);
+    EXPECT_EQ(dialog->tSmtp()->text(), u"mail.example.com"_s);
+    EXPECT_EQ(dialog->tAudio()->text(), u"/sounds/alarm.wav"_s);
+    EXPECT_EQ(dialog->tProgram()->text(), u"/usr/bin/page-me ~1~"_s);
+    EXPECT_EQ(dialog->lbInterval()->count(), 10);
+    EXPECT_EQ(selectedTimeout(*dialog), u"45"_s);
+    EXPECT_FALSE(dialog->cLogs()->isChecked());
+    EXPECT_TRUE(dialog->cReports()->isChecked());
+    EXPECT_TRUE(dialog->cEmail()->isChecked());
+    EXPECT_FALSE(dialog->cAudio()->isChecked());
+    EXPECT_TRUE(dialog->cProgram()->isChecked());
+}
+
+struct TimeoutCase
+{
+    const char *name;
+    QVariant stored;
+    QString selected;
+};
+
+void PrintTo(const TimeoutCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+using TimeoutTest = DialogTestWithParam<TimeoutCase>;
+
+TEST_P(TimeoutTest, OpensWithItsEntryOrNoneAndOkKeepsIt)
+{
+    const TimeoutCase &c = GetParam();
+    store().setControl(u"timeout"_s, c.stored);
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(selectedTimeout(*dialog), c.selected);
+
+    click(dialog, u"OK"_s);
+    EXPECT_FALSE(dialog->isVisible());
+    const QVariant after = store().getControl(u"timeout"_s);
+    EXPECT_EQ(after.isNull(), c.stored.isNull());
+    EXPECT_EQ(after.toInt(), c.stored.toInt());
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, TimeoutTest,
+    ::testing::Values(TimeoutCase{"AnEntry", 180, u"180"_s}, TimeoutCase{"NoEntry", 7, u"<none>"_s},
+        TimeoutCase{"Missing", QVariant(), u"<none>"_s}));
+
+TEST_F(SetupTest, OkWritesAllTenKeysInOrderEveryTime)
+{
+    storeSettings(store());
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    // Settings changed behind the dialog's back show whether a key is written
+    // even when the user did not touch it; a trigger per column records the order.
+    SqliteConnection &db = store().connection();
+    db.execute(u"create temp table writes (n integer primary key, key text)"_s);
+    const QStringList columns{u"email"_s, u"smtp"_s, u"audio"_s, u"timeout"_s, u"program"_s,
+        u"clogs"_s, u"creports"_s, u"cemail"_s, u"caudio"_s, u"cprogram"_s};
+    for (const QString &column : columns)
+        db.execute(u"create temp trigger write_%1 after update of %1 on main.control"
+                   " begin insert into writes (key) values ('%1'); end"_s.arg(column));
+    for (const QString &text : {u"email"_s, u"smtp"_s, u"audio"_s, u"program"_s})
+        store().setControl(text, u"changed elsewhere"_s);
+    store().setControl(u"timeout"_s, 90);
+    store().setControl(u"cEmail"_s, false);
+    db.execute(u"delete from writes"_s);
+    dialog->tSmtp()->setText(u"smtp.example.net"_s);
+
+    click(dialog, u"OK"_s);
+    QStringList written;
+    SqliteStatement rows = db.prepare(u"select key from writes order by n"_s);
+    while (rows.next())
+        written << rows.text(0);
+    EXPECT_EQ(written, columns);
+    EXPECT_EQ(store().getControl(u"email"_s).toString(), u"alerts@example.com"_s);
+    EXPECT_EQ(store().getControl(u"smtp"_s).toString(), u"smtp.example.net"_s);
+    EXPECT_EQ(store().getControl(u"program"_s).toString(), u"/usr/bin/page-me ~1~"_s);
+    EXPECT_EQ(store().getControl(u"timeout"_s).toInt(), 45);
+    EXPECT_TRUE(store().getControl(u"cEmail"_s).toBool());
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(SetupTest, CancelThenReopeningShowsTheStoredValuesNotTheEdits)
+{
+    storeSettings(store());
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->tEmail()->setText(u"edited@example.com"_s);
+    dialog->tProgram()->setText(u"edited"_s);
+    dialog->lbInterval()->setCurrentRow(0);
+    dialog->cLogs()->setChecked(true);
+
+    click(dialog, u"Cancel"_s);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(store().getControl(u"email"_s).toString(), u"alerts@example.com"_s);
+
+    EXPECT_EQ(openSetup(*window), dialog) << "created once, then only hidden";
+    EXPECT_EQ(dialog->tEmail()->text(), u"alerts@example.com"_s);
+    EXPECT_EQ(dialog->tProgram()->text(), u"/usr/bin/page-me ~1~"_s);
+    EXPECT_EQ(selectedTimeout(*dialog), u"45"_s);
+    EXPECT_FALSE(dialog->cLogs()->isChecked());
+}
+
+struct BrowseCase
+{
+    const char *name;
+    bool sound;
+    enum Answer { ExistingFile, Cancel, MissingFile } answer;
+};
+
+void PrintTo(const BrowseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+using BrowseTest = DialogTestWithParam<BrowseCase>;
+
+TEST_P(BrowseTest, PutsOnlyAChosenExistingFileIntoTheBox)
+{
+    const BrowseCase &c = GetParam();
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit *box = c.sound ? dialog->tAudio() : dialog->tProgram();
+    box->setText(u"as it was"_s);
+    const QString existing = dir.file(u"chosen.wav"_s);
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    if (c.answer == BrowseCase::ExistingFile)
+        FileDialog::setNextFileName(existing);
+    else if (c.answer == BrowseCase::MissingFile)
+        FileDialog::setNextFileName(dir.file(u"missing.wav"_s));
+    else
+        FileDialog::setNextFileName(std::nullopt);
+
+    (c.sound ? dialog->btnBrowseAudio() : dialog->btnBrowseProgram())->click();
+    EXPECT_EQ(FileDialog::lastRequest().directory, dir.path());
+    EXPECT_EQ(FileDialog::lastRequest().filter,
+        c.sound ? u"Audio Files (*.wav)"_s : u"Program Files (*)"_s);
+    EXPECT_EQ(box->text(),
+        c.answer == BrowseCase::ExistingFile ? QFileInfo(existing).absoluteFilePath()
+                                             : u"as it was"_s);
+    EXPECT_EQ(messages(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BrowseTest,
+    ::testing::Values(BrowseCase{"SoundChosen", true, BrowseCase::ExistingFile},
+        BrowseCase{"SoundCancelled", true, BrowseCase::Cancel},
+        BrowseCase{"SoundMissing", true, BrowseCase::MissingFile},
+        BrowseCase{"ProgramChosen", false, BrowseCase::ExistingFile},
+        BrowseCase{"ProgramCancelled", false, BrowseCase::Cancel},
+        BrowseCase{"ProgramMissing", false, BrowseCase::MissingFile}));
+
+TEST_F(SetupTest, TheTestButtonsUseWhatIsTypedSavedOrNot)
+{
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->tAudio()->setText(u"/typed/alarm.wav"_s);
+    dialog->tProgram()->setText(u"/typed/page-me ~url~"_s);
+
+    dialog->btnTestAudio()->click();
+    dialog->btnTestProgram()->click();
+    EXPECT_EQ(system.sounds, QStringList{u"/typed/alarm.wav"_s});
+    ASSERT_EQ(system.programs.size(), 1);
+    EXPECT_EQ(system.programs.constFirst().program, u"/typed/page-me"_s);
+    EXPECT_EQ(system.programs.constFirst().arguments, QStringList{productSiteRoot(dir.path())});
+    EXPECT_EQ(store().getControl(u"audio"_s).toString(), QString());
+}
+
+struct AdministrationCase
+{
+    const char *name;
+    const char *button;
+    bool yes;
+    QStringList messages;
+    std::function<QString(frmControl &)> label;
+};
+
+void PrintTo(const AdministrationCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+using AdministrationTest = DialogTestWithParam<AdministrationCase>;
+
+const QString clearQuestion = u"Are You Sure You Want To Delete All Logs?"_s;
+const QString compactQuestion
+    = u"Compacting the database may take several minutes and disable this application during "
+      "that time. Are You Sure You Want To Compact This DataBase?"_s;
+
+TEST_P(AdministrationTest, AsksThenRunsOnlyOnYesAndEndsComplete)
+{
+    const AdministrationCase &c = GetParam();
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    store().writeLog(id, u"http://shop.example/"_s, true, 0, QString(), u"page"_s);
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    MessageBox::setNextAnswers({c.yes});
+
+    click(dialog, QString::fromLatin1(c.button));
+    EXPECT_EQ(messages(), c.messages);
+    EXPECT_EQ(c.label(*dialog), u"Complete"_s);
+    const bool cleared = c.yes && QLatin1String(c.button) == QLatin1String("Clear Logs");
+    EXPECT_EQ(logCount(store()), cleared ? 0 : 1);
+    const bool compacted = c.yes && QLatin1String(c.button) == QLatin1String("Compact Database");
+    EXPECT_EQ(QFile::exists(dir.file(u"backup.db"_s)), compacted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, AdministrationTest,
+    ::testing::Values(
+        AdministrationCase{"ClearLogsYes", "Clear Logs", true, {clearQuestion, u"Logs Cleared"_s},
+            [](frmControl &d) { return d.lblLogs()->text(); }},
+        AdministrationCase{"ClearLogsNo", "Clear Logs", false, {clearQuestion},
+            [](frmControl &d) { return d.lblLogs()->text(); }},
+        AdministrationCase{"CompactYes", "Compact Database", true,
+            {compactQuestion, u"Compact Successful"_s},
+            [](frmControl &d) { return d.lblCompact()->text(); }},
+        AdministrationCase{"CompactNo", "Compact Database", false, {compactQuestion},
+            [](frmControl &d) { return d.lblCompact()->text(); }}));
+
+TEST_F(SetupTest, AFailedCompactionSaysSoAndTheDialogStaysUsable)
+{
+    // A directory where the backup file should go makes the backup fail.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"backup.db"_s));
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    MessageBox::setNextAnswers({true});
+
+    click(dialog, u"Compact Database"_s);
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(messages().constLast(), u"Compact Failed - Data May Be Corrupt"_s);
+    EXPECT_EQ(dialog->lblCompact()->text(), u"Complete"_s);
+    EXPECT_EQ(store().getControl(u"timeout"_s).toInt(), 30) << "the store still answers";
+}
+
+TEST_F(SetupTest, CreateViewReportWritesTheReportThenOpensIt)
+{
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->lblReport()->text(), u"report ..."_s);
+    QString labelWhenOpened;
+    system.onCall = [&](RecordingSystem::Call) { labelWhenOpened = dialog->lblReport()->text(); };
+
+    click(dialog, u"Create / View Report"_s);
+    const QString report = dir.file(u"reports/report.html"_s);
+    EXPECT_TRUE(QFile::exists(report));
+    EXPECT_EQ(system.urls, QList<QUrl>{QUrl::fromLocalFile(report)});
+    EXPECT_EQ(labelWhenOpened, u"Complete"_s);
+    EXPECT_EQ(messages(), QStringList()) << "no confirmation";
+}
+
+} // namespace
+} // namespace sentrel::test

@@ -1,0 +1,480 @@
+// The site editor: loading a site, reading the controls back and saving, the
+// alert address check, the POST variable grid and the buttons of the editor.
+#include "dialog_fixture.h"
+
+#include "ui/frm_content.h"
+#include "ui/frm_counters.h"
+#include "ui/new_post_var.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+// Site array columns.
+constexpr int urlColumn = 2, methodColumn = 3, activeColumn = 4, intervalColumn = 5,
+              emailColumn = 8;
+
+QString selectedInterval(const site &editor)
+{
+    const QList<QListWidgetItem *> selected = editor.lbInterval()->selectedItems();
+    return selected.isEmpty() ? u"<none>"_s : selected.constFirst()->text();
+}
+
+TEST_F(DialogTest, OpensWithTheStoredSite)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    store().updateSites(id, u"http://shop.example/cart"_s, u"post"_s, false, 45, true,
+        u"ops@example.org"_s, u"ann"_s, u"pa55"_s);
+    store().addPostVars(id, u"a"_s, u"1"_s);
+    store().addPostVars(id, u"b"_s, u"2"_s);
+
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->fraSite()->title(), u"Site ID: %1"_s.arg(id));
+    EXPECT_EQ(editor->tUrl()->text(), u"http://shop.example/cart"_s);
+    EXPECT_TRUE(editor->tPost()->isChecked());
+    EXPECT_FALSE(editor->tActive()->isChecked());
+    EXPECT_EQ(editor->lbInterval()->count(), 9);
+    EXPECT_EQ(selectedInterval(*editor), u"45"_s);
+    EXPECT_EQ(editor->tUsername()->text(), u"ann"_s);
+    EXPECT_EQ(editor->tPassword()->text(), u"pa55"_s);
+    EXPECT_TRUE(editor->cEmail()->isChecked());
+    EXPECT_EQ(editor->tEmail()->text(), u"ops@example.org"_s);
+    EXPECT_EQ(gridPostVars(*editor), (QList<PostVar>{{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}}));
+    EXPECT_EQ(editor->grid1()->horizontalHeaderItem(0)->text(), u"Name"_s);
+    EXPECT_EQ(editor->grid1()->horizontalHeaderItem(1)->text(), u"Value"_s);
+}
+
+struct MethodCase
+{
+    const char *name;
+    QString stored;
+    bool opensWithGet;
+    QString saved;
+};
+
+void PrintTo(const MethodCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+using MethodTest = DialogTestWithParam<MethodCase>;
+
+TEST_P(MethodTest, OpensWithItsOptionAndSavesLowerCase)
+{
+    const MethodCase &c = GetParam();
+    const qint16 id = addSite(u"http://shop.example/"_s, c.stored);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->tGet()->isChecked(), c.opensWithGet);
+    EXPECT_EQ(editor->tPost()->isChecked(), !c.opensWithGet);
+
+    click(editor, u"Apply"_s);
+    EXPECT_EQ(stored(id, methodColumn), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, MethodTest,
+    ::testing::Values(MethodCase{"GET", u"GET"_s, true, u"get"_s},
+        MethodCase{"Get", u"Get"_s, true, u"get"_s}, MethodCase{"get", u"get"_s, true, u"get"_s},
+        MethodCase{"Other", u"HEAD"_s, true, u"get"_s},
+        MethodCase{"Empty", QString(), true, u"get"_s},
+        MethodCase{"POST", u"POST"_s, false, u"post"_s},
+        MethodCase{"Post", u"Post"_s, false, u"post"_s}));
+
+TEST_F(DialogTest, IntervalOutsideTheEntriesOpensUnselectedAndASaveKeepsIt)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    store().updateSites(
+        id, u"http://shop.example/"_s, u"get"_s, true, 7, false, QString(), QString(), QString());
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(selectedInterval(*editor), u"<none>"_s);
+
+    click(editor, u"Apply"_s);
+    EXPECT_EQ(stored(id, intervalColumn), u"7"_s);
+
+    editor->lbInterval()->setCurrentRow(4);
+    click(editor, u"Apply"_s);
+    EXPECT_EQ(stored(id, intervalColumn), u"30"_s);
+}
+
+TEST_F(DialogTest, ActiveBoxIsSaved)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    editor->tActive()->setChecked(false);
+    click(editor, u"Apply"_s);
+    EXPECT_EQ(stored(id, activeColumn), u"False"_s);
+}
+
+using UntickedEmailTest = DialogTestWithParam<NamedText>;
+
+TEST_P(UntickedEmailTest, SavesAnyAddressWithoutAsking)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    editor->cEmail()->setChecked(false);
+    editor->tEmail()->setText(GetParam().text);
+
+    click(editor, u"OK"_s);
+    EXPECT_EQ(messages(), QStringList());
+    EXPECT_EQ(store().getSiteAlert(id).email, GetParam().text);
+    EXPECT_TRUE(editorGone());
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, UntickedEmailTest,
+    ::testing::Values(NamedText{"Empty", QString()}, NamedText{"NoAddress", u"not an address"_s},
+        NamedText{"TwoAts", u"a@@b.c"_s}));
+
+using InvalidAddressTest = DialogTestWithParam<const char *>;
+
+TEST_P(InvalidAddressTest, BlocksTheSaveWithTheMessageAndFocusOnTheAddress)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    editor->tUrl()->setText(u"http://changed.example/"_s);
+    editor->cEmail()->setChecked(true);
+    editor->tEmail()->setText(u"nobody"_s);
+
+    click(editor, QString::fromLatin1(GetParam()));
+    EXPECT_EQ(messages(), QStringList{u"You must enter a valid email address."_s});
+    EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
+    EXPECT_FALSE(editorGone());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->focusWidget(), editor->tEmail());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, InvalidAddressTest, ::testing::Values("OK", "Apply"),
+    [](const auto &info) { return std::string(info.param); });
+
+TEST_F(DialogTest, OkWithAValidAddressSavesClosesAndRefreshesTheMainGrid)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    window->init();
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    editor->tUrl()->setText(u" http://changed.example/ "_s);
+    editor->cEmail()->setChecked(true);
+    editor->tEmail()->setText(u"ops@example.org"_s);
+
+    click(editor, u"OK"_s);
+    EXPECT_EQ(messages(), QStringList());
+    EXPECT_EQ(stored(id, urlColumn), u" http://changed.example/ "_s) << "saved as typed";
+    EXPECT_EQ(stored(id, emailColumn), u"ops@example.org"_s);
+    EXPECT_TRUE(editorGone());
+    EXPECT_EQ(window->grid1()->item(0, 1)->text(), u" http://changed.example/ "_s);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(DialogTest, ContentWithAnInvalidAddressSavesNothingYetOpensTheContentDialog)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    editor->tUrl()->setText(u"http://changed.example/"_s);
+    editor->cEmail()->setChecked(true);
+    editor->tEmail()->setText(u"nobody"_s);
+
+    click(editor, u"Content"_s);
+    EXPECT_EQ(messages(), QStringList{u"You must enter a valid email address."_s});
+    EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
+    frmContent *content = openedFrom<frmContent>(editor);
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->idSite, id);
+}
+
+TEST_F(DialogTest, ContentSavesFirst)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    editor->tUrl()->setText(u"http://changed.example/"_s);
+    click(editor, u"Content"_s);
+    EXPECT_EQ(stored(id, urlColumn), u"http://changed.example/"_s);
+    EXPECT_NE(openedFrom<frmContent>(editor), nullptr);
+}
+
+TEST_F(DialogTest, AddPostVariableReachesTheStoreAtOnceAndSurvivesCancel)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+
+    click(editor, u"Add POST Variable"_s);
+    const PostVar initial{u"enter name here"_s, u"enter value here"_s};
+    EXPECT_EQ(gridPostVars(*editor), QList<PostVar>{initial});
+    EXPECT_EQ(storedPostVars(id), QList<PostVar>{initial});
+    EXPECT_EQ(editor->pvName()->text(), initial.name) << "the boxes keep their text";
+
+    click(editor, u"Cancel"_s);
+    EXPECT_TRUE(editorGone());
+    EXPECT_EQ(storedPostVars(id), QList<PostVar>{initial});
+}
+
+TEST_F(DialogTest, ASaveWritesTheGridOnceInItsOrder)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    store().addPostVars(id, u"a"_s, u"1"_s);
+    store().addPostVars(id, u"b"_s, u"2"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    editor->pvName()->setText(u"c"_s);
+    editor->pvValue()->setText(u"3"_s);
+    click(editor, u"Add POST Variable"_s);
+
+    click(editor, u"Apply"_s);
+    EXPECT_EQ(
+        storedPostVars(id), (QList<PostVar>{{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}, {u"c"_s, u"3"_s}}));
+}
+
+struct ClearCase
+{
+    const char *name;
+    const char *thenButton;
+    bool keepsVariables;
+};
+
+void PrintTo(const ClearCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+using ClearPostVariablesTest = DialogTestWithParam<ClearCase>;
+
+TEST_P(ClearPostVariablesTest, EmptiesOnlyTheGridUntilASave)
+{
+    const ClearCase &c = GetParam();
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    store().addPostVars(id, u"a"_s, u"1"_s);
+    store().addPostVars(id, u"b"_s, u"2"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+
+    click(editor, u"Clear POST Variables"_s);
+    EXPECT_EQ(editor->grid1()->rowCount(), 0);
+    EXPECT_EQ(editor->grid1()->columnCount(), 2);
+    EXPECT_EQ(storedPostVars(id).size(), 2);
+
+    click(editor, QString::fromLatin1(c.thenButton));
+    EXPECT_EQ(storedPostVars(id).size(), c.keepsVariables ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Then, ClearPostVariablesTest,
+    ::testing::Values(ClearCase{"Cancel", "Cancel", true}, ClearCase{"Apply", "Apply", false},
+        ClearCase{"OK", "OK", false}));
+
+TEST_F(DialogTest, PressOnARowWithAnyButtonOpensTheVariableWhoseIdTheStoreAnswers)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    store().addPostVars(id, u"x"_s, u"1"_s);
+    store().addPostVars(id, u"y"_s, u"2"_s);
+    store().addPostVars(id, u"x"_s, u"1"_s);
+    const qint16 firstEqual = store().getIdPostVars(id, u"x"_s, u"1"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        pressRow(editor->grid1(), 2, button);
+        newPostVar *dialog = editor->postVarDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->idPostVar, firstEqual);
+        EXPECT_EQ(dialog->pvName()->text(), u"x"_s);
+        EXPECT_EQ(dialog->pvValue()->text(), u"1"_s);
+        dialog->hide();
+    }
+}
+
+TEST_F(DialogTest, PressBelowTheRowsOpensNothing)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    QTest::mousePress(editor->grid1()->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(editor->postVarDialog(), nullptr);
+}
+
+using DeleteSiteTest = DialogTestWithParam<bool>;
+
+TEST_P(DeleteSiteTest, GoesAheadOnlyOnYes)
+{
+    const bool yes = GetParam();
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    store().addPostVars(id, u"a"_s, u"1"_s);
+    window->init();
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    MessageBox::setNextAnswers({yes});
+
+    click(editor, u"Delete"_s);
+    EXPECT_EQ(messages(), QStringList{u"Do You Want To Delete This Site?"_s});
+    EXPECT_EQ(store().getArraySites(id).rowBound(), yes ? 0 : 1);
+    EXPECT_EQ(storedPostVars(id).size(), yes ? 0 : 1);
+    EXPECT_EQ(editorGone(), yes);
+    EXPECT_EQ(window->grid1()->rowCount(), yes ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DeleteSiteTest, ::testing::Values(false, true),
+    [](const auto &info) { return info.param ? "Yes" : "No"; });
+
+using LeaveWithoutSavingTest = DialogTestWithParam<bool>;
+
+TEST_P(LeaveWithoutSavingTest, CancelAndTheCloseControlSaveNothing)
+{
+    const bool closeControl = GetParam();
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    editor->tUrl()->setText(u"http://changed.example/"_s);
+
+    if (closeControl)
+        editor->close();
+    else
+        click(editor, u"Cancel"_s);
+    EXPECT_TRUE(editorGone());
+    EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
+    EXPECT_TRUE(window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveWithoutSavingTest, ::testing::Values(false, true),
+    [](const auto &info) { return info.param ? "CloseControl" : "Cancel"; });
+
+TEST_F(DialogTest, CancelRightAfterNewKeepsTheNewSiteWithItsDefaults)
+{
+    window->newSite();
+    site *editor = window->siteEditor();
+    ASSERT_NE(editor, nullptr);
+    const qint16 id = editor->idSite;
+    click(editor, u"Cancel"_s);
+    EXPECT_TRUE(editorGone());
+
+    const TextArray sites = store().getArraySites(id);
+    ASSERT_EQ(sites.rowBound(), 1);
+    EXPECT_EQ(sites(urlColumn, 1), u"http://localhost"_s);
+    EXPECT_EQ(sites(methodColumn, 1), u"GET"_s);
+    EXPECT_EQ(sites(activeColumn, 1), u"True"_s);
+    EXPECT_EQ(sites(intervalColumn, 1), u"10"_s);
+    EXPECT_EQ(window->grid1()->rowCount(), 1);
+}
+
+TEST_F(DialogTest, AnIdNotInTheStoreSaysSoAndClosesWithoutWriting)
+{
+    const qint16 kept = addSite(u"http://shop.example/"_s);
+    for (const qint16 missing : {qint16(kept + 1), qint16(0)}) {
+        SCOPED_TRACE(missing);
+        MessageBox::clearShownTexts();
+        window->editSite(missing);
+        EXPECT_EQ(messages(), QStringList{u"This site no longer exists."_s});
+        for (QWidget *top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<site *>(top) && top->isVisible()) << "never shown";
+        EXPECT_TRUE(editorGone());
+    }
+    const TextArray sites = store().getArraySites(0);
+    ASSERT_EQ(sites.rowBound(), 1);
+    EXPECT_EQ(sites(urlColumn, 1), u"http://shop.example/"_s);
+}
+
+TEST_F(DialogTest, VisitOpensTheTrimmedAddressAndSavesNothing)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    editor->tUrl()->setText(u"  http://visit.example/page  "_s);
+
+    click(editor, u"Visit"_s);
+    EXPECT_EQ(system.urls, QList<QUrl>{QUrl(u"http://visit.example/page"_s)});
+    EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
+}
+
+TEST_F(DialogTest, CountersOpensTheCountersDialogOnThisSiteWithoutSaving)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    editor->tUrl()->setText(u"http://changed.example/"_s);
+
+    click(editor, u"Counters"_s);
+    frmCounters *counters = openedFrom<frmCounters>(editor);
+    ASSERT_NE(counters, nullptr);
+    EXPECT_EQ(counters->idSite, id);
+    EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
+}
+
+// Every text a window shows the user, the password box's own excepted.
+QStringList shownTexts(const QWidget *passwordBox)
+{
+    QStringList texts;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        texts << widget->windowTitle() << widget->toolTip() << widget->accessibleName();
+        if (auto *edit = qobject_cast<QLineEdit *>(widget); edit && edit != passwordBox)
+            texts << edit->text();
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            texts << label->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts << button->text();
+        if (auto *frame = qobject_cast<QGroupBox *>(widget))
+            texts << frame->title();
+        if (auto *text = qobject_cast<QPlainTextEdit *>(widget))
+            texts << text->toPlainText();
+        if (auto *list = qobject_cast<QListWidget *>(widget))
+            for (int row = 0; row < list->count(); ++row)
+                texts << list->item(row)->text();
+        if (auto *grid = qobject_cast<QTableWidget *>(widget))
+            for (int row = 0; row < grid->rowCount(); ++row)
+                for (int column = 0; column < grid->columnCount(); ++column)
+                    if (const QTableWidgetItem *item = grid->item(row, column))
+                        texts << item->text();
+    }
+    return texts;
+}
+
+QStringList capturedOutput;
+
+void captureOutput(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    capturedOutput << text;
+}
+
+TEST_F(DialogTest, ThePasswordIsMaskedAndShownNowhereElse)
+{
+    const QString password = u"s3cr3t-Pa55"_s;
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    store().updateSites(
+        id, u"http://shop.example/"_s, u"get"_s, true, 10, false, QString(), u"ann"_s, password);
+    store().addPostVars(id, u"a"_s, u"1"_s);
+    capturedOutput.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureOutput);
+
+    window->init();
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    click(editor, u"Apply"_s);
+    click(editor, u"Content"_s);
+    click(editor, u"Counters"_s);
+    pressRow(editor->grid1(), 0);
+    window->openSetup();
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(editor->tPassword()->echoMode(), QLineEdit::Password);
+    EXPECT_NE(editor->tPassword()->displayText(), password);
+    EXPECT_EQ(editor->tPassword()->text(), password);
+    for (const QString &text : shownTexts(editor->tPassword()) + capturedOutput + messages())
+        EXPECT_FALSE(text.contains(password)) << text.toStdString();
+}
+
+} // namespace
+} // namespace sentrel::test

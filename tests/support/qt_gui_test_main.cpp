@@ -1,0 +1,19 @@
+// The main of the widget tests: like qt_test_main.cpp, but inside a QApplication
+// on the offscreen platform (unless the environment names another), so that
+// windows can be built, shown and clicked without a display.
+#include <QApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("SentrelTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("sentrel-tests"));
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,351 @@
+// The main window's picture buttons and their pictures, New, Setup, the two
+// links, and Start and Stop driving a real check pass.
+#include "master_fixture.h"
+
+#include "store/timestamp.h"
+#include "support/http_server.h"
+#include "ui/clickable_label.h"
+#include "ui/frm_control.h"
+#include "ui/picture_button.h"
+#include "ui/site.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+
+#include <array>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+QImage pictureOf(const PictureButton *button)
+{
+    return button->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+class PictureButtonTest : public MasterTest
+{
+protected:
+    std::array<PictureButton *, 4> buttons() const
+    {
+        return {window->imgStart(), window->imgStop(), window->imgNew(), window->imgSetup()};
+    }
+
+    void writePicture(const QString &name, QSize size, const QColor &colour)
+    {
+        QDir(dir.path()).mkpath(u"images"_s);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(dir.file(u"images/"_s + name), "BMP"));
+    }
+
+    int siteCount() { return window->store().getArraySites(0).rowBound(); }
+};
+
+struct PressCase
+{
+    const char *name;
+    Qt::MouseButton button;
+    bool releasedOnThePicture;
+    bool runsTheAction;
+};
+
+void PrintTo(const PressCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PicturePressTest : public PictureButtonTest, public ::testing::WithParamInterface<PressCase>
+{
+};
+
+// Every button shows its pressed picture while any mouse button is down and its
+// normal one after; only a left click completed on the picture runs the action.
+TEST_P(PicturePressTest, ShowsThePressedPictureWhileDown)
+{
+    const PressCase &c = GetParam();
+    openShown();
+
+    const char *names[4] = {"start", "stop", "new", "setup"};
+    for (int b = 0; b < 4; ++b) {
+        PictureButton *button = buttons()[b];
+        SCOPED_TRACE(names[b]);
+        const QImage normal = pictureOf(button);
+        const QPoint inside = button->rect().center();
+        QTest::mousePress(button, c.button, {}, inside);
+        EXPECT_TRUE(button->isPressedPictureShown());
+        EXPECT_NE(pictureOf(button), normal);
+        QTest::mouseRelease(button, c.button, {},
+            c.releasedOnThePicture ? inside : QPoint(button->width() + 30, inside.y()));
+        EXPECT_FALSE(button->isPressedPictureShown());
+        EXPECT_EQ(pictureOf(button), normal);
+    }
+    processPendingEvents();
+
+    // Start then Stop leave monitoring off either way; New and Setup leave their windows.
+    EXPECT_FALSE(window->engine().isRunning());
+    EXPECT_EQ(status() == u"Stopped."_s, c.runsTheAction) << status().toStdString();
+    EXPECT_EQ(siteCount(), c.runsTheAction ? 1 : 0);
+    EXPECT_EQ(window->siteEditor() != nullptr, c.runsTheAction);
+    EXPECT_EQ(window->setupDialog() != nullptr, c.runsTheAction);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, PicturePressTest,
+    ::testing::Values(PressCase{"Left", Qt::LeftButton, true, true},
+        PressCase{"Right", Qt::RightButton, true, false},
+        PressCase{"Middle", Qt::MiddleButton, true, false},
+        PressCase{"LeftReleasedOffThePicture", Qt::LeftButton, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct MissingCase
+{
+    const char *name;
+    std::function<void(const QString &images)> prepare;
+};
+
+void PrintTo(const MissingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MissingPictureTest : public PictureButtonTest,
+                           public ::testing::WithParamInterface<MissingCase>
+{
+};
+
+// Without usable files each button shows its built-in pictures and still works.
+TEST_P(MissingPictureTest, ShowsTheBuiltInPictures)
+{
+    GetParam().prepare(dir.file(u"images"_s));
+    openShown();
+
+    const QSize builtIn[4] = {{61, 22}, {57, 24}, {57, 22}, {67, 24}};
+    for (int b = 0; b < 4; ++b) {
+        PictureButton *button = buttons()[b];
+        SCOPED_TRACE(b);
+        EXPECT_EQ(button->pixmap().size(), builtIn[b]);
+        const QImage normal = pictureOf(button);
+        QTest::mousePress(button, Qt::RightButton);
+        EXPECT_EQ(button->pixmap().size(), builtIn[b]);
+        EXPECT_NE(pictureOf(button), normal);
+        QTest::mouseRelease(button, Qt::RightButton);
+        EXPECT_EQ(pictureOf(button), normal);
+    }
+    QTest::mouseClick(window->imgNew(), Qt::LeftButton);
+    EXPECT_EQ(siteCount(), 1);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MissingPictureTest,
+    ::testing::Values(MissingCase{"NoImagesDirectory", [](const QString &) {}},
+        MissingCase{"EmptyImagesDirectory", [](const QString &images) { QDir().mkpath(images); }},
+        MissingCase{"UnreadableFiles",
+            [](const QString &images) {
+                QDir().mkpath(images);
+                for (const char *name :
+                    {"start", "starth", "stop", "stoph", "new", "newh", "setup", "setuph"}) {
+                    QFile file(images + u'/' + QLatin1String(name) + u".bmp"_s);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                    file.write("BM not really a bitmap");
+                }
+            }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The pictures come from the files on every press and release, so a file
+// replaced while the program runs shows at the next press.
+TEST_F(PictureButtonTest, ReadsThePictureFilesOnEveryPressAndRelease)
+{
+    writePicture(u"start.bmp"_s, {40, 30}, Qt::blue);
+    openShown();
+    PictureButton *start = window->imgStart();
+    EXPECT_EQ(start->pixmap().size(), QSize(40, 30));
+    EXPECT_EQ(pictureOf(start).pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(window->imgStop()->pixmap().size(), QSize(57, 24));
+
+    // starth.bmp is missing: the built-in pressed picture shows.
+    QTest::mousePress(start, Qt::RightButton);
+    EXPECT_EQ(start->pixmap().size(), QSize(61, 22));
+    writePicture(u"start.bmp"_s, {20, 10}, Qt::red);
+    QTest::mouseRelease(start, Qt::RightButton);
+    EXPECT_EQ(start->pixmap().size(), QSize(20, 10));
+    EXPECT_EQ(pictureOf(start).pixelColor(5, 5), QColor(Qt::red));
+
+    writePicture(u"starth.bmp"_s, {30, 30}, Qt::green);
+    QTest::mousePress(start, Qt::RightButton);
+    EXPECT_EQ(start->pixmap().size(), QSize(30, 30));
+    EXPECT_EQ(pictureOf(start).pixelColor(5, 5), QColor(Qt::green));
+    QTest::mouseRelease(start, Qt::RightButton);
+    EXPECT_EQ(pictureOf(start).pixelColor(5, 5), QColor(Qt::red));
+}
+
+TEST_F(PictureButtonTest, NewTwiceAddsTwoSitesAndEditsTheSecond)
+{
+    openShown();
+    QTest::mouseClick(window->imgNew(), Qt::LeftButton);
+    QTest::mouseClick(window->imgNew(), Qt::LeftButton);
+    processPendingEvents();
+
+    const TextArray sites = window->store().getArraySites(0);
+    ASSERT_EQ(sites.rowBound(), 2);
+    const qint16 second = static_cast<qint16>(sites(1, 2).toInt());
+    EXPECT_NE(sites(1, 1).toInt(), second);
+    ASSERT_NE(window->siteEditor(), nullptr);
+    EXPECT_EQ(window->siteEditor()->idSite, second);
+    int editorsShown = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        editorsShown += qobject_cast<site *>(top) && top->isVisible() ? 1 : 0;
+    EXPECT_EQ(editorsShown, 1);
+
+    // Leaving the editor keeps the new site, and the grid shows both.
+    window->siteEditor()->close();
+    processPendingEvents();
+    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_GE(rowOf(second), 0);
+}
+
+TEST_F(PictureButtonTest, SetupReusesOneDialogAndReloadsItOnEveryOpening)
+{
+    openShown();
+    QTest::mouseClick(window->imgSetup(), Qt::LeftButton);
+    frmControl *dialog = window->setupDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->populateCount(), 1);
+
+    QTest::mouseClick(window->imgSetup(), Qt::LeftButton);
+    EXPECT_EQ(window->setupDialog(), dialog);
+    EXPECT_EQ(dialog->populateCount(), 2);
+
+    dialog->close();
+    processPendingEvents();
+    QTest::mouseClick(window->imgSetup(), Qt::LeftButton);
+    EXPECT_EQ(window->setupDialog(), dialog);
+    EXPECT_EQ(dialog->populateCount(), 3);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+// The window beside the test server, which stands for the monitored sites and
+// the product site.
+class MonitoringTest : public MasterTest
+{
+protected:
+    MonitoringTest() { EXPECT_TRUE(server.isListening()); }
+
+    HttpServer server;
+};
+
+TEST_F(MonitoringTest, LinksOpenTheProductPages)
+{
+    {
+        QFile ini(dir.file(u"sentrel.ini"_s));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        // On the test server, so that nothing the window fetches from the product
+        // site leaves the machine.
+        ini.write("productSiteRoot=" + server.url(u"/product/"_s).toUtf8() + '\n');
+    }
+    openShown();
+    ClickableLabel *help = nullptr;
+    ClickableLabel *logo = nullptr;
+    for (ClickableLabel *label : window->findChildren<ClickableLabel *>()) {
+        if (label->text().contains(u"Online Help"_s))
+            help = label;
+        else if (label->toolTip().contains(u"visit"_s, Qt::CaseInsensitive))
+            logo = label;
+    }
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(logo, nullptr);
+
+    QTest::mouseClick(help, Qt::RightButton);
+    QTest::mouseClick(help, Qt::LeftButton);
+    QTest::mouseClick(logo, Qt::LeftButton);
+
+    EXPECT_EQ(system.urls,
+        (QList<QUrl>{QUrl(server.url(u"/product/coding/sentrel/docs.htm"_s)),
+            QUrl(server.url(u"/product/coding"_s))}));
+}
+
+TEST_F(MonitoringTest, StartRunsAPassIntoTheGridAndStopTurnsTheRedLightOn)
+{
+    const qint16 id = addSite(server.url(u"/page"_s));
+    database().setStatus(id, false);
+    openShown();
+    const int row = rowOf(id);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(cellColour(row, 1), red);
+
+    // What the window shows at each step of the pass, as the step is taken.
+    QStringList seen;
+    QObject::connect(&window->engine(), &CheckEngine::statusText, window.get(),
+        [this, &seen](const QString &text) {
+            if (text == u"Running."_s)
+                seen << (window->imgStart()->isPressedPictureShown() ? u"pressed"_s : u"normal"_s);
+        });
+    QObject::connect(&window->engine(), &CheckEngine::brighten, window.get(),
+        [this, &seen, row](
+            qint16, bool on) { seen << (on ? u"on "_s : u"off "_s) + cellColour(row, 1).name(); });
+    bool finished = false;
+    QObject::connect(&window->engine(), &CheckEngine::passFinished, window.get(),
+        [&finished] { finished = true; });
+
+    QTest::mouseClick(window->imgStart(), Qt::LeftButton);
+    EXPECT_TRUE(window->engine().isRunning());
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+
+    EXPECT_EQ(server.requestCount(u"/page"_s), 1);
+    EXPECT_EQ(seen,
+        (QStringList{u"normal"_s, u"on "_s + shifted(red, 32).name(), u"off "_s + red.name()}));
+    EXPECT_EQ(cellColour(row, 1), green);
+    EXPECT_EQ(cell(row, 2), u"1"_s);
+    EXPECT_EQ(cell(row, 3), u"0"_s);
+    EXPECT_EQ(cell(row, 4), timestamp::toGeneralText(clock.nowUtc()));
+    EXPECT_EQ(litLights(), QStringList{u"yellow"_s});
+    EXPECT_TRUE(window->engine().isRunning());
+
+    QTest::mouseClick(window->imgStop(), Qt::LeftButton);
+    EXPECT_FALSE(window->engine().isRunning());
+    EXPECT_EQ(status(), u"Stopped."_s);
+    EXPECT_EQ(litLights(), QStringList{u"red"_s});
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
+        << MessageBox::shownTexts().join(u'\n').toStdString();
+}
+
+// Closing the window while a request is out ends everything cleanly: the
+// request is dropped, nothing is recorded for it, and the database opens again.
+TEST_F(MonitoringTest, ClosingTheWindowDuringAPassEndsCleanly)
+{
+    const qint16 slow = addSite(server.url(u"/slow?ms=5000"_s));
+    openShown();
+    QTest::mouseClick(window->imgStart(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return server.inFlight() == 1; }));
+
+    EXPECT_EQ(litLights(), QStringList{u"green"_s});
+    EXPECT_TRUE(status().startsWith(u"Testing: "_s)) << status().toStdString();
+    EXPECT_GT(window->pb1()->width(), 0);
+    // The grid still opens the editor while the pass runs.
+    const QRect rect = grid().visualItemRect(grid().item(rowOf(slow), 1));
+    QTest::mousePress(grid().viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_NE(window->siteEditor(), nullptr);
+    EXPECT_EQ(window->siteEditor()->idSite, slow);
+
+    window->close();
+    window.reset();
+    ASSERT_TRUE(waitUntil([&] { return server.inFlight() == 0; }));
+    processPendingEvents();
+
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
+        << MessageBox::shownTexts().join(u'\n').toStdString();
+    m reopened(dir.path(), PasswordProtector(key), clock);
+    const TextArray sites = reopened.getArraySites(slow);
+    ASSERT_EQ(sites.rowBound(), 1);
+    EXPECT_EQ(sites(12, 1), u"0"_s);
+    EXPECT_EQ(sites(13, 1), u"0"_s);
+    SqliteStatement logRows = reopened.connection().prepare(u"select count(*) from log"_s);
+    ASSERT_TRUE(logRows.next());
+    EXPECT_EQ(logRows.integer(0), 0);
+}
+
+} // namespace
+} // namespace sentrel::test

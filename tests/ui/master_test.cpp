@@ -1,0 +1,325 @@
+// The main window's start-up, its site grid and colours, the status line, the
+// run-time clock and opening the site editor from the grid.
+#include "master_fixture.h"
+
+#include "store/schema.h"
+#include "store/store_error.h"
+#include "store/timestamp.h"
+#include "ui/picture_button.h"
+#include "ui/site.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+TEST_F(MasterTest, StartsOnAnEmptyDatabaseWithTheHeaderRowOnly)
+{
+    open();
+
+    EXPECT_TRUE(QFile::exists(dir.file(u"sentrel.db"_s)));
+    EXPECT_EQ(window->windowTitle(), u"Sentrel - http monitor"_s);
+    ASSERT_EQ(grid().columnCount(), 5);
+    QStringList headers;
+    for (int column = 0; column < 5; ++column)
+        headers << grid().horizontalHeaderItem(column)->text();
+    EXPECT_EQ(
+        headers, (QStringList{u"ID"_s, u"URL"_s, u"Up"_s, u"Down"_s, u"Time Of Last Test"_s}));
+    EXPECT_TRUE(grid().isColumnHidden(0));
+    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_EQ(status(), u"Ready ..."_s);
+    EXPECT_EQ(litLights(), QStringList{u"red"_s});
+    EXPECT_FALSE(window->engine().isRunning());
+    EXPECT_TRUE(window->lClock()->text().isEmpty());
+    EXPECT_TRUE(window->Timer2().isActive());
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+}
+
+TEST_F(MasterTest, StartUpFillsTheGridInSiteOrderAndColoursEachRowByItsState)
+{
+    struct Seeded
+    {
+        const char *name;
+        bool active;
+        bool up;
+        int success;
+        int failure;
+        QColor colour;
+    };
+    const Seeded seeded[] = {
+        {"ActiveUp", true, true, 12, 0, green},
+        {"ActiveDown", true, false, 3, 4, red},
+        {"InactiveUp", false, true, 0, 0, grey},
+        {"InactiveDown", false, false, 32767, 7, grey},
+    };
+    QList<qint16> ids;
+    for (const Seeded &s : seeded) {
+        const qint16 id = addSite(u"http://site.example/%1"_s.arg(QLatin1String(s.name)), s.active);
+        database().setStatus(id, s.up);
+        database().connection().run(u"update sites set success = ?, failure = ? where idSite = ?"_s,
+            {s.success, s.failure, id});
+        ids << id;
+    }
+
+    open();
+
+    ASSERT_EQ(grid().rowCount(), 4);
+    const QString neverTested
+        = timestamp::toGeneralText(utcAt(QString::fromLatin1(schema::neverChecked)));
+    for (int row = 0; row < 4; ++row) {
+        const Seeded &s = seeded[row];
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(cell(row, 0), QString::number(ids[row]));
+        EXPECT_EQ(cell(row, 1), u"http://site.example/%1"_s.arg(QLatin1String(s.name)));
+        EXPECT_EQ(cell(row, 2), QString::number(s.success));
+        EXPECT_EQ(cell(row, 3), QString::number(s.failure));
+        EXPECT_EQ(cell(row, 4), neverTested);
+        EXPECT_EQ(cellColour(row, 1), s.colour);
+    }
+    EXPECT_EQ(status(), u"Ready ..."_s);
+}
+
+TEST_F(MasterTest, BrightenLightensOneRowByThirtyTwoAndDarkensItBack)
+{
+    const qint16 up = addSite(u"http://up.example/"_s);
+    database().setStatus(up, true);
+    const qint16 down = addSite(u"http://down.example/"_s);
+    database().setStatus(down, false);
+    const qint16 inactive = addSite(u"http://off.example/"_s, false);
+    open();
+
+    const struct
+    {
+        qint16 id;
+        QColor colour;
+    } rows[] = {{up, green}, {down, red}, {inactive, grey}};
+    EXPECT_EQ(shifted(green, 32), QColor(147, 251, 191));
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.id);
+        const int row = rowOf(r.id);
+        ASSERT_GE(row, 0);
+        window->brighten(r.id, true);
+        EXPECT_EQ(cellColour(row, 0), shifted(r.colour, 32));
+        EXPECT_EQ(cellColour(row, 1), shifted(r.colour, 32));
+        for (const auto &other : rows) {
+            if (other.id != r.id) {
+                EXPECT_EQ(cellColour(rowOf(other.id), 1), other.colour);
+            }
+        }
+        window->brighten(r.id, false);
+        EXPECT_EQ(cellColour(row, 0), r.colour);
+        EXPECT_EQ(cellColour(row, 1), r.colour);
+    }
+}
+
+struct RefreshCase
+{
+    const char *name;
+    bool active;
+    QString page; // what the check fetched; the site's reference is "reference"
+    QColor colour;
+    QString up;
+    QString down;
+};
+
+void PrintTo(const RefreshCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RefreshSiteRowTest : public MasterTest, public ::testing::WithParamInterface<RefreshCase>
+{
+};
+
+// The row after a check shows the store's status, not the active flag: an
+// inactive site checked by hand turns green or red like any other.
+TEST_P(RefreshSiteRowTest, ShowsTheCheckJustRecorded)
+{
+    const RefreshCase &c = GetParam();
+    const qint16 other = addSite(u"http://other.example/"_s);
+    const qint16 id = addSite(u"http://checked.example/"_s, c.active);
+    database().updateContentCompare(id, u"reference"_s);
+    database().setStatus(id, false);
+    database().setStatus(other, true);
+    open();
+    const int row = rowOf(id);
+    ASSERT_GE(row, 0);
+
+    clock.advanceSeconds(90);
+    m &store = window->store();
+    const bool up = store.testSite(id, c.page, 200, u"OK"_s);
+    store.setStatus(id, up);
+    store.updateStatusCounter(id, up);
+    window->refreshSiteRow(id);
+
+    EXPECT_EQ(cellColour(row, 1), c.colour);
+    EXPECT_EQ(cell(row, 2), c.up);
+    EXPECT_EQ(cell(row, 3), c.down);
+    EXPECT_EQ(cell(row, 4), timestamp::toGeneralText(clock.nowUtc()));
+    EXPECT_EQ(cellColour(rowOf(other), 1), green);
+    EXPECT_EQ(cell(rowOf(other), 4),
+        timestamp::toGeneralText(utcAt(QString::fromLatin1(schema::neverChecked))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, RefreshSiteRowTest,
+    ::testing::Values(RefreshCase{"ActiveUp", true, u"reference"_s, green, u"1"_s, u"0"_s},
+        RefreshCase{"ActiveDown", true, u"changed"_s, red, u"0"_s, u"1"_s},
+        RefreshCase{"InactiveUp", false, u"reference"_s, green, u"1"_s, u"0"_s},
+        RefreshCase{"InactiveDown", false, u"changed"_s, red, u"0"_s, u"1"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct ClockCase
+{
+    qint64 seconds;
+    QString text;
+};
+
+void PrintTo(const ClockCase &c, std::ostream *os)
+{
+    *os << c.seconds << " s";
+}
+
+class RunTimeClockTest : public MasterTest, public ::testing::WithParamInterface<ClockCase>
+{
+};
+
+TEST_P(RunTimeClockTest, CountsFromStartOnTheStoreClock)
+{
+    openShown();
+    QTest::mouseClick(window->imgStart(), Qt::LeftButton);
+    ASSERT_TRUE(window->engine().isRunning());
+
+    clock.advanceSeconds(GetParam().seconds);
+    window->updateRunTime();
+
+    EXPECT_EQ(window->lClock()->text(), u"Run Time: "_s + GetParam().text);
+}
+
+// Hours keep only their last three digits.
+INSTANTIATE_TEST_SUITE_P(Elapsed, RunTimeClockTest,
+    ::testing::Values(ClockCase{0, u"000:00:00"_s}, ClockCase{59, u"000:00:59"_s},
+        ClockCase{3 * 3600 + 4 * 60 + 5, u"003:04:05"_s},
+        ClockCase{99 * 3600 + 59 * 60 + 59, u"099:59:59"_s},
+        ClockCase{1234 * 3600 + 60, u"234:01:00"_s}),
+    [](const auto &info) {
+        return "After" + QString(info.param.text).replace(u':', u'_').toStdString();
+    });
+
+TEST_F(MasterTest, ClockKeepsItsLastTextWhileStoppedAndRestartsFromZero)
+{
+    openShown();
+    QTest::mouseClick(window->imgStart(), Qt::LeftButton);
+    clock.advanceSeconds(65);
+    window->updateRunTime();
+    QTest::mouseClick(window->imgStop(), Qt::LeftButton);
+    ASSERT_FALSE(window->engine().isRunning());
+
+    clock.advanceSeconds(3600);
+    window->updateRunTime();
+    EXPECT_EQ(window->lClock()->text(), u"Run Time: 000:01:05"_s);
+
+    QTest::mouseClick(window->imgStart(), Qt::LeftButton);
+    clock.advanceSeconds(2);
+    window->updateRunTime();
+    EXPECT_EQ(window->lClock()->text(), u"Run Time: 000:00:02"_s);
+}
+
+TEST_F(MasterTest, LeftPressOnARowOpensTheEditorOnThatRowsSite)
+{
+    const QList<qint16> ids{addSite(u"http://one.example/"_s), addSite(u"http://two.example/"_s),
+        addSite(u"http://three.example/"_s)};
+    openShown();
+
+    for (const int row : {1, 0, 2}) {
+        SCOPED_TRACE(row);
+        const QRect rect = grid().visualItemRect(grid().item(row, 1));
+        QTest::mousePress(grid().viewport(), Qt::LeftButton, {}, rect.center());
+        site *editor = window->siteEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->idSite, ids[row]);
+        EXPECT_EQ(editor->tUrl()->text(), cell(row, 1));
+        EXPECT_TRUE(editor->isVisible());
+        QTest::mouseRelease(grid().viewport(), Qt::LeftButton, {}, rect.center());
+    }
+}
+
+struct MissCase
+{
+    const char *name;
+    Qt::MouseButton button;
+    enum Where { Header, Row, BelowRows } where;
+};
+
+void PrintTo(const MissCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class GridPressOpensNothingTest : public MasterTest, public ::testing::WithParamInterface<MissCase>
+{
+};
+
+TEST_P(GridPressOpensNothingTest, LeavesTheEditorClosed)
+{
+    addSite(u"http://one.example/"_s);
+    addSite(u"http://two.example/"_s);
+    openShown();
+    const MissCase &c = GetParam();
+
+    QWidget *target = grid().viewport();
+    QPoint at = grid().visualItemRect(grid().item(0, 1)).center();
+    if (c.where == MissCase::Header) {
+        target = grid().horizontalHeader()->viewport();
+        at = QPoint(grid().horizontalHeader()->sectionViewportPosition(1) + 10,
+            grid().horizontalHeader()->height() / 2);
+    } else if (c.where == MissCase::BelowRows) {
+        at.setY(grid().visualItemRect(grid().item(1, 1)).bottom() + 20);
+        ASSERT_LT(at.y(), grid().viewport()->height());
+    }
+    QTest::mousePress(target, c.button, {}, at);
+    QTest::mouseRelease(target, c.button, {}, at);
+    processPendingEvents();
+
+    EXPECT_EQ(window->siteEditor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, GridPressOpensNothingTest,
+    ::testing::Values(MissCase{"LeftOnHeader", Qt::LeftButton, MissCase::Header},
+        MissCase{"RightOnRow", Qt::RightButton, MissCase::Row},
+        MissCase{"MiddleOnRow", Qt::MiddleButton, MissCase::Row},
+        MissCase{"LeftBelowTheRows", Qt::LeftButton, MissCase::BelowRows}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A database the store cannot use ends start-up with the store's error, which
+// the program shows before it exits.
+TEST_F(MasterTest, UnusableDatabaseMakesStartUpFailWithAStoreError)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"TextFile",
+            [this] {
+                QFile file(dir.file(u"sentrel.db"_s));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray("this is not a database\n").repeated(200));
+            }},
+        {"Directory", [this] { ASSERT_TRUE(QDir(dir.path()).mkpath(u"sentrel.db"_s)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.file(u"sentrel.db"_s));
+        QDir(dir.file(u"sentrel.db"_s)).removeRecursively();
+        c.spoil();
+        EXPECT_THROW(master{setup()}, StoreError);
+    }
+}
+
+} // namespace
+} // namespace sentrel::test
