@@ -79,7 +79,8 @@ void AdPanel::finishLoad(const AdList &list)
     m_adData = list;
     m_adIndex = 1;
     m_adCount = qint16(list.entries.size());
-    m_adLink.clear();
+    // The link stays with the ad on show: a reload after the last ad must not
+    // leave that ad, still showing, unclickable.
     m_adSettings = list.settings;
     m_adInterval = adIntervalOf(m_adSettings);
     m_adTick = 0;

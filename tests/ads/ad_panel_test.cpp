@@ -259,6 +259,21 @@ void PrintTo(const LinkCase &c, std::ostream *os)
     *os << c.name;
 }
 
+// The list is fetched again right after its last ad is shown; that ad is still
+// on show and its click still opens its link.
+TEST_F(AdPanelTest, TheOnlyAdStaysClickableAfterTheListReloads)
+{
+    serveData(u"#red.png,http://one.test/\r\n"_s);
+    servePicture(u"red.png"_s, red);
+    openPanel();
+    ASSERT_TRUE(waitForDownloads());
+    ASSERT_EQ(shownColour(), red);
+
+    clickPicture();
+
+    EXPECT_EQ(system.urls, QList<QUrl>{QUrl(u"http://one.test/"_s)});
+}
+
 class AdPanelLinkTest : public AdPanelTest, public ::testing::WithParamInterface<LinkCase>
 {
 };

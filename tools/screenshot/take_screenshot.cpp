@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,10 +29,14 @@ int main(int argc, char *argv[])
     const QString resources = QString::fromLocal8Bit(argv[1]);
     const QString output = QString::fromLocal8Bit(argv[2]);
     QTemporaryDir programDirectory;
-    QDir().mkpath(programDirectory.filePath(QStringLiteral("images")));
-    for (const QString &name : QDir(resources + QStringLiteral("/images")).entryList(QDir::Files))
-        QFile::copy(resources + QStringLiteral("/images/") + name,
-                    programDirectory.filePath(QStringLiteral("images/") + name));
+    // The program directory as a fresh build lays it out: every resource file.
+    QDirIterator files(resources, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = programDirectory.filePath(QDir(resources).relativeFilePath(source));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(source, target);
+    }
 
     test::HttpServer server;
     server.setRoute(QStringLiteral("/shop"), 200, "<html>shop</html>");
