@@ -4,6 +4,7 @@
 // a warm-up, printed as "name=value unit"; the last line counts the figures
 // that meet their targets. The program reports figures, it does not fail on them.
 #include "bench_figures.h"
+#include "bench_insert.h"
 #include "store/clock.h"
 #include "store/m.h"
 #include "store/password_protector.h"
@@ -112,44 +113,6 @@ std::vector<Site> makeSites(std::mt19937 &random, qint64 now)
     }
     return sites;
 }
-
-// A statement prepared once and run for many rows inside the population's transaction.
-class BulkInsert
-{
-public:
-    BulkInsert(sqlite3 *db, const char *sql) : m_db(db)
-    {
-        check(sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr));
-    }
-    ~BulkInsert() { sqlite3_finalize(m_statement); }
-    BulkInsert(const BulkInsert &) = delete;
-    BulkInsert &operator=(const BulkInsert &) = delete;
-
-    void bind(int position, int value) { check(sqlite3_bind_int(m_statement, position, value)); }
-    void bind(int position, const std::string &value)
-    {
-        check(sqlite3_bind_text(
-            m_statement, position, value.data(), static_cast<int>(value.size()), SQLITE_STATIC));
-    }
-    void bindNull(int position) { check(sqlite3_bind_null(m_statement, position)); }
-    void run()
-    {
-        if (sqlite3_step(m_statement) != SQLITE_DONE)
-            fail();
-        check(sqlite3_reset(m_statement));
-    }
-
-private:
-    void check(int rc) const
-    {
-        if (rc != SQLITE_OK)
-            fail();
-    }
-    [[noreturn]] void fail() const { throw std::runtime_error(sqlite3_errmsg(m_db)); }
-
-    sqlite3 *m_db;
-    sqlite3_stmt *m_statement = nullptr;
-};
 
 void insertSites(sqlite3 *db, const std::vector<Site> &sites)
 {

@@ -5,6 +5,7 @@
 // warm-up, printed as "name=value unit"; then the count of figures that meet
 // their targets. The program reports figures, it does not fail on them.
 #include "bench_figures.h"
+#include "bench_insert.h"
 #include "store/clock.h"
 #include "store/m.h"
 #include "store/password_protector.h"
@@ -39,42 +40,6 @@ constexpr int postVarsPerSite = 3;
 
 using namespace sentrel::bench;
 
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const char *sql) : m_db(db)
-    {
-        check(sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr));
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    void bind(int position, int value) { check(sqlite3_bind_int(m_statement, position, value)); }
-    void bind(int position, const std::string &value)
-    {
-        check(sqlite3_bind_text(
-            m_statement, position, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
-    }
-    void run()
-    {
-        if (sqlite3_step(m_statement) != SQLITE_DONE)
-            fail();
-        check(sqlite3_reset(m_statement));
-    }
-
-private:
-    void check(int rc) const
-    {
-        if (rc != SQLITE_OK)
-            fail();
-    }
-    [[noreturn]] void fail() const { throw std::runtime_error(sqlite3_errmsg(m_db)); }
-
-    sqlite3 *m_db;
-    sqlite3_stmt *m_statement = nullptr;
-};
-
 // The store makes the schema; the rows go in through reused statements in one
 // transaction. A tenth of the sites are inactive and a tenth of the rest down,
 // so all three row colours are drawn.
@@ -87,10 +52,10 @@ void populate(const QString &directory, const PasswordProtector &protector, cons
     SqliteConnection &connection = store.connection();
     connection.execute(QStringLiteral("BEGIN"));
     {
-        Statement site(connection.handle(),
+        BulkInsert site(connection.handle(),
             "insert into sites (idSite,url,method,active,tInterval,lastChecked,alertEmail,email,"
             "status,success,failure) values (?,?,?,?,?,?,0,'',?,?,?)");
-        Statement postVar(
+        BulkInsert postVar(
             connection.handle(), "insert into postVars (idSite,pname,pvalue) values (?,?,?)");
         for (int i = 1; i <= siteCount; ++i) {
             site.bind(1, i);
