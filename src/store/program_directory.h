@@ -5,7 +5,22 @@
 namespace sentrel {
 
 // The directory that holds every data file: the executable's directory when it
-// is writable (a portable layout), else the per-user data directory.
+// is writable (a portable layout), else the per-user data directory, which is
+// made when missing and seeded from the installed resource files.
 QString resolveProgramDirectory(const QString &executableDirectory);
+
+// The per-user data directory (QStandardPaths::AppDataLocation), made when
+// missing and seeded from the resource files in resourceDirectory.
+QString perUserProgramDirectory(const QString &resourceDirectory);
+
+// Where an installed program finds its resource files: share/sentrel beside
+// the program's bin directory.
+QString installedResourceDirectory(const QString &executableDirectory);
+
+// Copies every file under source, subdirectories included, to the same place
+// under target unless a file is there already: a file the user changed is never
+// overwritten. The copies are readable and writable by the user. Answers false
+// when a file could not be copied; a missing source copies nothing.
+bool seedMissingFiles(const QString &source, const QString &target);
 
 } // namespace sentrel

@@ -10,13 +10,50 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QTimer>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace sentrel {
 
+namespace {
+
+// Without a display Qt aborts with a message about platform plugins that does
+// not tell what is missing: this says it plainly, before Qt gets that far.
+bool displayIsMissing(int argc, char *argv[])
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return false; // Qt is told where to draw
+    return true;
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return false;
+#endif
+}
+
+} // namespace
+
 int runApplication(int argc, char *argv[])
 {
+    if (displayIsMissing(argc, argv)) {
+        std::fputs("Sentrel needs a graphical display: none was found (DISPLAY and "
+                   "WAYLAND_DISPLAY are unset).\nStart it in a desktop session.\n",
+            stderr);
+        return 1;
+    }
+    // SENTREL_QUIT_AFTER_START=1 closes the window as soon as it is open, which
+    // ends the program as a user closing it would. The install check uses it to
+    // start the installed program once with nobody at the screen.
+    const bool quitAfterStart = qEnvironmentVariable("SENTREL_QUIT_AFTER_START") == u"1";
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sentrel"));
     QApplication::setOrganizationName(QStringLiteral("Sentrel"));
@@ -44,6 +81,8 @@ int runApplication(int argc, char *argv[])
                 setup.startupNotice = notice;
                 window = std::make_unique<master>(setup);
                 window->show();
+                if (quitAfterStart)
+                    QTimer::singleShot(0, window.get(), &QWidget::close);
             } catch (const StoreError &failure) {
                 MessageBox::information(
                     nullptr, QStringLiteral("Sentrel cannot open its data:\n") + failure.message());
