@@ -58,6 +58,8 @@ QWidget *frmControl::buildConfigurationFrame()
     auto *frame = new QGroupBox(QStringLiteral("Configuration Data"));
     m_tEmail = new QLineEdit;
     m_tSmtp = new QLineEdit;
+    m_tSmtp->setToolTip(QStringLiteral("The mail server: a host name or address, port 25, or "
+                                       "host:port (mail.example.org:2525, [::1]:2525)"));
     m_tAudio = new QLineEdit;
     m_tProgram = new QLineEdit;
     m_btnBrowseAudio = new QPushButton(QStringLiteral("Browse"));
