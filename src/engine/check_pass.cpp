@@ -22,14 +22,6 @@ constexpr int colMethod = 3;
 constexpr int colUserName = 9;
 constexpr int colPassWord = 10;
 
-// The site array writes a database null as "NULL": a site never saved has no
-// credentials, not the user name "NULL".
-QString credential(const TextArray &sites, int column, int row)
-{
-    const QString value = sites(column, row);
-    return value == QLatin1String("NULL") ? QString() : value;
-}
-
 } // namespace
 
 void CheckEngine::checkSites(qint16 mode)
@@ -46,8 +38,8 @@ void CheckEngine::checkSites(qint16 mode)
             if (sites(colUrl, row).isEmpty())
                 continue;
             m_passSites.push_back({static_cast<qint16>(sites(colIdSite, row).toInt()),
-                sites(colUrl, row), sites(colMethod, row), credential(sites, colUserName, row),
-                credential(sites, colPassWord, row)});
+                sites(colUrl, row), sites(colMethod, row), sites.textOrEmpty(colUserName, row),
+                sites.textOrEmpty(colPassWord, row)});
             urls.append(sites(colUrl, row));
         }
         initSockets(urls);

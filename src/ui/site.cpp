@@ -35,13 +35,6 @@ const QStringList intervalEntries{QStringLiteral("1"), QStringLiteral("5"), QStr
     QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60"),
     QStringLiteral("90"), QStringLiteral("120")};
 
-// The site array writes a database null as "NULL": a site never saved has no
-// address or credentials, not the text "NULL".
-QString storedText(const QString &value)
-{
-    return value == QLatin1String("NULL") ? QString() : value;
-}
-
 QPushButton *addButton(QBoxLayout *layout, const QString &caption)
 {
     auto *button = new QPushButton(caption);
@@ -194,14 +187,14 @@ void site::populateMe()
         return;
     }
     m_fields.idSite = static_cast<qint16>(sites(1, 1).toInt());
-    m_fields.url = storedText(sites(2, 1));
+    m_fields.url = sites.textOrEmpty(2, 1);
     m_fields.method = sites(3, 1);
     m_fields.active = sites(4, 1) == QLatin1String("True");
     m_fields.interval = static_cast<qint16>(sites(5, 1).toInt());
     m_fields.alertEmail = sites(7, 1) == QLatin1String("True");
-    m_fields.email = storedText(sites(8, 1));
-    m_fields.sUserName = storedText(sites(9, 1));
-    m_fields.sPassWord = storedText(sites(10, 1));
+    m_fields.email = sites.textOrEmpty(8, 1);
+    m_fields.sUserName = sites.textOrEmpty(9, 1);
+    m_fields.sPassWord = sites.textOrEmpty(10, 1);
 
     m_tUsername->setText(m_fields.sUserName);
     m_tPassword->setText(m_fields.sPassWord);
