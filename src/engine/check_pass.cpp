@@ -13,17 +13,6 @@
 
 namespace sentrel {
 
-namespace {
-
-// Columns of the site array.
-constexpr int colIdSite = 1;
-constexpr int colUrl = 2;
-constexpr int colMethod = 3;
-constexpr int colUserName = 9;
-constexpr int colPassWord = 10;
-
-} // namespace
-
 void CheckEngine::checkSites(qint16 mode)
 {
     if (m_isChecking)
@@ -35,12 +24,13 @@ void CheckEngine::checkSites(qint16 mode)
         m_passSites.assign(1, PassSite{});
         QStringList urls{QString()};
         for (int row = 1; row <= sites.rowBound(); ++row) {
-            if (sites(colUrl, row).isEmpty())
+            if (sites(siteColumn::url, row).isEmpty())
                 continue;
-            m_passSites.push_back({static_cast<qint16>(sites(colIdSite, row).toInt()),
-                sites(colUrl, row), sites(colMethod, row), sites.textOrEmpty(colUserName, row),
-                sites.textOrEmpty(colPassWord, row)});
-            urls.append(sites(colUrl, row));
+            m_passSites.push_back({static_cast<qint16>(sites(siteColumn::idSite, row).toInt()),
+                sites(siteColumn::url, row), sites(siteColumn::method, row),
+                sites.textOrEmpty(siteColumn::sUserName, row),
+                sites.textOrEmpty(siteColumn::sPassWord, row)});
+            urls.append(sites(siteColumn::url, row));
         }
         initSockets(urls);
         m_tmrInet.start();

@@ -16,6 +16,13 @@ namespace sentrel {
 
 class Clock;
 
+// The columns of a site array, in the order of its field list.
+namespace siteColumn {
+inline constexpr int idSite = 1, url = 2, method = 3, active = 4, tInterval = 5, lastChecked = 6,
+                     alertEmail = 7, email = 8, sUserName = 9, sPassWord = 10, status = 11,
+                     success = 12, failure = 13;
+} // namespace siteColumn
+
 // Where a site's alert goes; a database null reads as empty text.
 struct SiteAlert
 {

@@ -17,7 +17,6 @@ namespace {
 const QString siteFields = QStringLiteral(
     "idSite,url,method,active,tInterval,lastChecked,alertEmail,email,sUserName,sPassWord,"
     "status,success,failure");
-constexpr int passwordColumn = 10;
 
 const QString defaultSiteUrl = QStringLiteral("http://localhost");
 
@@ -88,7 +87,7 @@ TextArray m::readSiteArray(SqliteStatement &statement)
         const QString type = statement.declaredType(i);
         kinds.append(type == QLatin1String("BOOLEAN") ? Kind::Boolean
                 : type == QLatin1String("DATETIME")   ? Kind::DateTime
-                : i + 1 == passwordColumn             ? Kind::Password
+                : i + 1 == siteColumn::sPassWord             ? Kind::Password
                                                       : Kind::Text);
     }
     const QString null = QStringLiteral("NULL");

@@ -60,15 +60,15 @@ void master::fillGrid()
     m_rowOfSite.clear();
     const TextArray sites = m_store->getArraySites(0);
     m_grid1->setRowCount(sites.rowBound());
-    // Columns of the site array: 1 idSite, 2 url, 12 success, 13 failure, 6 lastChecked.
-    constexpr int fromColumns[5] = {1, 2, 12, 13, 6};
+    constexpr int fromColumns[5] = {siteColumn::idSite, siteColumn::url, siteColumn::success,
+        siteColumn::failure, siteColumn::lastChecked};
     for (int row = 1; row <= sites.rowBound(); ++row) {
         for (int column = 0; column < 5; ++column) {
             auto *item = new QTableWidgetItem(sites(fromColumns[column], row));
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             m_grid1->setItem(row - 1, column, item);
         }
-        m_rowOfSite.insert(static_cast<qint16>(sites(1, row).toInt()), row - 1);
+        m_rowOfSite.insert(static_cast<qint16>(sites(siteColumn::idSite, row).toInt()), row - 1);
     }
     m_grid1->setUpdatesEnabled(true);
 }
@@ -94,9 +94,10 @@ void master::refreshSiteRow(qint16 id)
         return;
     const int row = *found;
     setRowColour(row, 1, m_store->getStatus(id) ? rowGreen : rowRed);
-    m_grid1->item(row, 2)->setText(QString::number(sites(12, 1).toInt()));
-    m_grid1->item(row, 3)->setText(QString::number(sites(13, 1).toInt()));
-    m_grid1->item(row, 4)->setText(sites(6, 1)); // already in the general date-and-time form
+    m_grid1->item(row, 2)->setText(QString::number(sites(siteColumn::success, 1).toInt()));
+    m_grid1->item(row, 3)->setText(QString::number(sites(siteColumn::failure, 1).toInt()));
+    m_grid1->item(row, 4)->setText(
+        sites(siteColumn::lastChecked, 1)); // already in the general date-and-time form
 }
 
 void master::brighten(qint16 idSite, bool bAction)

@@ -186,15 +186,15 @@ void site::populateMe()
         closeEditor();
         return;
     }
-    m_fields.idSite = static_cast<qint16>(sites(1, 1).toInt());
-    m_fields.url = sites.textOrEmpty(2, 1);
-    m_fields.method = sites(3, 1);
-    m_fields.active = sites(4, 1) == QLatin1String("True");
-    m_fields.interval = static_cast<qint16>(sites(5, 1).toInt());
-    m_fields.alertEmail = sites(7, 1) == QLatin1String("True");
-    m_fields.email = sites.textOrEmpty(8, 1);
-    m_fields.sUserName = sites.textOrEmpty(9, 1);
-    m_fields.sPassWord = sites.textOrEmpty(10, 1);
+    m_fields.idSite = static_cast<qint16>(sites(siteColumn::idSite, 1).toInt());
+    m_fields.url = sites.textOrEmpty(siteColumn::url, 1);
+    m_fields.method = sites(siteColumn::method, 1);
+    m_fields.active = sites(siteColumn::active, 1) == QLatin1String("True");
+    m_fields.interval = static_cast<qint16>(sites(siteColumn::tInterval, 1).toInt());
+    m_fields.alertEmail = sites(siteColumn::alertEmail, 1) == QLatin1String("True");
+    m_fields.email = sites.textOrEmpty(siteColumn::email, 1);
+    m_fields.sUserName = sites.textOrEmpty(siteColumn::sUserName, 1);
+    m_fields.sPassWord = sites.textOrEmpty(siteColumn::sPassWord, 1);
 
     m_tUsername->setText(m_fields.sUserName);
     m_tPassword->setText(m_fields.sPassWord);
