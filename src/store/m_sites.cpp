@@ -87,7 +87,7 @@ TextArray m::readSiteArray(SqliteStatement &statement)
         const QString type = statement.declaredType(i);
         kinds.append(type == QLatin1String("BOOLEAN") ? Kind::Boolean
                 : type == QLatin1String("DATETIME")   ? Kind::DateTime
-                : i + 1 == siteColumn::sPassWord             ? Kind::Password
+                : i + 1 == siteColumn::sPassWord      ? Kind::Password
                                                       : Kind::Text);
     }
     const QString null = QStringLiteral("NULL");
