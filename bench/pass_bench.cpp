@@ -21,6 +21,7 @@
 // The directory is made under QDir::tempPath() (TMPDIR): on tmpfs the syncs
 // cost nothing and the figures flatter the program.
 #include "bench_figures.h"
+#include "bench_run.h"
 #include "engine/check_engine.h"
 #include "store/clock.h"
 #include "store/m.h"
@@ -270,10 +271,10 @@ int run(StallWatchingApplication &app, const QString &directory, bool idle)
     printFigure("pass_cpu_share", cpuShare, "%");
     printFigure("pass_longest_stall", longestStall, "ms");
 
-    std::vector<bool> targets;
-    targets.push_back(ratio <= 1.15);
-    targets.push_back(cpuShare < 15.0);
-    targets.push_back(longestStall < 50.0);
+    Targets targets;
+    targets.add(ratio <= 1.15);
+    targets.add(cpuShare < 15.0);
+    targets.add(longestStall < 50.0);
 
     if (idle) {
         // Monitoring goes on as after any pass: the tick counts down to the next
@@ -298,15 +299,14 @@ int run(StallWatchingApplication &app, const QString &directory, bool idle)
             std::fprintf(stderr, "idle: %d more passes ran while nothing was due\n", passes - 1);
         const double idleShare = 100.0 * idleCpu / idleWall;
         printFigure("pass_idle_cpu_share", idleShare, "%");
-        targets.push_back(idleShare < 0.5 && passes == 1);
+        targets.add(idleShare < 0.5 && passes == 1);
     }
 
     const double peakRss = peakRssMegabytes();
     printFigure("pass_peak_rss", peakRss, "MB");
-    targets.push_back(peakRss < 60.0);
+    targets.add(peakRss < 60.0);
 
-    const auto met = std::count(targets.begin(), targets.end(), true);
-    std::printf("pass_targets_met=%lld/%zu\n", static_cast<long long>(met), targets.size());
+    targets.print("pass");
     std::printf("pass_ratio=%.3f\n", ratio);
     std::fflush(stdout);
     return 0;
@@ -328,18 +328,6 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    QTemporaryDir directory;
-    if (!directory.isValid()) {
-        std::fprintf(stderr, "Cannot make a temporary program directory: %s\n",
-            qPrintable(directory.errorString()));
-        return 1;
-    }
-    try {
-        return run(app, directory.path(), idle);
-    } catch (const StoreError &error) {
-        std::fprintf(stderr, "Store error %d: %s\n", error.code(), qPrintable(error.message()));
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "Error: %s\n", error.what());
-    }
-    return 1;
+    return runInTemporaryDirectory(
+        [&](const QString &directory) { return run(app, directory, idle); });
 }

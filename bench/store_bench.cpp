@@ -5,6 +5,7 @@
 // that meet their targets. The program reports figures, it does not fail on them.
 #include "bench_figures.h"
 #include "bench_insert.h"
+#include "bench_run.h"
 #include "store/clock.h"
 #include "store/m.h"
 #include "store/password_protector.h"
@@ -237,12 +238,6 @@ void populate(const QString &directory, const PasswordProtector &protector, cons
     connection.execute(QStringLiteral("COMMIT"));
 }
 
-struct Target
-{
-    double value;
-    double limit; // milliseconds
-};
-
 int run(const QString &directory)
 {
     const PasswordProtector protector(PasswordProtector::generateKey());
@@ -252,11 +247,7 @@ int run(const QString &directory)
     populate(directory, protector, clock);
     printFigure("store_populate", millisecondsSince(populateStart) / 1000, "s");
 
-    std::vector<Target> targets;
-    auto measure = [&targets](const char *name, double value, double limit) {
-        printFigure(name, value, "ms");
-        targets.push_back({value, limit});
-    };
+    Targets targets;
 
     std::optional<m> store;
     store.emplace(directory, protector, clock);
@@ -268,16 +259,16 @@ int run(const QString &directory)
     std::fprintf(stderr, "store: %d sites, %d due, %d POST variables, %d log rows\n", allSites,
         dueSites, siteCount * postVarsPerSite, logRowCount);
 
-    measure(
+    targets.measure(
         "store_getArraySites_all", medianMilliseconds(2, 11, [&] { store->getArraySites(0); }), 50);
-    measure("store_getArraySitesActiveTrue_due",
+    targets.measure("store_getArraySitesActiveTrue_due",
         medianMilliseconds(2, 11, [&] { store->getArraySitesActiveTrue(0); }), 50);
-    measure(
+    targets.measure(
         "store_getMinWaitTime", medianMilliseconds(2, 11, [&] { store->getMinWaitTime(); }), 50);
 
     store->setControl(QStringLiteral("clogs"), true);
     int call = 0;
-    measure("store_writeLog",
+    targets.measure("store_writeLog",
         medianMilliseconds(10, 200,
             [&] {
                 const qint16 idSite = static_cast<qint16>(1 + call++ % siteCount);
@@ -292,16 +283,13 @@ int run(const QString &directory)
 
     // Opening: constructing the store on the existing file, as the program does at start.
     std::optional<m> opened;
-    measure("store_open",
+    targets.measure("store_open",
         medianMilliseconds(
             2, 21, [&] { opened.emplace(directory, protector, clock); }, [&] { opened.reset(); }),
         100);
     opened.reset();
 
-    int met = 0;
-    for (const Target &target : targets)
-        met += target.value < target.limit ? 1 : 0;
-    std::printf("store_targets_met=%d/%zu\n", met, targets.size());
+    targets.print("store");
     return 0;
 }
 
@@ -311,18 +299,5 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setApplicationName(QStringLiteral("sentrel-bench-store"));
     QCoreApplication app(argc, argv);
-    QTemporaryDir directory;
-    if (!directory.isValid()) {
-        std::fprintf(stderr, "Cannot make a temporary program directory: %s\n",
-            qPrintable(directory.errorString()));
-        return 1;
-    }
-    try {
-        return run(directory.path());
-    } catch (const StoreError &error) {
-        std::fprintf(stderr, "Store error %d: %s\n", error.code(), qPrintable(error.message()));
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "Error: %s\n", error.what());
-    }
-    return 1;
+    return runInTemporaryDirectory(run);
 }

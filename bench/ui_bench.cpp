@@ -6,6 +6,7 @@
 // their targets. The program reports figures, it does not fail on them.
 #include "bench_figures.h"
 #include "bench_insert.h"
+#include "bench_run.h"
 #include "store/clock.h"
 #include "store/m.h"
 #include "store/password_protector.h"
@@ -115,19 +116,10 @@ int run(const QString &directory)
                 "the grid holds " + std::to_string(window->grid1()->rowCount()) + " rows");
     };
 
-    struct Target
-    {
-        double value;
-        double limit; // milliseconds
-    };
-    std::vector<Target> targets;
-    auto measure = [&targets](const char *name, double value, double limit) {
-        printFigure(name, value, "ms");
-        targets.push_back({value, limit});
-    };
+    Targets targets;
 
     // Start-up: the window is built and Form_Load runs in the constructor.
-    measure("ui_startup",
+    targets.measure("ui_startup",
         medianMilliseconds(
             1, 5,
             [&] {
@@ -143,7 +135,7 @@ int run(const QString &directory)
     // init on the window as the user has it: shown and laid out.
     window->show();
     settle();
-    measure("ui_init",
+    targets.measure("ui_init",
         medianMilliseconds(
             2, 9, [&] { window->init(); }, settle),
         300);
@@ -151,10 +143,7 @@ int run(const QString &directory)
     window.reset();
     settle();
 
-    int met = 0;
-    for (const Target &target : targets)
-        met += target.value < target.limit ? 1 : 0;
-    std::printf("ui_targets_met=%d/%zu\n", met, targets.size());
+    targets.print("ui");
     return 0;
 }
 
@@ -166,18 +155,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication::setApplicationName(QStringLiteral("sentrel-bench-ui"));
     QApplication app(argc, argv);
-    QTemporaryDir directory;
-    if (!directory.isValid()) {
-        std::fprintf(stderr, "Cannot make a temporary program directory: %s\n",
-            qPrintable(directory.errorString()));
-        return 1;
-    }
-    try {
-        return run(directory.path());
-    } catch (const StoreError &error) {
-        std::fprintf(stderr, "Store error %d: %s\n", error.code(), qPrintable(error.message()));
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "Error: %s\n", error.what());
-    }
-    return 1;
+    return runInTemporaryDirectory(run);
 }

@@ -1,7 +1,6 @@
 #include "engine/check_engine.h"
 
 #include "engine/inet.h"
-#include "store/store_error.h"
 
 namespace sentrel {
 
@@ -63,11 +62,7 @@ void CheckEngine::guarded(const std::function<void()> &step)
 {
     try {
         step();
-    } catch (const StoreError &error) {
-        if (m_isChecking)
-            finish();
-        Q_EMIT failed(error.message());
-    } catch (const std::exception &error) {
+    } catch (const std::exception &error) { // StoreError included: what() is its message
         if (m_isChecking)
             finish();
         Q_EMIT failed(QString::fromUtf8(error.what()));

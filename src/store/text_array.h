@@ -19,7 +19,6 @@ public:
 
     // The text at (column, row); an index out of range answers the empty text.
     QString operator()(int column, int row) const;
-    QString value(int column, int row) const { return (*this)(column, row); }
     // The text at (column, row) with a database null ("NULL") read as empty text:
     // a site never saved has no address or credentials, not the text "NULL".
     QString textOrEmpty(int column, int row) const;

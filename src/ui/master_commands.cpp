@@ -30,6 +30,8 @@ void master::editSite(qint16 id)
         m_siteEditor = new site(*this);
         m_siteEditor->idSite = id;
         m_siteEditor->populateMe();
+        if (m_siteEditor->wasLeft())
+            return; // the site is gone: populateMe said so and closed the editor
         m_siteEditor->show();
         m_siteEditor->activateWindow();
     } catch (const StoreError &error) {

@@ -294,13 +294,6 @@ void site::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void site::setVisible(bool visible)
-{
-    if (visible && m_left)
-        return;
-    QWidget::setVisible(visible);
-}
-
 void site::addPostVariable()
 {
     const QString name = m_pvName->text();

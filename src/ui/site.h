@@ -53,9 +53,9 @@ public:
     // The POST variable dialog while it exists (it may be hidden).
     newPostVar *postVarDialog() const;
 
-    // An editor that has been left stays hidden, even when its opener shows
-    // it after a populateMe that found no site.
-    void setVisible(bool visible) override;
+    // True once the editor has been left (closed), for instance by a populateMe
+    // that found no site; the opener then does not show it.
+    bool wasLeft() const { return m_left; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
