@@ -22,6 +22,7 @@
 // cost nothing and the figures flatter the program.
 #include "bench_figures.h"
 #include "bench_run.h"
+#include "bench_server.h"
 #include "engine/check_engine.h"
 #include "store/clock.h"
 #include "store/m.h"
@@ -32,7 +33,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -136,50 +136,6 @@ private:
     double m_longest = 0;
 };
 
-// The answering server, in its own process; it ends when its standard input closes.
-class AnswerServer
-{
-public:
-    explicit AnswerServer(int delayMs)
-    {
-        const QString program
-            = QCoreApplication::applicationDirPath() + QStringLiteral("/sentrel-bench-http-server");
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, {QStringLiteral("--delay-ms"), QString::number(delayMs)});
-        if (!m_process.waitForStarted(10000))
-            throw std::runtime_error("cannot start " + program.toStdString() + ": "
-                + m_process.errorString().toStdString());
-        QByteArray line;
-        while (!line.endsWith('\n')) {
-            if (!m_process.waitForReadyRead(10000))
-                throw std::runtime_error("the answering server printed no port");
-            line += m_process.readLine();
-        }
-        if (!line.startsWith("port="))
-            throw std::runtime_error(
-                "the answering server printed " + line.trimmed().toStdString());
-        m_port = line.mid(5).trimmed().toUShort();
-        if (m_port == 0)
-            throw std::runtime_error("the answering server printed no port");
-    }
-    ~AnswerServer()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.terminate();
-            m_process.waitForFinished(5000);
-        }
-    }
-    AnswerServer(const AnswerServer &) = delete;
-    AnswerServer &operator=(const AnswerServer &) = delete;
-
-    quint16 port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    quint16 m_port = 0;
-};
-
 // The sites, as a user would have entered them: active, GET, checked every ten
 // minutes, each on its own path of the server.
 void addSites(m &store, quint16 port)
@@ -204,7 +160,8 @@ qint64 count(m &store, const QString &sql)
 
 int run(StallWatchingApplication &app, const QString &directory, bool idle)
 {
-    AnswerServer server(answerDelayMs);
+    ServerProcess server(QStringLiteral("sentrel-bench-http-server"),
+        {QStringLiteral("--delay-ms"), QString::number(answerDelayMs)});
     const PasswordProtector protector(PasswordProtector::generateKey());
     m store(directory, protector, Clock::system());
     addSites(store, server.port());

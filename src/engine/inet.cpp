@@ -1,6 +1,8 @@
 #include "engine/inet.h"
 
 #include "engine/body_text.h"
+#include "engine/content_decoder.h"
+#include "engine/transfer_outcome.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -8,9 +10,16 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace sentrel {
 
 namespace {
+
+// A body is taken from Qt Network in pieces of at most this size.
+constexpr qint64 readPieceBytes = 64 * 1024;
+// As browsers do: more redirects than this are a loop.
+constexpr int maxRedirects = 20;
 
 // An HTTP method is a token: letters, digits and a few marks, no blanks.
 bool isHttpToken(const QString &operation)
@@ -43,6 +52,11 @@ Inet::~Inet()
     Cancel();
 }
 
+void Inet::setRequestTimeout(int seconds)
+{
+    m_timeoutSeconds = std::clamp(seconds, 0, maxTimeoutSeconds);
+}
+
 bool Inet::Execute(const QString &operation, const QByteArray &body, const QString &headers)
 {
     Cancel();
@@ -52,6 +66,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     m_chunkPosition = 0;
     m_receiving = false;
     m_timedOut = false;
+    m_decoder.reset();
 
     const QUrl url(m_url.trimmed());
     const QString scheme = url.scheme().toLower();
@@ -81,13 +96,20 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
 
     QNetworkRequest request(url);
     addHeaderLines(request, headers);
+    // Only the codings that are decoded here, in bounded steps; naming them
+    // also keeps Qt Network from decoding the body on its own.
+    request.setRawHeader("Accept-Encoding", ContentDecoder::acceptedEncodings);
+    request.setMaximumRedirectsAllowed(maxRedirects);
     if (!m_userName.isEmpty()) {
         const QByteArray credentials = (m_userName + QLatin1Char(':') + m_password).toUtf8();
         request.setRawHeader("Authorization", "Basic " + credentials.toBase64());
     }
+    m_headOnly = operation.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
     m_reply = isFile ? m_manager->get(request)
                      : m_manager->sendCustomRequest(request, operation.toLatin1(), body);
+    m_reply->setReadBufferSize(readBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Inet::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &Inet::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &Inet::onFinished);
     if (m_timeoutSeconds > 0)
         m_timeout.start(m_timeoutSeconds * 1000);
@@ -99,6 +121,7 @@ void Inet::Cancel()
 {
     m_timeout.stop();
     m_openUrlDone = nullptr;
+    m_decoder.reset();
     if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;
         reply->disconnect(this);
@@ -125,10 +148,74 @@ bool Inet::OpenURL(const QString &url, std::function<void(const QByteArray &, bo
 
 void Inet::onMetaData()
 {
+    QNetworkReply *reply = m_reply;
+    if (!reply)
+        return;
+    if (!m_decoder) {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        m_decoder = std::make_unique<ContentDecoder>(reply->rawHeader("Content-Encoding"),
+            m_headOnly || !length.isValid() ? -1 : length.toLongLong());
+        if (m_decoder->fault() != ContentDecoder::Fault::None) {
+            refuseBody();
+            return;
+        }
+    }
     if (!m_receiving) {
         m_receiving = true;
         Q_EMIT StateChanged(icReceivingResponse);
     }
+}
+
+void Inet::onReadyRead()
+{
+    if (QNetworkReply *reply = m_reply; reply && !feedBody(*reply))
+        refuseBody();
+}
+
+// Moves what has arrived of the body into the decoder; false once the decoder
+// refuses it.
+bool Inet::feedBody(QNetworkReply &reply)
+{
+    if (!m_decoder)
+        m_decoder = std::make_unique<ContentDecoder>(reply.rawHeader("Content-Encoding"));
+    while (reply.bytesAvailable() > 0) {
+        const QByteArray piece = reply.read(readPieceBytes);
+        if (piece.isEmpty())
+            break;
+        if (!m_decoder->feed(piece))
+            return false;
+    }
+    return true;
+}
+
+void Inet::refuseBody()
+{
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    m_timeout.stop();
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    failOnBody();
+    auto done = std::move(m_openUrlDone);
+    m_openUrlDone = nullptr;
+    reportError(std::move(done));
+}
+
+void Inet::failOnBody()
+{
+    const bool tooLarge = m_decoder->fault() == ContentDecoder::Fault::TooLarge;
+    fail(tooLarge ? codePageTooLarge : codeBadBody, m_decoder->faultText());
+    m_decoder.reset();
+}
+
+void Inet::reportError(std::function<void(const QByteArray &, bool)> done)
+{
+    // A handler may destroy this control; nothing of it is touched afterwards.
+    const QPointer<Inet> self(this);
+    Q_EMIT StateChanged(icError);
+    if (self && done)
+        done({}, false);
 }
 
 void Inet::onTimeout()
@@ -156,25 +243,23 @@ void Inet::onFinished()
     auto done = std::move(m_openUrlDone);
     m_openUrlDone = nullptr;
 
-    // A file answers when it could be read; a server, with any status at all.
-    const bool answered = reply->url().isLocalFile()
-        ? reply->error() == QNetworkReply::NoError
-        : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (m_timedOut || !answered) {
+    if (m_timedOut || !isWholeAnswer(*reply)) {
+        m_decoder.reset();
         if (m_timedOut)
-            fail(QNetworkReply::TimeoutError,
-                QStringLiteral("The request timed out after %1 seconds").arg(m_timeoutSeconds));
+            fail(QNetworkReply::TimeoutError, timeoutText(m_timeoutSeconds));
         else
-            fail(reply->error(), reply->errorString());
-        // A handler may destroy this control; nothing of it is touched afterwards.
-        const QPointer<Inet> self(this);
-        Q_EMIT StateChanged(icError);
-        if (self && done)
-            done({}, false);
+            fail(reply->error(), failureText(*reply));
+        reportError(std::move(done));
+        return;
+    }
+    if (!feedBody(*reply) || !m_decoder->finish()) {
+        failOnBody();
+        reportError(std::move(done));
         return;
     }
 
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = m_decoder->takeBody();
+    m_decoder.reset();
     m_body = bodyText(bytes, reply->rawHeader("Content-Type"));
     m_chunkPosition = 0;
     // "Response received" comes while the request still counts as executing,

@@ -7,20 +7,28 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 #include <QNetworkReply>
 
 namespace sentrel {
 
+class ContentDecoder;
+
 // The HTTP transfer control: one request at a time on Qt Network, reporting its
-// progress through StateChanged on the event loop. Any HTTP answer, whatever its
-// status code, completes the request (state 12) and its body is the page; only
-// getting no answer at all (refused, unresolved, TLS failure, time-out, reset)
-// is an error (state 11) with ResponseCode and ResponseInfo. A control allowed
-// to read local files (the ad panel's, for the bundled help site) reads a file:
-// address from disk with GET: the file's bytes complete it, a missing or
-// unreadable file is an error. Site checks never read local files.
+// progress through StateChanged on the event loop. An HTTP answer whose whole
+// body arrived, whatever its status code, completes the request (state 12) and
+// its body is the page. Everything else is an error (state 11) with
+// ResponseCode and ResponseInfo: no answer at all (refused, unresolved, TLS
+// failure, time-out), and a transfer that fails after the headers (a body cut
+// short or reset, a broken chunked or compressed body, a redirect loop or a
+// redirect away from http and https, a page larger than 16 MB decoded). The
+// body is read and decoded as it arrives, so memory stays bounded whatever the
+// server sends. A control allowed to read local files (the ad panel's, for the
+// bundled help site) reads a file: address from disk with GET: the file's bytes
+// complete it, a missing or unreadable file is an error. Site checks never read
+// local files.
 class Inet : public QObject
 {
     Q_OBJECT
@@ -43,12 +51,21 @@ public:
     // ResponseCode of a request that was refused before it started.
     static constexpr int codeBadAddress = 302;
     static constexpr int codeUnsupportedScheme = 301;
+    // ResponseCode of a body that was refused: too large, or not decodable.
+    static constexpr int codePageTooLarge = QNetworkReply::UnknownContentError;
+    static constexpr int codeBadBody = QNetworkReply::ProtocolFailure;
     static constexpr int defaultTimeoutSeconds = 60;
+    // A longer time-out (only an edited database holds one) is cut to this, so
+    // that it stays a valid number of milliseconds.
+    static constexpr int maxTimeoutSeconds = 24 * 60 * 60;
+    // Qt Network holds at most this much of a body that is not read yet.
+    static constexpr qint64 readBufferBytes = 256 * 1024;
 
     explicit Inet(QNetworkAccessManager *manager, QObject *parent = nullptr);
     ~Inet() override;
 
-    void setRequestTimeout(int seconds) { m_timeoutSeconds = seconds; }
+    // Whole seconds, 0 for none; cut to maxTimeoutSeconds.
+    void setRequestTimeout(int seconds);
     int RequestTimeout() const { return m_timeoutSeconds; }
     void setURL(const QString &url) { m_url = url; }
     QString URL() const { return m_url; }
@@ -82,9 +99,17 @@ Q_SIGNALS:
 
 private:
     void onMetaData();
+    void onReadyRead();
     void onFinished();
     void onTimeout();
     void fail(int code, const QString &text);
+    // Ends the request in state 11 with the code and text already set.
+    void reportError(std::function<void(const QByteArray &, bool)> done);
+    // Aborts the running request because of its body and reports why.
+    void refuseBody();
+    // Sets code and text from the decoder's refusal.
+    void failOnBody();
+    bool feedBody(QNetworkReply &reply);
 
     QNetworkAccessManager *m_manager;
     QPointer<QNetworkReply> m_reply;
@@ -96,6 +121,8 @@ private:
     bool m_localFilesAllowed = false;
     bool m_receiving = false;
     bool m_timedOut = false;
+    bool m_headOnly = false; // a HEAD request: no body comes
+    std::unique_ptr<ContentDecoder> m_decoder; // the body of the running request
     QString m_body;
     qsizetype m_chunkPosition = 0;
     int m_responseCode = 0;

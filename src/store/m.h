@@ -114,7 +114,9 @@ public:
     void setControl(const QString &field, const QVariant &value);
 
     // Judges one fetched page against the site's reference text (true = up),
-    // keeps the page, logs the check and stamps its time.
+    // keeps the page, logs the check and stamps its time. A check that got no
+    // page (errCode not 0, or an errDescription) is down and never becomes the
+    // reference.
     bool testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
         const QString &errDescription);
 

@@ -3,6 +3,20 @@
 
 namespace sentrel {
 
+namespace {
+
+// A failure text as a check that got no page once stored it as the reference:
+// "11:" and the control's one-line reason, or "ERROR".
+bool isFailureText(const QString &reference)
+{
+    if (reference == QLatin1String("ERROR"))
+        return true;
+    return reference.startsWith(QLatin1String("11:")) && !reference.contains(QLatin1Char('\n'))
+        && !reference.contains(QLatin1Char('\r'));
+}
+
+} // namespace
+
 bool m::testSite(
     qint16 idSite, const QString &content_runtime, qint32 errCode, const QString &errDescription)
 {
@@ -20,15 +34,18 @@ bool m::testSite(
             reference = site.text(2);
         }
     }
-    // The first page seen for a site becomes its reference.
-    if (reference.isEmpty()) {
+    // A check that got no page is down and leaves the reference alone; the
+    // first page seen for a site becomes its reference, also in place of a
+    // failure text that an older version stored as one.
+    const bool gotPage = errCode == 0 && errDescription.isEmpty();
+    if (gotPage && (reference.isEmpty() || isFailureText(reference))) {
         reference = content_runtime;
         m_conn.run(QStringLiteral("update sites set content_compare = ? WHERE idsite = ?"),
             {content_runtime, idSite});
     }
     m_conn.run(QStringLiteral("update sites set content_runtime = ? WHERE idsite = ?"),
         {content_runtime, idSite});
-    const bool up = content_runtime == reference;
+    const bool up = gotPage && content_runtime == reference;
     writeLog(idSite, url, up, errCode, errDescription, up ? QString() : content_runtime);
     m_conn.run(
         QStringLiteral("update sites set lastChecked = ? where idsite = ?"), {nowStored(), idSite});

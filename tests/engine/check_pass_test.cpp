@@ -266,7 +266,7 @@ TEST_F(CheckPassTest, ATimeOutIsAFailedCheckWithTheControlsText)
     ASSERT_TRUE(startAndFinishPass());
 
     expectCheckedOnce(id, false);
-    const QString text = u"The request timed out after 1 seconds"_s;
+    const QString text = u"The request timed out after 1 second"_s;
     EXPECT_EQ(siteField(id, "content_runtime").toString(), u"11:"_s + text);
     const QList<QVariantList> log
         = rows(u"select status, errCode, errDescription, content from log"_s);
@@ -278,7 +278,7 @@ TEST_F(CheckPassTest, ATimeOutIsAFailedCheckWithTheControlsText)
     EXPECT_EQ(alerts, QList<qint16>{id});
 }
 
-TEST_F(CheckPassTest, TheFirstOutcomeBecomesTheReferenceEvenAFailure)
+TEST_F(CheckPassTest, TheFirstPageBecomesTheReferenceAndAFailureNever)
 {
     server.setPage("<p>first</p>");
     const qint16 page = addSite(server.url(u"/page"_s));
@@ -287,22 +287,70 @@ TEST_F(CheckPassTest, TheFirstOutcomeBecomesTheReferenceEvenAFailure)
     ASSERT_TRUE(startAndFinishPass());
 
     EXPECT_EQ(store->getContentCompare(page), u"<p>first</p>"_s);
-    const QString failure = store->getContentCompare(closed);
-    EXPECT_TRUE(failure.startsWith(u"11:"_s)) << failure.toStdString();
-    EXPECT_EQ(siteField(closed, "content_runtime").toString(), failure);
+    EXPECT_EQ(store->getContentCompare(closed), QString());
+    EXPECT_TRUE(siteField(closed, "content_runtime").toString().startsWith(u"11:"_s));
     expectCheckedOnce(page, true);
-    expectCheckedOnce(closed, true);
-    EXPECT_TRUE(alerts.isEmpty());
+    expectCheckedOnce(closed, false);
+    EXPECT_EQ(alerts, QList<qint16>{closed});
 
     server.setPage("<p>second</p>");
+    store->updateSites(
+        closed, server.url(u"/page"_s), u"GET"_s, true, 10, false, QString(), QString(), QString());
     engine.checkSites(1);
     ASSERT_TRUE(waitForPasses(2));
 
     EXPECT_FALSE(store->getStatus(page));
     EXPECT_TRUE(store->getStatus(closed));
     EXPECT_EQ(store->getContentCompare(page), u"<p>first</p>"_s);
-    EXPECT_EQ(alerts, QList<qint16>{page});
+    EXPECT_EQ(store->getContentCompare(closed), u"<p>second</p>"_s);
+    EXPECT_EQ(alerts, (QList<qint16>{closed, page}));
 }
+
+struct BrokenPageCase
+{
+    const char *name;
+    QString path;
+};
+
+void PrintTo(const BrokenPageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BrokenPageTest : public CheckPassTest, public ::testing::WithParamInterface<BrokenPageCase>
+{
+};
+
+// A page that did not arrive whole is a failed check, even for a site without
+// a reference yet, and its log row carries the code and the reason.
+TEST_P(BrokenPageTest, IsAFailedCheckWithItsCodeAndReason)
+{
+    const qint16 id = addSite(server.url(GetParam().path));
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    expectCheckedOnce(id, false);
+    EXPECT_EQ(store->getContentCompare(id), QString());
+    const QList<QVariantList> log
+        = rows(u"select status, errCode, errDescription, content from log"_s);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_NE(log[0][1].toInt(), 0);
+    EXPECT_FALSE(log[0][2].toString().isEmpty());
+    EXPECT_EQ(log[0][3].toString(), u"11:"_s + log[0][2].toString());
+    EXPECT_EQ(siteField(id, "content_runtime").toString(), log[0][3].toString());
+    EXPECT_EQ(alerts, QList<qint16>{id});
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, BrokenPageTest,
+    ::testing::Values(BrokenPageCase{"ShorterThanItsLength", u"/big?bytes=1000&length=5000"_s},
+        BrokenPageCase{"ResetMidBody", u"/big?bytes=1000&length=5000&end=reset"_s},
+        BrokenPageCase{"ChunkCutShort", u"/chunked?broken=cut"_s},
+        BrokenPageCase{"CorruptGzip", u"/encoded?coding=gzip&corrupt=1"_s},
+        BrokenPageCase{"RedirectLoop", u"/loop"_s},
+        BrokenPageCase{"RedirectToJavascript", u"/redirect?to=javascript:alert(1)"_s},
+        BrokenPageCase{"LargerThan16MB", u"/big?bytes=1073741824"_s},
+        BrokenPageCase{"GzipBomb", u"/encoded?coding=gzip&zeros=1&bytes=40000000"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct PageDifference
 {

@@ -154,9 +154,138 @@ TEST_F(InetTest, ARequestLongerThanTheTimeOutEndsInError)
 
     ASSERT_EQ(run(server.url(u"/slow?ms=3000"_s)), Inet::icError);
 
-    EXPECT_EQ(inet.ResponseInfo(), u"The request timed out after 1 seconds"_s);
+    EXPECT_EQ(inet.ResponseInfo(), u"The request timed out after 1 second"_s);
     EXPECT_NE(inet.ResponseCode(), 0);
     EXPECT_EQ(endings(), 1);
+}
+
+TEST_F(InetTest, ATimeOutTooLargeForMillisecondsIsCutToADay)
+{
+    // 2,147,484 s is the first whole number of seconds whose milliseconds pass 2^31.
+    inet.setRequestTimeout(2'147'484);
+
+    EXPECT_EQ(inet.RequestTimeout(), Inet::maxTimeoutSeconds);
+    ASSERT_EQ(run(server.url(u"/slow?ms=200"_s)), Inet::icResponseCompleted);
+    EXPECT_EQ(readBody(), u"slow 200"_s);
+}
+
+struct BrokenTransferCase
+{
+    const char *name;
+    QString path;
+    QString text; // the whole ResponseInfo, or "" for any non-empty text
+    int code; // the ResponseCode, or 0 for any non-zero code
+};
+
+void PrintTo(const BrokenTransferCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class InetBrokenTransferTest : public InetTest,
+                               public ::testing::WithParamInterface<BrokenTransferCase>
+{
+};
+
+TEST_P(InetBrokenTransferTest, AnAnswerThatFailsAfterItsHeadersIsAnError)
+{
+    const BrokenTransferCase c = GetParam();
+
+    ASSERT_EQ(run(server.url(c.path)), Inet::icError);
+
+    EXPECT_EQ(endings(), 1);
+    EXPECT_FALSE(executingAtEnd);
+    if (c.code != 0)
+        EXPECT_EQ(inet.ResponseCode(), c.code);
+    else
+        EXPECT_NE(inet.ResponseCode(), 0);
+    if (c.text.isEmpty())
+        EXPECT_FALSE(inet.ResponseInfo().isEmpty());
+    else
+        EXPECT_EQ(inet.ResponseInfo(), c.text);
+    EXPECT_TRUE(inet.GetChunk(1024).isEmpty());
+}
+
+const QString cutShort = u"The connection closed before the whole page arrived"_s;
+const QString awayFromHttp = u"The page redirects to an address that is not http or https"_s;
+const QString tooLarge = u"The page is larger than 16 MB"_s;
+
+INSTANTIATE_TEST_SUITE_P(Transfers, InetBrokenTransferTest,
+    ::testing::Values(
+        BrokenTransferCase{"ShorterThanItsLength", u"/big?bytes=100000&length=200000"_s, cutShort,
+            QNetworkReply::RemoteHostClosedError},
+        BrokenTransferCase{"ResetMidBody", u"/big?bytes=100000&length=200000&end=reset"_s, {}, 0},
+        BrokenTransferCase{"ChunkCutShort", u"/chunked?broken=cut"_s, cutShort, 0},
+        BrokenTransferCase{"ChunkWithoutLineEnd", u"/chunked?broken=crlf"_s, cutShort, 0},
+        BrokenTransferCase{"ChunksWithoutLastChunk", u"/chunked?broken=noend"_s, cutShort, 0},
+        BrokenTransferCase{"CorruptGzip", u"/encoded?coding=gzip&corrupt=1"_s,
+            u"The page's gzip data is corrupt"_s, Inet::codeBadBody},
+        BrokenTransferCase{"GzipCutShort", u"/encoded?coding=gzip&cut=1"_s,
+            u"The page's gzip data ends early"_s, Inet::codeBadBody},
+        BrokenTransferCase{
+            "CorruptDeflate", u"/encoded?coding=deflate&corrupt=1"_s, {}, Inet::codeBadBody},
+        BrokenTransferCase{"RedirectLoop", u"/loop"_s, {}, QNetworkReply::TooManyRedirectsError},
+        BrokenTransferCase{"RedirectToFile", u"/redirect?to=file:///etc/passwd"_s, awayFromHttp,
+            QNetworkReply::ProtocolUnknownError},
+        BrokenTransferCase{"RedirectToFtp", u"/redirect?to=ftp://127.0.0.1/page"_s, awayFromHttp,
+            QNetworkReply::ProtocolUnknownError},
+        BrokenTransferCase{"RedirectToJavascript", u"/redirect?to=javascript:alert(1)"_s,
+            awayFromHttp, QNetworkReply::ProtocolUnknownError},
+        BrokenTransferCase{"RedirectToData", u"/redirect?to=data:text/html,hello"_s, awayFromHttp,
+            QNetworkReply::ProtocolUnknownError},
+        BrokenTransferCase{
+            "LargerThan16MB", u"/big?bytes=16777217"_s, tooLarge, Inet::codePageTooLarge},
+        BrokenTransferCase{
+            "LengthOf1GiB", u"/big?bytes=1073741824"_s, tooLarge, Inet::codePageTooLarge},
+        BrokenTransferCase{"EndlessBody", u"/endless"_s, tooLarge, Inet::codePageTooLarge},
+        BrokenTransferCase{"GzipBomb", u"/encoded?coding=gzip&zeros=1&bytes=40000000"_s, tooLarge,
+            Inet::codePageTooLarge},
+        BrokenTransferCase{"DeflateBomb", u"/encoded?coding=deflate&zeros=1&bytes=40000000"_s,
+            tooLarge, Inet::codePageTooLarge}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(InetTest, APageOfExactly16MBCompletes)
+{
+    const qint64 limit = 16 * 1024 * 1024;
+
+    ASSERT_EQ(run(server.url(u"/big?bytes=%1"_s.arg(limit))), Inet::icResponseCompleted);
+
+    EXPECT_EQ(readBody(1 << 20).size(), limit);
+}
+
+struct EncodingCase
+{
+    const char *name;
+    QString coding;
+};
+
+void PrintTo(const EncodingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class InetEncodingTest : public InetTest, public ::testing::WithParamInterface<EncodingCase>
+{
+};
+
+TEST_P(InetEncodingTest, ACompressedPageArrivesDecoded)
+{
+    ASSERT_EQ(run(server.url(u"/encoded?bytes=300000&coding="_s + GetParam().coding)),
+        Inet::icResponseCompleted);
+
+    EXPECT_TRUE(sameText(readBody(), QString::fromLatin1(HttpServer::bigBody(300000))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, InetEncodingTest,
+    ::testing::Values(EncodingCase{"Gzip", u"gzip"_s}, EncodingCase{"Deflate", u"deflate"_s},
+        EncodingCase{"RawDeflate", u"raw-deflate"_s}, EncodingCase{"Identity", u"identity"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(InetTest, OffersOnlyTheEncodingsItDecodes)
+{
+    ASSERT_EQ(run(server.url(u"/page"_s)), Inet::icResponseCompleted);
+
+    EXPECT_EQ(server.lastRequest().header("Accept-Encoding"), "gzip, deflate");
 }
 
 TEST_F(InetTest, FollowsARedirect)

@@ -124,7 +124,7 @@ TEST_F(PageFetchTest, ATimeOutAnswersTheCodeAndText)
 
     EXPECT_EQ(text,
         QString::number(fetch.sInet().ResponseCode())
-            + u" : The request timed out after 1 seconds"_s);
+            + u" : The request timed out after 1 second"_s);
     EXPECT_TRUE(QRegularExpression(u"^[1-9][0-9]* : "_s).match(text).hasMatch())
         << text.toStdString();
 }
@@ -159,8 +159,12 @@ TEST_P(PageFetchNoAnswerTest, AnswersTheCodeAndText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, PageFetchNoAnswerTest,
-    ::testing::Values(
-        NoAnswerCase{"ClosedWithoutAnswer", u"/close"_s}, NoAnswerCase{"Refused", QString()}),
+    ::testing::Values(NoAnswerCase{"ClosedWithoutAnswer", u"/close"_s},
+        NoAnswerCase{"Refused", QString()},
+        NoAnswerCase{"ShorterThanItsLength", u"/big?bytes=1000&length=5000"_s},
+        NoAnswerCase{"CorruptGzip", u"/encoded?coding=gzip&corrupt=1"_s},
+        NoAnswerCase{"RedirectToFile", u"/redirect?to=file:///etc/passwd"_s},
+        NoAnswerCase{"LargerThan16MB", u"/big?bytes=1073741824"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct MethodCase

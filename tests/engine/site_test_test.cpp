@@ -44,13 +44,13 @@ protected:
     }
 };
 
-// Pages, a failure text as the check pass writes it, and texts that only survive
-// when they are bound as data.
+// Pages, among them one that begins like a failure text, and texts that only
+// survive when they are bound as data.
 QList<NamedText> firstTexts()
 {
     QList<NamedText> texts{
         {"Page", u"<html><body>Welcome</body></html>\r\n"_s},
-        {"FailureText", u"11:The request timed out after 30 seconds"_s},
+        {"PageBeginningWith11", u"11:30 Meeting\r\n<p>Room 4</p>\r\n"_s},
     };
     texts += awkwardTexts();
     return texts;
@@ -84,6 +84,85 @@ TEST_P(FirstTextTest, BecomesTheReferenceAndOnlyItCountsAsUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, FirstTextTest, ::testing::ValuesIn(firstTexts()),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct FailureCase
+{
+    const char *name;
+    QString content;
+    qint32 errCode;
+    QString errDescription;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// What the check pass hands over when a request got no page.
+const QList<FailureCase> failures{
+    {"Refused", u"11:Connection refused"_s, 1, u"Connection refused"_s},
+    {"TimedOut", u"11:The request timed out after 30 seconds"_s, 4,
+        u"The request timed out after 30 seconds"_s},
+    {"ReadingFailed", u"ERROR"_s, 0, u"std::bad_alloc"_s},
+};
+
+class FailureTest : public SiteTestTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(FailureTest, IsDownAndNeverBecomesTheReference)
+{
+    const FailureCase c = GetParam();
+    const qint16 id = addSite();
+    const QString page = u"<p>at last a page</p>"_s;
+
+    EXPECT_FALSE(store->testSite(id, c.content, c.errCode, c.errDescription));
+    EXPECT_FALSE(store->testSite(id, c.content, c.errCode, c.errDescription));
+    EXPECT_EQ(store->getContentCompare(id), QString());
+    EXPECT_EQ(field(id, u"content_runtime"_s).toString(), c.content);
+
+    EXPECT_TRUE(store->testSite(id, page, 0, QString()));
+    EXPECT_EQ(store->getContentCompare(id), page);
+    EXPECT_FALSE(store->testSite(id, c.content, c.errCode, c.errDescription));
+    EXPECT_EQ(store->getContentCompare(id), page);
+
+    const QList<LogRow> log = logRows();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_FALSE(log[0].status);
+    EXPECT_EQ(log[0].errCode, c.errCode);
+    EXPECT_EQ(log[0].errDescription, c.errDescription);
+    EXPECT_EQ(log[0].content, c.content);
+    EXPECT_TRUE(log[2].status);
+    EXPECT_FALSE(log[3].status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureTest, ::testing::ValuesIn(failures),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class StoredFailureReferenceTest : public SiteTestTest,
+                                   public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+// An older database may hold a failure text as a site's reference: the next
+// page that arrives takes its place.
+TEST_P(StoredFailureReferenceTest, IsReplacedByTheNextPage)
+{
+    const FailureCase c = GetParam();
+    const qint16 id = addSite();
+    store->updateContentCompare(id, c.content);
+
+    EXPECT_FALSE(store->testSite(id, c.content, c.errCode, c.errDescription));
+    EXPECT_EQ(store->getContentCompare(id), c.content);
+
+    EXPECT_TRUE(store->testSite(id, u"<p>the page</p>"_s, 0, QString()));
+    EXPECT_EQ(store->getContentCompare(id), u"<p>the page</p>"_s);
+    EXPECT_FALSE(store->testSite(id, u"<p>another page</p>"_s, 0, QString()));
+    EXPECT_EQ(store->getContentCompare(id), u"<p>the page</p>"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, StoredFailureReferenceTest, ::testing::ValuesIn(failures),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SiteTestTest, EmptyPagesAreUpUntilTheFirstRealPageBecomesTheReference)

@@ -1,6 +1,7 @@
 #include "support/http_server.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,12 +14,20 @@
 #include <functional>
 #include <utility>
 
+#include <sys/socket.h>
+#include <zlib.h>
+
 namespace sentrel::test {
 namespace {
 
 constexpr qsizetype MaxHeadBytes = 64 * 1024;
 constexpr qint64 MaxBodyBytes = 512LL * 1024 * 1024;
 constexpr qint64 DefaultBigBytes = 1024 * 1024;
+constexpr qint64 DefaultEncodedBytes = 64 * 1024;
+// A streamed body is written in pieces of this size while less than StreamBacklogBytes wait
+// in the socket, so the server never holds much of it.
+constexpr qint64 StreamPieceBytes = 64 * 1024;
+constexpr qint64 StreamBacklogBytes = 256 * 1024;
 
 const QByteArray HtmlType = QByteArrayLiteral("text/html; charset=utf-8");
 const QByteArray TextType = QByteArrayLiteral("text/plain; charset=utf-8");
@@ -314,7 +323,9 @@ public:
 private:
     struct Answer
     {
-        enum class Kind { Whole, Pieces, Chunked, Close };
+        // Stream: bigBody's bytes, made as they are sent (streamLength of them, or without
+        // end when it is negative).
+        enum class Kind { Whole, Pieces, Chunked, Stream, Close };
         Kind kind = Kind::Whole;
         int status = 200;
         QByteArray contentType = HtmlType;
@@ -323,6 +334,10 @@ private:
         int delayMs = 0;
         int pieceSize = 0;
         int gapMs = 0;
+        qint64 streamLength = -1;
+        qint64 declaredLength = -1; // the Content-Length of a Stream; none when negative
+        bool resetAtEnd = false; // a short Stream ends with a reset instead of a close
+        QString brokenChunk; // how a Chunked answer breaks its framing at the end, when it does
     };
 
     void readIncoming();
@@ -332,6 +347,8 @@ private:
     Answer answerFor(const HttpRequestRecord &request) const;
     void sendAnswer();
     void sendNextPiece();
+    void sendStream();
+    void endShortStream();
     void finishAnswer();
     void closeWithoutAnswer();
     void lost();
@@ -349,11 +366,12 @@ private:
     bool m_processing = false; // processBuffer() is running
     bool m_closing = false; // no further requests are read
     bool m_gone = false; // the socket is disconnected
+    bool m_streaming = false; // sendStream() is running
     QString m_path;
     bool m_headOnly = false;
     bool m_keepAlive = true;
     Answer m_answer;
-    qsizetype m_sent = 0;
+    qint64 m_sent = 0;
 };
 
 HttpServer::Connection::Connection(HttpServer *server, QTcpSocket *socket, int id)
@@ -368,6 +386,10 @@ HttpServer::Connection::Connection(HttpServer *server, QTcpSocket *socket, int i
             step();
     });
     connect(m_socket, &QTcpSocket::readyRead, this, &Connection::readIncoming);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (m_busy && !m_gone && m_answer.kind == Answer::Kind::Stream)
+            sendStream();
+    });
     connect(m_socket, &QTcpSocket::disconnected, this, &Connection::lost);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
         if (m_socket->state() == QAbstractSocket::UnconnectedState)
@@ -520,8 +542,30 @@ HttpServer::Connection::Answer HttpServer::Connection::answerFor(
     } else if (path == u"/empty") {
         answer.contentType = TextType;
     } else if (path == u"/big") {
+        answer.kind = Answer::Kind::Stream;
         answer.contentType = TextType;
-        answer.body = bigBody(number(QStringLiteral("bytes"), DefaultBigBytes, 0, MaxBodyBytes));
+        answer.streamLength = number(QStringLiteral("bytes"), DefaultBigBytes, 0, 1LL << 40);
+        answer.declaredLength = query.queryItemValue(QStringLiteral("length")) == u"none"
+            ? -1
+            : number(QStringLiteral("length"), answer.streamLength, 0, 1LL << 40);
+        answer.resetAtEnd = query.queryItemValue(QStringLiteral("end")) == u"reset";
+    } else if (path == u"/endless") {
+        answer.kind = Answer::Kind::Stream;
+        answer.contentType = TextType;
+    } else if (path == u"/encoded") {
+        const QString coding = query.queryItemValue(QStringLiteral("coding"));
+        const qint64 bytes = number(QStringLiteral("bytes"), DefaultEncodedBytes, 0, 1LL << 40);
+        const bool zeros = query.queryItemValue(QStringLiteral("zeros")) == u"1";
+        answer.contentType = TextType;
+        answer.body = zeros ? compressed({}, coding, bytes) : compressed(bigBody(bytes), coding);
+        if (query.queryItemValue(QStringLiteral("corrupt")) == u"1") {
+            for (qsizetype i = answer.body.size() / 2; i < answer.body.size() / 2 + 16; ++i)
+                answer.body[i] = char(answer.body[i] ^ 0x5a);
+        }
+        if (query.queryItemValue(QStringLiteral("cut")) == u"1")
+            answer.body.truncate(answer.body.size() / 2);
+        const QString sentAs = coding == u"raw-deflate" ? QStringLiteral("deflate") : coding;
+        answer.headers.append(qMakePair(QByteArray("Content-Encoding"), sentAs.toLatin1()));
     } else if (path == u"/chunks" || path == u"/chunked") {
         const int count = int(number(QStringLiteral("count"), 40, 1, 100000));
         answer.pieceSize = int(number(QStringLiteral("size"), 100, 1, 1024 * 1024));
@@ -529,6 +573,7 @@ HttpServer::Connection::Answer HttpServer::Connection::answerFor(
         answer.kind = path == u"/chunks" ? Answer::Kind::Pieces : Answer::Kind::Chunked;
         answer.contentType = TextType;
         answer.body = chunksBody(count, answer.pieceSize);
+        answer.brokenChunk = query.queryItemValue(QStringLiteral("broken"));
     } else if (path == u"/auth") {
         QString user;
         QString password;
@@ -546,6 +591,10 @@ HttpServer::Connection::Answer HttpServer::Connection::answerFor(
         answer.body = request.method + '\n' + request.header("content-type") + '\n' + request.body;
     } else if (path == u"/close") {
         answer.kind = Answer::Kind::Close;
+    } else if (path == u"/loop") {
+        answer.status = 302;
+        answer.headers.append(qMakePair(QByteArray("Location"), QByteArray("/loop")));
+        answer.body = htmlPage("Found", "The page is here.");
     } else if (path == u"/404") {
         answer.status = 404;
         answer.body = htmlPage("Not Found", "This page is missing on purpose.");
@@ -575,6 +624,9 @@ void HttpServer::Connection::sendAnswer()
     const int status = m_answer.status;
     const bool hasBody = status >= 200 && status != 204 && status != 304;
     const bool chunked = hasBody && m_answer.kind == Answer::Kind::Chunked;
+    const bool stream = hasBody && m_answer.kind == Answer::Kind::Stream;
+    if ((stream && m_answer.declaredLength < 0) || !m_answer.brokenChunk.isEmpty())
+        m_keepAlive = false; // the end of the body is the end of the connection
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
         + "\r\nServer: sentrel-test\r\n";
     if (hasBody)
@@ -583,7 +635,9 @@ void HttpServer::Connection::sendAnswer()
         head += name + ": " + value + "\r\n";
     if (chunked)
         head += "Transfer-Encoding: chunked\r\n";
-    else if (hasBody)
+    else if (stream && m_answer.declaredLength >= 0)
+        head += "Content-Length: " + QByteArray::number(m_answer.declaredLength) + "\r\n";
+    else if (hasBody && !stream)
         head += "Content-Length: " + QByteArray::number(m_answer.body.size()) + "\r\n";
     head += m_keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
 
@@ -593,10 +647,57 @@ void HttpServer::Connection::sendAnswer()
         finishAnswer();
         return;
     }
-    m_socket->write(head);
-    m_socket->flush();
     m_sent = 0;
+    m_socket->write(head);
+    if (stream) {
+        sendStream();
+        return;
+    }
+    m_socket->flush();
     sendNextPiece();
+}
+
+void HttpServer::Connection::sendStream()
+{
+    // Writing may report bytes written at once; the loop below goes on by itself then.
+    if (m_streaming)
+        return;
+    m_streaming = true;
+    const auto done = qScopeGuard([this] { m_streaming = false; });
+    const qint64 length = m_answer.streamLength;
+    while (m_socket->bytesToWrite() < StreamBacklogBytes && (length < 0 || m_sent < length)) {
+        const qint64 size = length < 0 ? StreamPieceBytes : qMin(StreamPieceBytes, length - m_sent);
+        m_socket->write(bigBodyPiece(m_sent, size));
+        m_sent += size;
+    }
+    if (length < 0 || m_sent < length || m_socket->bytesToWrite() > 0)
+        return; // more when the socket has taken what waits
+    if (m_answer.declaredLength > length)
+        endShortStream();
+    else
+        finishAnswer();
+}
+
+void HttpServer::Connection::endShortStream()
+{
+    const bool reset = m_answer.resetAtEnd;
+    m_keepAlive = false;
+    m_busy = false;
+    m_closing = true;
+    m_answer = Answer();
+    m_server->endRequest(m_path, true);
+    if (m_gone)
+        return;
+    if (reset) {
+        // A zero linger time makes closing the socket send a reset instead of a FIN.
+        const linger abortive{1, 0};
+        ::setsockopt(
+            int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        m_socket->abort();
+        lost();
+    } else {
+        m_socket->disconnectFromHost();
+    }
 }
 
 void HttpServer::Connection::sendNextPiece()
@@ -606,9 +707,14 @@ void HttpServer::Connection::sendNextPiece()
     const bool last = m_sent >= m_answer.body.size();
     if (m_answer.kind == Answer::Kind::Chunked) {
         QByteArray frame;
-        if (!piece.isEmpty())
+        const QString broken = last ? m_answer.brokenChunk : QString();
+        if (broken == u"cut")
+            frame = QByteArray::number(piece.size() + 100, 16) + "\r\n" + piece;
+        else if (broken == u"crlf")
+            frame = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "xx";
+        else if (!piece.isEmpty())
             frame = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
-        if (last)
+        if (last && broken.isEmpty())
             frame += "0\r\n\r\n";
         m_socket->write(frame);
     } else {
@@ -763,16 +869,66 @@ void HttpServer::resetCounters()
 
 QByteArray HttpServer::bigBody(qint64 bytes)
 {
+    return bigBodyPiece(0, bytes);
+}
+
+QByteArray HttpServer::bigBodyPiece(qint64 offset, qint64 size)
+{
     static constexpr char alphabet[]
         = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     constexpr qint64 letters = sizeof alphabet - 1;
-    QByteArray body(std::max<qint64>(0, bytes), Qt::Uninitialized);
+    // The lines repeat after as many lines as the alphabet has letters.
+    static const QByteArray period = [] {
+        QByteArray bytes(letters * 64, Qt::Uninitialized);
+        for (qint64 i = 0; i < bytes.size(); ++i) {
+            const qint64 column = i % 64;
+            bytes[i] = column == 63 ? '\n' : alphabet[(i / 64 + column) % letters];
+        }
+        return bytes;
+    }();
+    QByteArray body(std::max<qint64>(0, size), Qt::Uninitialized);
     char *out = body.data();
-    for (qint64 i = 0; i < body.size(); ++i) {
-        const qint64 column = i % 64;
-        out[i] = column == 63 ? '\n' : alphabet[(i / 64 + column) % letters];
+    for (qint64 n = 0; n < body.size();) {
+        const qint64 at = (offset + n) % period.size();
+        const qint64 run = std::min(period.size() - at, body.size() - n);
+        std::memcpy(out + n, period.constData() + at, size_t(run));
+        n += run;
     }
     return body;
+}
+
+QByteArray HttpServer::compressed(const QByteArray &bytes, const QString &coding, qint64 zeros)
+{
+    const int windowBits = coding == u"gzip" ? 15 + 16
+        : coding == u"deflate"               ? 15
+        : coding == u"raw-deflate"           ? -15
+                                             : 0;
+    if (windowBits == 0) {
+        QByteArray plain = bytes;
+        plain.append(QByteArray(zeros, '\0'));
+        return plain;
+    }
+    z_stream stream = {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out;
+    char buffer[64 * 1024];
+    const auto feed = [&](const char *data, qint64 size, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        stream.avail_in = uInt(size);
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    feed(bytes.constData(), bytes.size(), Z_NO_FLUSH);
+    const QByteArray zeroPiece(1024 * 1024, '\0');
+    for (qint64 left = zeros; left > 0; left -= zeroPiece.size())
+        feed(zeroPiece.constData(), qMin<qint64>(left, zeroPiece.size()), Z_NO_FLUSH);
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
 }
 
 QByteArray HttpServer::chunksBody(int count, int size)

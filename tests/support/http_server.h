@@ -43,10 +43,27 @@ struct HttpRequestRecord
 //   /page                 the page set with setPage() (a small HTML page at first)
 //   /slow?ms=N            the text "slow N" after N ms; without ms, after slowDelayMs()
 //   /empty                200 with an empty body
-//   /big?bytes=N          200, bigBody(N) as text/plain (N defaults to 1 MiB)
+//   /big?bytes=N          200, bigBody(N) as text/plain (N defaults to 1 MiB), made as it is
+//                         sent, so a body of any size costs the server little memory;
+//                         &length=M declares a Content-Length of M instead: a body shorter
+//                         than that ends by closing the connection, or with &end=reset by a
+//                         connection reset; &length=none sends no length and closes the
+//                         connection after the body
+//   /endless              200 with no length and "Connection: close": bigBody's lines for as
+//                         long as the client reads
 //   /chunks               200 with Content-Length, the body chunksBody() sent in separate
 //                         writes; ?count=40&size=100&gapMs=5 are the defaults
-//   /chunked              the same pieces with Transfer-Encoding: chunked, one chunk each
+//   /chunked              the same pieces with Transfer-Encoding: chunked, one chunk each;
+//                         &broken=HOW breaks the framing of the last chunk and then closes the
+//                         connection: "cut" sends fewer bytes than its size line says,
+//                         "crlf" sends "xx" where its closing CR LF belongs, "noend" leaves
+//                         out the closing chunk
+//   /encoded?coding=C     bigBody(N) (?bytes=N, 64 KiB at first; with &zeros=1, N zero bytes)
+//                         compressed with C (gzip, deflate in the zlib format, raw-deflate) and
+//                         sent with "Content-Encoding: C" (raw-deflate is sent as "deflate");
+//                         any other C sends the bytes as they are under that name; &corrupt=1
+//                         damages the compressed bytes in the middle, &cut=1 drops their second
+//                         half
 //   /auth                 basic authentication: 401 with WWW-Authenticate when the
 //                         credentials are missing or wrong, 200 with "Hello USER" when they
 //                         match setCredentials() (at first "sentrel" / "secret")
@@ -54,6 +71,7 @@ struct HttpRequestRecord
 //   /close                closes the connection without answering
 //   /404, /500            that status with a small HTML body
 //   /redirect             302 to "/page" (or to ?to=TARGET, which is sent as given)
+//   /loop                 302 to itself, for ever
 //   anything else         404 with a small HTML body
 // HEAD gets the headers GET would get, without the body.
 class HttpServer : public QObject
@@ -116,6 +134,11 @@ public:
 
     // The body of /big?bytes=N: lines of 63 characters from a repeating alphabet and "\n".
     static QByteArray bigBody(qint64 bytes);
+    // The bytes of that body from offset on, at most size of them.
+    static QByteArray bigBodyPiece(qint64 offset, qint64 size);
+    // The body of /encoded: bytes compressed with coding ("gzip", "deflate", "raw-deflate");
+    // zeros bytes of zero are compressed after them, without ever being held whole.
+    static QByteArray compressed(const QByteArray &bytes, const QString &coding, qint64 zeros = 0);
     // The body of /chunks and /chunked: count pieces of size bytes, each "piece N " padded
     // with "." and ending in "\n".
     static QByteArray chunksBody(int count = 40, int size = 100);

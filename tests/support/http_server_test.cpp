@@ -295,6 +295,37 @@ TEST_F(HttpServerTest, RedirectLeadsToThePage)
     EXPECT_EQ(server.requestCount(u"/page"_s), 1);
 }
 
+TEST_F(HttpServerTest, MisbehavesAsAsked)
+{
+    {
+        RawClient shortBody(server.port());
+        QSignalSpy closed(&shortBody.socket, &QTcpSocket::disconnected);
+        shortBody.socket.write("GET /big?bytes=10&length=20 HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(closed.wait(WaitMs));
+        const QList<RawResponse> responses = splitResponses(shortBody.received);
+        ASSERT_EQ(responses.size(), 1);
+        EXPECT_TRUE(responses[0].head.contains("Content-Length: 20\r\n"));
+        EXPECT_EQ(responses[0].body, HttpServer::bigBody(10));
+    }
+    {
+        RawClient endless(server.port());
+        endless.socket.write("GET /endless HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return endless.received.size() > 3'000'000; }, WaitMs));
+        EXPECT_FALSE(endless.received.left(200).contains("Content-Length"));
+        endless.socket.abort();
+    }
+    QNetworkReply *gzip = get(u"/encoded?coding=gzip&bytes=5000"_s);
+    EXPECT_EQ(gzip->rawHeader("Content-Encoding"), "gzip");
+    EXPECT_EQ(gzip->readAll(), HttpServer::bigBody(5000));
+
+    QNetworkRequest noRedirects = request(u"/loop"_s);
+    noRedirects.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *loop = finished(manager.get(noRedirects));
+    EXPECT_EQ(statusOf(loop), 302);
+    EXPECT_EQ(loop->rawHeader("Location"), "/loop");
+}
+
 TEST_F(HttpServerTest, ClientsLeavingEarlyAreCountedAsAbortedAndDoNoHarm)
 {
     QSignalSpy started(&server, &HttpServer::requestStarted);

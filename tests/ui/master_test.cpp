@@ -152,7 +152,7 @@ TEST_P(RefreshSiteRowTest, ShowsTheCheckJustRecorded)
 
     clock.advanceSeconds(90);
     m &store = window->store();
-    const bool up = store.testSite(id, c.page, 200, u"OK"_s);
+    const bool up = store.testSite(id, c.page, 0, QString());
     store.setStatus(id, up);
     store.updateStatusCounter(id, up);
     window->refreshSiteRow(id);
