@@ -57,8 +57,10 @@ void AlertDispatch::startNextJob()
         try {
             message = m_store.getFile(
                 QDir(m_store.programDirectory()).filePath(QStringLiteral("email.txt")));
-        } catch (const StoreError &) {
+        } catch (const StoreError &error) {
             // Without its template no mail can be composed; the other alerts still go.
+            mailNotSent(
+                site.url, QStringLiteral("the template cannot be read: ") + error.message());
             afterMail(values);
             return;
         }
@@ -70,10 +72,13 @@ void AlertDispatch::startNextJob()
         m_mailer->setLocalHostName(values.localHostName);
         qint16 port = 25;
         const QPointer<AlertDispatch> self(this);
-        m_mailer->sendEmail(
-            smtpServer, site.email, sender, mailSubject, message, port, [self, values](bool) {
-                if (self)
-                    self->afterMail(values);
+        m_mailer->sendEmail(smtpServer, site.email, sender, mailSubject, message, port,
+            [self, values, url = site.url](bool sent) {
+                if (!self)
+                    return;
+                if (!sent)
+                    self->mailNotSent(url, self->m_mailer->failure());
+                self->afterMail(values);
             });
     } catch (const std::exception &) {
         // A store failure here must not stop the pass that waits for the alerts.
@@ -91,6 +96,14 @@ void AlertDispatch::afterMail(const AlertValues &values)
     } catch (const std::exception &) {
     }
     finishJob();
+}
+
+void AlertDispatch::mailNotSent(const QString &url, const QString &reason)
+{
+    m_mailFailures.prepend({m_store.clock().nowUtc(), url, reason});
+    while (m_mailFailures.size() > keptMailFailures)
+        m_mailFailures.removeLast();
+    Q_EMIT mailFailed(QStringLiteral("Alert e-mail failed: ") + reason);
 }
 
 void AlertDispatch::finishJob()
@@ -112,29 +125,30 @@ qint32 AlertDispatch::playWave(const QString &fname)
     return m_system.playSound(fname) ? 1 : 0;
 }
 
-void AlertDispatch::runProgram(const QString &commandTemplate, const AlertValues &values)
+bool AlertDispatch::runProgram(const QString &commandTemplate, const AlertValues &values)
 {
     // The template is split into program and arguments before any value goes in,
     // so no value (a URL, an address, a date with blanks) can add, remove or
     // change an argument or the program.
     QStringList pieces = QProcess::splitCommand(commandTemplate.trimmed());
     if (pieces.isEmpty())
-        return;
+        return false;
     for (QString &piece : pieces)
         piece = fillPlaceholders(piece, values, true, [this] { return dateNow(); });
     const QString program = pieces.takeFirst();
-    m_system.startProgram(program, pieces);
+    return m_system.startProgram(program, pieces);
 }
 
-void AlertDispatch::testShellExecuteAlert(const QString &exeCutable)
+bool AlertDispatch::testShellExecuteAlert(const QString &exeCutable)
 {
     try {
         const AlertValues sample{productSiteRoot(m_store.programDirectory()), QStringLiteral("27"),
             m_store.getControl(QStringLiteral("email")).toString(), localHostName(),
             localIpAddress()};
-        runProgram(exeCutable, sample);
+        return runProgram(exeCutable, sample);
     } catch (const std::exception &) {
     }
+    return false;
 }
 
 void AlertDispatch::openFileFromSystem(const QString &fname)

@@ -2,6 +2,8 @@
 
 #include "alerts/placeholders.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -17,13 +19,23 @@ class SystemOperations;
 
 // Raises the alerts for a site found down, in this order: the e-mail (when the
 // setting and the site's flag are both on), the sound, the program; and offers
-// the small desktop operations the windows share.
+// the small desktop operations the windows share. An alert mail that fails is
+// announced (mailFailed) and kept in a short list of the latest failures.
 class AlertDispatch : public QObject
 {
     Q_OBJECT
 public:
     static inline const QString mailSubject
         = QStringLiteral("A WEB SITE ERROR HAS OCCURED - message from sentrel");
+    static constexpr int keptMailFailures = 10;
+
+    // One alert mail that did not go out.
+    struct MailFailure
+    {
+        QDateTime when; // UTC, on the store's clock
+        QString url; // of the site the alert was for
+        QString reason; // the step and the server's reply, or why no mail was composed
+    };
 
     AlertDispatch(m &store, SystemOperations &system, QObject *parent = nullptr);
     ~AlertDispatch() override;
@@ -33,10 +45,18 @@ public:
     void sendAlerts(qint16 idSite, std::function<void()> done);
     // Nonzero when the sound started playing.
     qint32 playWave(const QString &fname);
-    // Runs the program template with sample values: site 27 at productSiteRoot.
-    void testShellExecuteAlert(const QString &exeCutable);
+    // Runs the program template with sample values: site 27 at productSiteRoot;
+    // false when the program could not be started.
+    bool testShellExecuteAlert(const QString &exeCutable);
     void openFileFromSystem(const QString &fname);
     static bool isEmail(const QString &theAddress);
+
+    // The latest alert mails that failed, newest first, at most keptMailFailures.
+    QList<MailFailure> mailFailures() const { return m_mailFailures; }
+
+Q_SIGNALS:
+    // An alert mail failed: "Alert e-mail failed: " and the reason.
+    void mailFailed(const QString &text);
 
 private:
     struct Job
@@ -47,8 +67,9 @@ private:
 
     void startNextJob();
     void afterMail(const AlertValues &values);
+    void mailNotSent(const QString &url, const QString &reason);
     void finishJob();
-    void runProgram(const QString &commandTemplate, const AlertValues &values);
+    bool runProgram(const QString &commandTemplate, const AlertValues &values);
     QString dateNow() const;
 
     m &m_store;
@@ -56,6 +77,7 @@ private:
     std::deque<Job> m_jobs;
     bool m_busy = false;
     std::unique_ptr<smtp> m_mailer;
+    QList<MailFailure> m_mailFailures;
 };
 
 } // namespace sentrel

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+
 namespace sentrel {
 
 namespace {
@@ -33,14 +36,32 @@ QString transparentBody(const QString &body)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-// A reply is complete with its final line: one whose code is not followed by "-".
-bool isCompleteReply(const QByteArray &buffer)
+// Each step of the conversation, in the order of smtp::Step: its name in a
+// failure text and the reply codes that mean it went.
+struct StepRule
 {
-    if (!buffer.endsWith('\n'))
-        return false;
-    const QList<QByteArray> lines = buffer.trimmed().split('\n');
-    const QByteArray last = lines.last().trimmed();
-    return !(last.size() >= 4 && last.at(3) == '-');
+    const char *name;
+    qint16 success;
+    qint16 alsoSuccess;
+};
+constexpr StepRule stepRules[] = {
+    // Connecting awaits the connection, not a reply.
+    {"connecting to", 0, 0},
+    {"greeting", 220, 220},
+    {"HELO", 250, 250},
+    {"MAIL FROM", 250, 250},
+    {"RCPT TO", 250, 251},
+    {"DATA", 354, 354},
+    {"the message", 250, 250},
+    {"QUIT", 221, 221},
+};
+
+QString durationText(qint64 milliseconds)
+{
+    if (milliseconds % 1000 != 0)
+        return QStringLiteral("%1 ms").arg(milliseconds);
+    const qint64 seconds = milliseconds / 1000;
+    return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
 }
 
 } // namespace
@@ -69,7 +90,19 @@ MailServer parseMailServer(const QString &setting, quint16 defaultPort)
 smtp::smtp(const Clock &clock, QObject *parent) : QObject(parent), m_clock(clock)
 {
     m_wait.setSingleShot(true);
-    connect(&m_wait, &QTimer::timeout, this, [this] { end(false); });
+    m_deadline.setSingleShot(true);
+    connect(&m_wait, &QTimer::timeout, this, [this] {
+        noteFailure((m_step == Step::Connecting ? QStringLiteral("no connection within ")
+                                                : QStringLiteral("no reply within "))
+            + durationText(m_waitMs));
+        end(false);
+    });
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        noteFailure(QStringLiteral("the conversation took longer than ")
+            + durationText(qint64(m_waitMs) * deadlineFactor));
+        end(false);
+    });
+    m_socket.setReadBufferSize(readBufferBytes);
     connect(&m_socket, &QTcpSocket::connected, this, &smtp::onConnected);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &smtp::onSocketError);
     connect(&m_socket, &QTcpSocket::readyRead, this, &smtp::dataArrival);
@@ -83,7 +116,12 @@ smtp::~smtp()
 
 void smtp::setWaitSeconds(int seconds)
 {
-    m_waitSeconds = qMax(seconds, minimumWaitSeconds);
+    m_waitMs = std::clamp(seconds, minimumWaitSeconds, maximumWaitSeconds) * 1000;
+}
+
+void smtp::setWaitMilliseconds(int milliseconds)
+{
+    m_waitMs = std::clamp(milliseconds, 1, maximumWaitSeconds * 1000);
 }
 
 QByteArray smtp::buildMessage(
@@ -104,10 +142,13 @@ void smtp::sendEmail(const QString &smtpServer, const QString &mTo, const QStrin
     const QString &mSubject, const QString &mMsg, qint16 &port, std::function<void(bool)> done)
 {
     m_result = true;
+    m_failure.clear();
     if (port == 0)
         port = 25;
     const MailServer server = parseMailServer(smtpServer, static_cast<quint16>(port));
+    m_server = server.host + QLatin1Char(':') + QString::number(server.port);
 
+    // One entry for each step after the greeting, in the order of Step.
     m_commands = {
         "HELO " + singleLine(m_localHostName).toUtf8() + "\r\n",
         "MAIL FROM:<" + singleLine(mFrom).toUtf8() + ">\r\n",
@@ -116,74 +157,106 @@ void smtp::sendEmail(const QString &smtpServer, const QString &mTo, const QStrin
         buildMessage(mTo, mFrom, mSubject, mMsg),
         "QUIT\r\n",
     };
-    m_nextCommand = -1;
-    m_buffer.clear();
+    m_reader.clear();
     m_done = std::move(done);
-    m_active = true;
+    m_step = Step::Connecting;
 
     m_socket.abort();
     m_socket.connectToHost(server.host, server.port);
     wWaiting = true;
-    m_wait.start(m_waitSeconds * 1000);
+    m_wait.start(m_waitMs);
+    m_deadline.start(m_waitMs * deadlineFactor);
 }
 
 void smtp::onConnected()
 {
-    // The greeting is awaited next; its code is not examined.
-    m_wait.start(m_waitSeconds * 1000);
+    m_step = Step::Greeting;
+    m_wait.start(m_waitMs);
 }
 
 void smtp::onSocketError()
 {
     // Refused, unresolved, reset or closed before the conversation ended.
-    if (m_active)
-        end(false);
+    if (m_step == Step::Done)
+        return;
+    noteFailure(m_socket.errorString());
+    end(false);
 }
 
 void smtp::dataArrival()
 {
-    m_buffer += m_socket.readAll();
-    if (!isCompleteReply(m_buffer))
-        return;
-    winsockData = QString::fromUtf8(m_buffer);
-    m_buffer.clear();
-    // The code is the first word of the reply's last line (the only line of
-    // most replies); a first word that is not a number counts as 0.
-    const QString last = winsockData.trimmed().split(QLatin1Char('\n')).last().trimmed();
-    bool numeric = false;
-    const int code = last.section(QLatin1Char(' '), 0, 0).toInt(&numeric);
-    winsockResponseCode = numeric ? static_cast<qint16>(code) : qint16(0);
-    wWaiting = false;
-    replyComplete();
+    char piece[4096];
+    while (m_step != Step::Done && m_socket.bytesAvailable() > 0) {
+        const qint64 size = m_socket.read(piece, sizeof piece);
+        if (size <= 0)
+            break;
+        QByteArrayView rest(piece, size);
+        while (!rest.isEmpty() && m_step != Step::Done) {
+            qsizetype used = 0;
+            const SmtpReplyReader::Status status = m_reader.feed(rest, &used);
+            rest = rest.sliced(used);
+            if (status == SmtpReplyReader::Status::Flood) {
+                noteFailure(QStringLiteral("the reply passes %1 bytes a line or %2 lines")
+                                .arg(SmtpReplyReader::maxLineBytes)
+                                .arg(SmtpReplyReader::maxLines));
+                end(false);
+                return;
+            }
+            if (status == SmtpReplyReader::Status::Complete)
+                replyComplete();
+        }
+    }
 }
 
 void smtp::replyComplete()
 {
-    if (!m_active)
-        return;
-    if (m_nextCommand >= 0 && winsockResponseCode >= 500)
-        m_result = false;
-    ++m_nextCommand;
-    if (m_nextCommand >= m_commands.size()) {
+    winsockData = m_reader.lastLine();
+    winsockResponseCode = m_reader.code();
+    wWaiting = false;
+    const StepRule &rule = stepRules[static_cast<int>(m_step)];
+    if (winsockResponseCode != rule.success && winsockResponseCode != rule.alsoSuccess)
+        noteFailure(winsockData);
+    if (m_step == Step::Quit) {
         end(m_result);
         return;
     }
-    sendCommand(m_commands.at(m_nextCommand));
+    m_step = static_cast<Step>(static_cast<int>(m_step) + 1);
+    sendCommand(m_commands.at(static_cast<int>(m_step) - static_cast<int>(Step::Helo)));
 }
 
 void smtp::sendCommand(const QByteArray &text)
 {
     wWaiting = true;
     m_socket.write(text);
-    m_wait.start(m_waitSeconds * 1000);
+    m_wait.start(m_waitMs);
+}
+
+QString smtp::stepName() const
+{
+    static_assert(std::size(stepRules) == static_cast<size_t>(Step::Done));
+    if (m_step == Step::Done)
+        return {};
+    const QString name = QString::fromLatin1(stepRules[static_cast<int>(m_step)].name);
+    return m_step == Step::Connecting ? name + QLatin1Char(' ') + m_server : name;
+}
+
+void smtp::noteFailure(const QString &reason)
+{
+    // The first failure is the cause; the conversation may go on after it.
+    m_result = false;
+    if (m_failure.isEmpty())
+        m_failure = stepName() + QStringLiteral(": ") + reason;
 }
 
 void smtp::end(bool result)
 {
-    if (!m_active)
+    if (m_step == Step::Done)
         return;
-    m_active = false;
+    m_step = Step::Done;
     m_wait.stop();
+    m_deadline.stop();
+    // What was just written (QUIT) goes out before the socket closes.
+    m_socket.flush();
     m_socket.disconnectFromHost();
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         m_socket.abort();

@@ -1,5 +1,7 @@
 #include "alerts/system_operations.h"
 
+#include "alerts/wave_file.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,8 +27,10 @@ DesktopOperations::~DesktopOperations()
 
 bool DesktopOperations::playSound(const QString &wavPath)
 {
+    // The player loads a file in the background and only then finds it
+    // unplayable: the header says so before it is asked.
     const QFileInfo file(wavPath);
-    if (wavPath.isEmpty() || !file.isFile() || !file.isReadable())
+    if (wavPath.isEmpty() || !file.isFile() || !isPlayableWave(wavPath))
         return false;
     auto effect = std::make_unique<QSoundEffect>();
     effect->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));

@@ -12,7 +12,8 @@ class SystemOperations
 {
 public:
     virtual ~SystemOperations() = default;
-    // Starts playing a WAV file without waiting; false when it cannot be played.
+    // Starts playing a WAV file without waiting; false when it cannot be played
+    // (missing, or not a playable WAV file).
     virtual bool playSound(const QString &wavPath) = 0;
     // Starts a program with its arguments, without a shell and without waiting.
     virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;

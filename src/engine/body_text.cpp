@@ -45,24 +45,13 @@ std::optional<QString> decodeStrictly(QStringConverter::Encoding encoding, const
     return text;
 }
 
-QString windows1252Text(const QByteArray &body)
-{
-    QString text;
-    text.reserve(body.size());
-    for (const char byte : body) {
-        const auto code = static_cast<unsigned char>(byte);
-        text.append(QChar(windows1252CodePoint(code)));
-    }
-    return text;
-}
-
 } // namespace
 
 QString bodyText(const QByteArray &body, const QByteArray &contentType)
 {
     const QByteArray charset = declaredCharset(contentType);
     if (charset == "windows-1252" || charset == "cp1252")
-        return windows1252Text(body);
+        return fromWindows1252(body);
     if (charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii")
         return QString::fromLatin1(body);
     if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8") {

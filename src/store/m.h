@@ -126,7 +126,8 @@ public:
     void clearLog();
     bool compact();
 
-    // Whole-file helpers; fname is a full path.
+    // Whole-file helpers; fname is a full path. getFile reads UTF-8 when the
+    // file is valid UTF-8, else Windows-1252; saveFile writes UTF-8.
     QString getFile(const QString &fname);
     void saveFile(const QString &fname, const QString &sContent);
     void saveFileB(const QString &fname, const QByteArray &sContent);

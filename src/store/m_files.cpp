@@ -2,9 +2,11 @@
 #include "store/m.h"
 
 #include "store/store_error.h"
+#include "store/url_encode.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace sentrel {
 
@@ -38,7 +40,11 @@ QString m::getFile(const QString &fname)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         raiseFileError(file, fname);
-    return QString::fromUtf8(bytes);
+    // UTF-8 when the bytes are valid UTF-8 (a leading byte order mark is
+    // dropped); else Windows-1252, as a Windows editor saves a text by default.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? fromWindows1252(bytes) : text;
 }
 
 void m::saveFile(const QString &fname, const QString &sContent)

@@ -68,6 +68,15 @@ char16_t windows1252CodePoint(unsigned char code)
     return code;
 }
 
+QString fromWindows1252(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes)
+        text.append(QChar(windows1252CodePoint(static_cast<unsigned char>(byte))));
+    return text;
+}
+
 QString urlEncode(const QString &text)
 {
     static constexpr char hex[] = "0123456789ABCDEF";

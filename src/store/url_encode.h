@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace sentrel {
@@ -15,5 +16,8 @@ unsigned char windows1252Code(char32_t codePoint);
 // The character a Windows-1252 code stands for; the five codes the code page
 // leaves undefined stand for the control character of the same value.
 char16_t windows1252CodePoint(unsigned char code);
+
+// Bytes in Windows-1252 as text: every byte gives one character.
+QString fromWindows1252(const QByteArray &bytes);
 
 } // namespace sentrel

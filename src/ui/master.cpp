@@ -179,6 +179,7 @@ void master::connectEngine()
     connect(m_engine, &CheckEngine::failed, this, &master::showError);
     connect(m_engine, &CheckEngine::progressBarChanged, this,
         [this](int width) { m_pb1->setFixedWidth(width); });
+    connect(m_alerts, &AlertDispatch::mailFailed, this, &master::showStatus);
 }
 
 void master::fullInit()

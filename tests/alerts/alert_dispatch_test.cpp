@@ -1,6 +1,6 @@
+#include "alert_test_support.h"
 #include "alerts/alert_dispatch.h"
 #include "alerts/local_machine.h"
-#include "alert_test_support.h"
 #include "store/product_site.h"
 #include "store/timestamp.h"
 #include "support/recording_system.h"
@@ -71,6 +71,7 @@ public:
     QString dateText() const { return timestamp::toGeneralText(clock.nowUtc()); }
 
     SmtpServer server;
+    const quint16 refused = SmtpServer::refusingPort();
     RecordingSystem system;
     AlertDispatch dispatch{*store, system};
     int doneCalls = 0;
@@ -182,9 +183,8 @@ TEST_P(AlertUnsentMailTest, SoundAndProgramStillFollow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, AlertUnsentMailTest,
-    ::testing::Values(
-        UnsentMailCase{"TemplateMissing",
-            [](AlertTest &t) { QFile::remove(t.dir.file(u"email.txt"_s)); }, false},
+    ::testing::Values(UnsentMailCase{"TemplateMissing",
+                          [](AlertTest &t) { QFile::remove(t.dir.file(u"email.txt"_s)); }, false},
         UnsentMailCase{"TemplateUnreadable",
             [](AlertTest &t) {
                 QFile::remove(t.dir.file(u"email.txt"_s));
@@ -196,6 +196,91 @@ INSTANTIATE_TEST_SUITE_P(Failures, AlertUnsentMailTest,
         UnsentMailCase{"ServerRejectsRecipient",
             [](AlertTest &t) { t.server.setReply("RCPT", "550 5.1.1 no such user\r\n"); }, true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A mail that did not go out is announced and kept, with the step and the
+// server's reply (or why no mail was composed).
+struct FailedMailCase
+{
+    const char *name;
+    std::function<void(AlertTest &)> setup;
+    std::function<QString(AlertTest &)> reason;
+};
+
+void PrintTo(const FailedMailCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AlertFailedMailTest : public AlertTest, public ::testing::WithParamInterface<FailedMailCase>
+{
+};
+
+TEST_P(AlertFailedMailTest, IsAnnouncedAndKept)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s, true);
+    writeTemplate(u"~url~ is down"_s);
+    switchOn(true, false, false);
+    GetParam().setup(*this);
+    QStringList announced;
+    QObject::connect(&dispatch, &AlertDispatch::mailFailed, &dispatch,
+        [&announced](const QString &text) { announced << text; });
+
+    alert(id);
+
+    const QString reason = GetParam().reason(*this);
+    EXPECT_EQ(announced, QStringList{u"Alert e-mail failed: "_s + reason});
+    const QList<AlertDispatch::MailFailure> kept = dispatch.mailFailures();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].url, u"http://shop.example/"_s);
+    EXPECT_EQ(kept[0].reason, reason);
+    EXPECT_EQ(kept[0].when, clock.nowUtc());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, AlertFailedMailTest,
+    ::testing::Values(
+        FailedMailCase{"RecipientRejected",
+            [](AlertTest &t) { t.server.setReply("RCPT", "550 5.1.1 no such user\r\n"); },
+            [](AlertTest &) { return u"RCPT TO: 550 5.1.1 no such user"_s; }},
+        FailedMailCase{"TemporaryFailure",
+            [](AlertTest &t) { t.server.setReply("MAIL", "451 4.3.0 try later\r\n"); },
+            [](AlertTest &) { return u"MAIL FROM: 451 4.3.0 try later"_s; }},
+        FailedMailCase{"ServerRefuses", [](AlertTest &t) { t.useMailServer(t.refused); },
+            [](AlertTest &t) {
+                return u"connecting to 127.0.0.1:%1: Connection refused"_s.arg(t.refused);
+            }},
+        FailedMailCase{"TemplateMissing",
+            [](AlertTest &t) { QFile::remove(t.dir.file(u"email.txt"_s)); },
+            [](AlertTest &t) -> QString {
+                return u"the template cannot be read: File not found: "_s
+                    + t.dir.file(u"email.txt"_s);
+            }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AlertTest, ASentMailIsNotAFailureAndOnlyTheLatestFailuresAreKept)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s, true);
+    writeTemplate(u"~url~ is down"_s);
+    switchOn(true, false, false);
+    int announced = 0;
+    QObject::connect(
+        &dispatch, &AlertDispatch::mailFailed, &dispatch, [&announced] { ++announced; });
+
+    alert(id);
+    EXPECT_EQ(announced, 0);
+    EXPECT_TRUE(dispatch.mailFailures().isEmpty());
+
+    server.setReply("RCPT", "550 5.1.1 no such user\r\n");
+    for (int i = 0; i < AlertDispatch::keptMailFailures + 2; ++i) {
+        clock.advanceSeconds(60);
+        alert(id);
+    }
+    EXPECT_EQ(announced, AlertDispatch::keptMailFailures + 2);
+    const QList<AlertDispatch::MailFailure> kept = dispatch.mailFailures();
+    ASSERT_EQ(kept.size(), AlertDispatch::keptMailFailures);
+    EXPECT_EQ(kept.first().when, clock.nowUtc()) << "newest first";
+    EXPECT_EQ(
+        kept.last().when, clock.nowUtc().addSecs(-60 * (AlertDispatch::keptMailFailures - 1)));
+}
 
 TEST_F(AlertTest, UnknownSiteSendsNoMailButSoundAndProgramWithEmptyValues)
 {
@@ -239,7 +324,8 @@ TEST_F(AlertTest, AlertsForSeveralSitesGoOutOneAfterTheOther)
 
 TEST_F(AlertTest, ValuesNeverAddOrChangeProgramArguments)
 {
-    const QString hostileUrl = u"http://x.example/a b \"quoted\" 'single'; rm -rf ~ && echo $HOME"_s;
+    const QString hostileUrl
+        = u"http://x.example/a b \"quoted\" 'single'; rm -rf ~ && echo $HOME"_s;
     const qint16 id = addSite(hostileUrl, false, u"ops@example.org; reboot"_s);
     switchOn(false, false, true);
     store->setControl(u"program"_s,

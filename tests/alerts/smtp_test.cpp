@@ -1,7 +1,7 @@
+#include "alert_test_support.h"
 #include "alerts/smtp.h"
 #include "store/clock.h"
 #include "support/smtp_server.h"
-#include "alert_test_support.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -110,7 +110,8 @@ TEST_F(SmtpTest, NormalExchangeSendsExactlyTheConversation)
     EXPECT_EQ(doneCalls, 1);
     ASSERT_EQ(server.connectionCount(), 1);
     const SmtpConnectionRecord record = server.connections().first();
-    EXPECT_EQ(record.received, conversation("http://shop.example/ is down.\r\nChecked from tester."));
+    EXPECT_EQ(
+        record.received, conversation("http://shop.example/ is down.\r\nChecked from tester."));
     EXPECT_FALSE(record.closedByServer) << "the client hangs up after QUIT itself";
 
     ASSERT_EQ(server.mails().size(), 1);
@@ -135,8 +136,8 @@ TEST_F(SmtpTest, LineBreaksInAddressesAndSubjectNeverStartANewLine)
     EXPECT_TRUE(mail.header("Bcc").isEmpty());
 }
 
-// What the server says, and the result the mail gets; the client always sends
-// the whole conversation.
+// What the server says, and the result the mail gets: any reply but the step's
+// success code fails it. The client always sends the whole conversation.
 struct ScriptCase
 {
     const char *name;
@@ -162,34 +163,42 @@ TEST_P(SmtpScriptTest, ResultFollowsTheRepliesAndEveryCommandIsStillSent)
 
     EXPECT_EQ(doneCalls, 1);
     ASSERT_EQ(server.connectionCount(), 1);
-    EXPECT_EQ(server.received(),
-        conversation("http://shop.example/ is down.\r\nChecked from tester."));
+    EXPECT_EQ(
+        server.received(), conversation("http://shop.example/ is down.\r\nChecked from tester."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, SmtpScriptTest,
-    ::testing::Values(
-        ScriptCase{"Accepted", [](SmtpServer &) {}, true},
-        ScriptCase{"GreetingOf554IsNotExamined",
-            [](SmtpServer &s) { s.setGreeting("554 no service here\r\n"); }, true},
+    ::testing::Values(ScriptCase{"Accepted", [](SmtpServer &) {}, true},
+        ScriptCase{"GreetingOf554Fails",
+            [](SmtpServer &s) { s.setGreeting("554 no service here\r\n"); }, false},
         ScriptCase{"Helo500", [](SmtpServer &s) { s.setReply("HELO", "500 what?\r\n"); }, false},
         ScriptCase{"MailFrom503",
             [](SmtpServer &s) { s.setReply("MAIL", "503 5.5.1 Send HELO first\r\n"); }, false},
-        ScriptCase{"RcptTo450DoesNotFail",
-            [](SmtpServer &s) { s.setReply("RCPT", "450 4.2.0 try again later\r\n"); }, true},
-        ScriptCase{"RcptTo499DoesNotFail",
-            [](SmtpServer &s) { s.setReply("RCPT", "499 odd but temporary\r\n"); }, true},
+        ScriptCase{"RcptTo450Fails",
+            [](SmtpServer &s) { s.setReply("RCPT", "450 4.2.0 try again later\r\n"); }, false},
+        ScriptCase{"RcptTo499Fails",
+            [](SmtpServer &s) { s.setReply("RCPT", "499 odd but temporary\r\n"); }, false},
+        ScriptCase{"RcptTo251Succeeds",
+            [](SmtpServer &s) { s.setReply("RCPT", "251 User not local; will forward\r\n"); },
+            true},
+        ScriptCase{"ReplyWithoutANumberFails",
+            [](SmtpServer &s) { s.setReply("MAIL", "sure, go ahead\r\n"); }, false},
+        ScriptCase{"SuccessOfAnotherStepFails",
+            [](SmtpServer &s) { s.setReply("DATA", "250 OK\r\n"); }, false},
+        ScriptCase{"Greeting421Fails",
+            [](SmtpServer &s) { s.setGreeting("421 too busy, try later\r\n"); }, false},
         ScriptCase{"RcptTo550",
             [](SmtpServer &s) { s.setReply("RCPT", "550 5.1.1 no such user\r\n"); }, false},
         ScriptCase{"EndOfData552",
             [](SmtpServer &s) { s.setReply(SmtpServer::EndOfData, "552 too big\r\n"); }, false},
-        ScriptCase{"Quit500", [](SmtpServer &s) { s.setReply("QUIT", "500 bye anyway\r\n"); },
-            false},
+        ScriptCase{
+            "Quit500", [](SmtpServer &s) { s.setReply("QUIT", "500 bye anyway\r\n"); }, false},
         ScriptCase{"MultiLineReplies", [](SmtpServer &s) { s.setMultiLineReplies(true); }, true},
         ScriptCase{"MultiLineReplyCountsByItsLastLine",
             [](SmtpServer &s) { s.setReply("MAIL", "250-first line\r\n550 5.7.1 refused\r\n"); },
             false},
-        ScriptCase{"RepliesSplitOverTwoWrites", [](SmtpServer &s) { s.setSplitReplies(true); },
-            true},
+        ScriptCase{
+            "RepliesSplitOverTwoWrites", [](SmtpServer &s) { s.setSplitReplies(true); }, true},
         ScriptCase{"SplitReplyIsReadToItsEnd",
             [](SmtpServer &s) {
                 s.setSplitReplies(true);
@@ -197,6 +206,169 @@ INSTANTIATE_TEST_SUITE_P(Replies, SmtpScriptTest,
             },
             false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Why a mail failed: the first step that went wrong and what the server said.
+struct FailureCase
+{
+    const char *name;
+    std::function<void(SmtpServer &)> script;
+    QString failure;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SmtpFailureTest : public SmtpTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(SmtpFailureTest, NamesTheStepAndTheReply)
+{
+    GetParam().script(server);
+    mailer.setWaitMilliseconds(2000);
+
+    EXPECT_FALSE(send(fixtureServer()));
+
+    EXPECT_EQ(mailer.failure(), GetParam().failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, SmtpFailureTest,
+    ::testing::Values(
+        FailureCase{"Greeting", [](SmtpServer &s) { s.setGreeting("554 no service here\r\n"); },
+            u"greeting: 554 no service here"_s},
+        FailureCase{"RcptTo",
+            [](SmtpServer &s) { s.setReply("RCPT", "550 5.1.1 no such user\r\n"); },
+            u"RCPT TO: 550 5.1.1 no such user"_s},
+        FailureCase{"FirstFailureCounts",
+            [](SmtpServer &s) {
+                s.setReply("MAIL", "451 4.3.0 later\r\n");
+                s.setReply("QUIT", "500 what\r\n");
+            },
+            u"MAIL FROM: 451 4.3.0 later"_s},
+        FailureCase{"MultiLineByItsLastLine",
+            [](SmtpServer &s) { s.setReply("DATA", "554-first\r\n554 5.7.1 no relay\r\n"); },
+            u"DATA: 554 5.7.1 no relay"_s},
+        FailureCase{"NoReply", [](SmtpServer &s) { s.setReply("MAIL", QByteArray()); },
+            u"MAIL FROM: no reply within 2 seconds"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SmtpTest, ARefusedConnectionNamesTheServer)
+{
+    const QString refused = u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort());
+
+    EXPECT_FALSE(send(refused));
+
+    EXPECT_EQ(mailer.failure(), u"connecting to "_s + refused + u": Connection refused"_s);
+}
+
+TEST_F(SmtpTest, AMailThatWentHasNoFailure)
+{
+    EXPECT_FALSE(send(u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort())));
+    doneCalls = 0;
+    EXPECT_TRUE(send(fixtureServer()));
+
+    EXPECT_TRUE(mailer.failure().isEmpty());
+}
+
+struct FloodCase
+{
+    const char *name;
+    QByteArray reply;
+};
+
+void PrintTo(const FloodCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SmtpFloodTest : public SmtpTest, public ::testing::WithParamInterface<FloodCase>
+{
+};
+
+// A reply line past the limit, or a reply of too many lines, ends the mail at
+// once: long before the (minute-long) wait for the reply would.
+TEST_P(SmtpFloodTest, FailsAtOnceAndHangsUp)
+{
+    server.setReply("MAIL", GetParam().reply);
+    mailer.setWaitSeconds(60);
+
+    EXPECT_FALSE(send(fixtureServer()));
+    waitConnectionsClosed();
+
+    EXPECT_EQ(mailer.failure(), u"MAIL FROM: the reply passes 1000 bytes a line or 100 lines"_s);
+    EXPECT_FALSE(server.received().contains("RCPT")) << "nothing more is sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, SmtpFloodTest,
+    ::testing::Values(FloodCase{"EndlessLine", "250 " + QByteArray(4'000'000, 'x')},
+        FloodCase{"LineOf1001Bytes", "250 " + QByteArray(997, 'x') + "\r\n"},
+        FloodCase{"ManyLines", QByteArray("250-more\r\n").repeated(5000) + "250 OK\r\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SmtpTest, ALineOf1000BytesAndAReplyOf100LinesAreRead)
+{
+    server.setReply("MAIL", "250 " + QByteArray(994, 'x') + "\r\n");
+    server.setReply("RCPT", QByteArray("250-more\r\n").repeated(99) + "250 OK\r\n");
+
+    EXPECT_TRUE(send(fixtureServer()));
+}
+
+// A server that answers every step just before the wait runs out cannot hold
+// the mail longer than three waits.
+TEST_F(SmtpTest, TheWholeConversationHasOneDeadline)
+{
+    mailer.setWaitMilliseconds(1000);
+    server.setReplyDelayMs(700);
+
+    EXPECT_FALSE(send(fixtureServer()));
+    waitConnectionsClosed();
+
+    EXPECT_TRUE(mailer.failure().endsWith(u": the conversation took longer than 3 seconds"_s))
+        << mailer.failure().toStdString();
+    EXPECT_FALSE(server.received().contains("QUIT"));
+}
+
+struct CodeCase
+{
+    QByteArray reply;
+    qint16 code;
+};
+
+void PrintTo(const CodeCase &c, std::ostream *os)
+{
+    *os << c.reply.constData();
+}
+
+class SmtpReplyCodeTest : public SmtpTest, public ::testing::WithParamInterface<CodeCase>
+{
+};
+
+// The code of the last reply is a 16-bit number; a larger one saturates.
+TEST_P(SmtpReplyCodeTest, IsTheFirstWordAsA16BitNumber)
+{
+    server.setReply("QUIT", GetParam().reply);
+
+    send(fixtureServer());
+
+    EXPECT_EQ(mailer.winsockResponseCode, GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, SmtpReplyCodeTest,
+    ::testing::Values(CodeCase{"221 bye\r\n", 221}, CodeCase{"32767 top\r\n", 32767},
+        CodeCase{"99999 past 16 bits\r\n", 32767}, CodeCase{"4294967296 past 32 bits\r\n", 32767},
+        CodeCase{"123456789012345678901234567890 huge\r\n", 32767},
+        CodeCase{"-221 signed\r\n", -221}, CodeCase{"-99999 below 16 bits\r\n", -32768},
+        CodeCase{"bye now\r\n", 0}));
+
+TEST_F(SmtpTest, AWaitTooLargeForMillisecondsIsCutToADay)
+{
+    // 2,147,484 s is the first whole number of seconds whose milliseconds pass 2^31.
+    mailer.setWaitSeconds(2'147'484);
+
+    EXPECT_TRUE(send(fixtureServer()));
+}
 
 TEST_F(SmtpTest, SilentServerFailsWhenTheBoundRunsOut)
 {
@@ -241,8 +413,7 @@ TEST_P(SmtpUnreachableTest, FailsWithoutAConversation)
 INSTANTIATE_TEST_SUITE_P(Servers, SmtpUnreachableTest,
     ::testing::Values(UnreachableCase{"RefusedPort",
                           [](SmtpServer &) -> QString {
-                              return u"127.0.0.1:"_s
-                                  + QString::number(SmtpServer::refusingPort());
+                              return u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort());
                           }},
         UnreachableCase{"UnresolvableHost", [](SmtpServer &) { return u"nonexistent.invalid"_s; }},
         UnreachableCase{"HangsUpAfterGreeting",
@@ -303,8 +474,8 @@ class SmtpBodyTest : public SmtpTest, public ::testing::WithParamInterface<BodyC
 
 TEST_P(SmtpBodyTest, BodyIsSentWithCrLfAndDotTransparency)
 {
-    EXPECT_EQ(mailer.buildMessage(recipient, sender, subject, GetParam().msg),
-        message(GetParam().wire));
+    EXPECT_EQ(
+        mailer.buildMessage(recipient, sender, subject, GetParam().msg), message(GetParam().wire));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, SmtpBodyTest,

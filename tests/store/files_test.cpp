@@ -66,7 +66,15 @@ INSTANTIATE_TEST_SUITE_P(Contents, GetFileTest,
         ReadCase{"SpacesAndNewlines", "  padded line \n\n", u"  padded line \n\n"_s},
         ReadCase{"Template", "To: %1\r\nSubject: it's | down\r\n",
             u"To: %1\r\nSubject: it's | down\r\n"_s},
-        ReadCase{"Utf8", "caf\xc3\xa9 \xe2\x82\xac", u"caf\u00e9 \u20ac"_s}));
+        ReadCase{"Utf8", "caf\xc3\xa9 \xe2\x82\xac", u"caf\u00e9 \u20ac"_s},
+        ReadCase{"Utf8WithByteOrderMark",
+            "\xef\xbb\xbf"
+            "caf\xc3\xa9",
+            u"caf\u00e9"_s},
+        // Saved by a Windows editor in its code page: the accents stay.
+        ReadCase{"Windows1252", "caf\xe9 \x80 5 na\xefve \x93quoted\x94",
+            u"caf\u00e9 \u20ac 5 na\u00efve \u201cquoted\u201d"_s},
+        ReadCase{"NotAllValidUtf8", "\xc3\xa9 and \xe9", u"\u00c3\u00a9 and \u00e9"_s}));
 
 TEST_F(FilesTest, GetFileOfAMissingFileRaises)
 {

@@ -107,7 +107,7 @@ private:
     struct Piece
     {
         QByteArray bytes;
-        bool afterGap = false;
+        int gapMs = 0; // how long after the piece before it this one goes out
     };
 
     SmtpConnectionRecord &record() { return m_server->m_records[m_index]; }
@@ -127,7 +127,7 @@ private:
     int m_index;
     State m_state = State::Commands;
     QByteArray m_buffer;
-    QList<Piece> m_pending; // written in order; a piece after a gap waits for m_gapTimer
+    QList<Piece> m_pending; // written in order; a piece with a gap waits for m_gapTimer
     bool m_gapWaited = false;
     bool m_hangUpWhenSent = false;
     bool m_gone = false;
@@ -289,11 +289,12 @@ void SmtpServer::Connection::reply(const QByteArray &text)
 {
     if (m_server->m_silent || text.isEmpty() || m_gone)
         return;
+    const int delay = m_server->m_replyDelayMs;
     if (m_server->m_splitReplies && text.size() > 2) {
-        m_pending.append({text.left(2), false});
-        m_pending.append({text.mid(2), true});
+        m_pending.append({text.left(2), delay});
+        m_pending.append({text.mid(2), m_server->m_splitGapMs});
     } else {
-        m_pending.append({text, false});
+        m_pending.append({text, delay});
     }
     sendPending();
 }
@@ -303,8 +304,8 @@ void SmtpServer::Connection::sendPending()
     if (m_gone || m_gapTimer->isActive())
         return;
     while (!m_pending.isEmpty()) {
-        if (m_pending.first().afterGap && !m_gapWaited) {
-            m_gapTimer->start(m_server->m_splitGapMs);
+        if (m_pending.first().gapMs > 0 && !m_gapWaited) {
+            m_gapTimer->start(m_pending.first().gapMs);
             return;
         }
         m_gapWaited = false;
@@ -408,6 +409,11 @@ void SmtpServer::setSplitReplies(bool on)
 void SmtpServer::setSplitGapMs(int ms)
 {
     m_splitGapMs = qMax(0, ms);
+}
+
+void SmtpServer::setReplyDelayMs(int ms)
+{
+    m_replyDelayMs = qMax(0, ms);
 }
 
 void SmtpServer::setMultiLineReplies(bool on)

@@ -93,6 +93,8 @@ public:
     // bytes, then the rest ("25", then "0 OK\r\n").
     void setSplitReplies(bool on);
     void setSplitGapMs(int ms); // 50 ms at first
+    // Every reply (the greeting too) goes out this long after it is due (0 at first).
+    void setReplyDelayMs(int ms);
     // HELO, EHLO and MAIL are answered in three lines, "250-fixture", "250-SIZE 1000" and
     // "250 OK" (replies set with setReply() stay as set).
     void setMultiLineReplies(bool on);
@@ -133,6 +135,7 @@ private:
     QHash<QByteArray, QByteArray> m_replies; // by upper-case verb
     QByteArray m_greeting = QByteArrayLiteral("220 fixture ESMTP ready\r\n");
     int m_splitGapMs = 50;
+    int m_replyDelayMs = 0;
     int m_quitGraceMs = 2000;
     bool m_silent = false;
     bool m_splitReplies = false;

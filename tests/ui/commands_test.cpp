@@ -4,6 +4,7 @@
 
 #include "store/timestamp.h"
 #include "support/http_server.h"
+#include "support/smtp_server.h"
 #include "ui/clickable_label.h"
 #include "ui/frm_control.h"
 #include "ui/picture_button.h"
@@ -310,6 +311,28 @@ TEST_F(MonitoringTest, StartRunsAPassIntoTheGridAndStopTurnsTheRedLightOn)
     EXPECT_EQ(litLights(), QStringList{u"red"_s});
     EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
         << MessageBox::shownTexts().join(u'\n').toStdString();
+}
+
+// An alert mail that fails says so on the status line, with the step and the
+// mail server's reply, once the pass has recorded the site.
+TEST_F(MonitoringTest, AFailedAlertMailIsShownOnTheStatusLine)
+{
+    SmtpServer mailServer;
+    mailServer.setReply("RCPT", "550 5.1.1 no such user\r\n");
+    const qint16 id = addSite(server.url(u"/close"_s));
+    database().updateSites(id, server.url(u"/close"_s), u"GET"_s, true, 1, true,
+        u"ops@example.org"_s, QString(), QString());
+    database().saveFile(dir.file(u"email.txt"_s), u"~url~ is down"_s);
+    database().setControl(u"cEmail"_s, true);
+    database().setControl(u"email"_s, u"alerts@example.com"_s);
+    database().setControl(u"smtp"_s, QString(u"127.0.0.1:"_s + QString::number(mailServer.port())));
+    openShown();
+
+    QTest::mouseClick(window->imgStart(), Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([&] { return status().startsWith(u"Alert e-mail failed"_s); }))
+        << status().toStdString();
+    EXPECT_EQ(status(), u"Alert e-mail failed: RCPT TO: 550 5.1.1 no such user"_s);
 }
 
 // Closing the window while a request is out ends everything cleanly: the
