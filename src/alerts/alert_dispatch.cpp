@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace sentrel {
@@ -156,6 +157,22 @@ void AlertDispatch::openFileFromSystem(const QString &fname)
     const QUrl asUrl(fname, QUrl::StrictMode);
     const bool isUrl = asUrl.isValid() && asUrl.scheme().size() > 1;
     m_system.openUrl(isUrl ? asUrl : QUrl::fromLocalFile(fname));
+}
+
+QString AlertDispatch::quotedProgram(const QString &path)
+{
+    static const QRegularExpression needsQuotes(QStringLiteral("[\\s\"]"));
+    if (!path.contains(needsQuotes))
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString AlertDispatch::programOf(const QString &commandLine)
+{
+    const QStringList pieces = QProcess::splitCommand(commandLine.trimmed());
+    return pieces.isEmpty() ? QString() : pieces.constFirst();
 }
 
 bool AlertDispatch::isEmail(const QString &theAddress)

@@ -50,6 +50,12 @@ public:
     bool testShellExecuteAlert(const QString &exeCutable);
     void openFileFromSystem(const QString &fname);
     static bool isEmail(const QString &theAddress);
+    // A program path as the first word of a command line: in double quotes
+    // when it holds a blank or a quote (a quote inside is written three times),
+    // as the command line is split.
+    static QString quotedProgram(const QString &path);
+    // The program a command line starts: its first word, quotes undone.
+    static QString programOf(const QString &commandLine);
 
     // The latest alert mails that failed, newest first, at most keptMailFailures.
     QList<MailFailure> mailFailures() const { return m_mailFailures; }

@@ -17,13 +17,18 @@ const QString databaseFileName = QStringLiteral("sentrel.db");
 
 m::m(const QString &programDirectory, const PasswordProtector &protector, const Clock &clock)
     : m_programDirectory(QDir(programDirectory).absolutePath()),
-      m_databasePath(QDir(m_programDirectory).filePath(databaseFileName)),
+      m_databasePath(databasePathIn(m_programDirectory)),
       m_connectionString(m_databasePath),
       m_protector(protector),
       m_clock(clock)
 {
     openConnection();
     schema::ensure(m_conn);
+}
+
+QString m::databasePathIn(const QString &programDirectory)
+{
+    return QDir(QDir(programDirectory).absolutePath()).filePath(databaseFileName);
 }
 
 m::~m()

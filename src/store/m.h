@@ -52,6 +52,8 @@ public:
 
     // Opens (creating when missing) sentrel.db in programDirectory.
     m(const QString &programDirectory, const PasswordProtector &protector, const Clock &clock);
+    // The full path of the database file in a program directory.
+    static QString databasePathIn(const QString &programDirectory);
     ~m();
     m(const m &) = delete;
     m &operator=(const m &) = delete;

@@ -120,8 +120,9 @@ void frmContent::loadFromUrl()
 {
     showContent(QStringLiteral("LOADING: Please Wait ..."));
     m_tContent->repaint();
-    // A second fetch could not start while this one runs.
-    m_btnLoad->setEnabled(false);
+    // A second fetch could not start while this one runs, and OK would store
+    // the placeholder as the reference: both wait for the page. Cancel stays.
+    setFetching(true);
     const QPointer<frmContent> self(this);
     const auto arrived = [self](const QString &page) {
         if (!self)
@@ -129,7 +130,7 @@ void frmContent::loadFromUrl()
         self->content = page;
         self->showContent(page);
         self->m_tContent->repaint();
-        self->m_btnLoad->setEnabled(true);
+        self->setFetching(false);
     };
     bool started = false;
     guarded(this, [&] {
@@ -137,7 +138,13 @@ void frmContent::loadFromUrl()
         started = true;
     });
     if (!started)
-        m_btnLoad->setEnabled(true);
+        setFetching(false);
+}
+
+void frmContent::setFetching(bool fetching)
+{
+    m_btnLoad->setEnabled(!fetching);
+    m_btnOk->setEnabled(!fetching);
 }
 
 void frmContent::ok()

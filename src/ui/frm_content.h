@@ -39,6 +39,7 @@ protected:
 
 private:
     void loadFromUrl();
+    void setFetching(bool fetching);
     void ok();
     void showContent(const QString &text);
     QString typedContent() const;

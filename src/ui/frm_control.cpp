@@ -7,6 +7,7 @@
 #include "store/m.h"
 #include "ui/file_dialog.h"
 #include "ui/guarded.h"
+#include "ui/mail_failure_list.h"
 #include "ui/master.h"
 #include "ui/message_box.h"
 
@@ -47,6 +48,7 @@ frmControl::frmControl(master &owner) : QWidget(&owner, Qt::Window), m_owner(own
     auto *column = new QVBoxLayout(this);
     column->addWidget(buildConfigurationFrame());
     column->addWidget(buildAdministrationFrame());
+    column->addWidget(new MailFailureList(owner.alerts()));
 
     // Load: at the main window's position. The opener's populateMe fills it,
     // on the first opening as on every other.
@@ -105,13 +107,13 @@ QWidget *frmControl::buildConfigurationFrame()
 
     connect(
         m_btnBrowseAudio, &QPushButton::clicked, this, [this] { browse(m_tAudio, audioFilter); });
+    // A program path with a blank goes in quoted, so that it stays one word.
     connect(m_btnBrowseProgram, &QPushButton::clicked, this,
-        [this] { browse(m_tProgram, programFilter); });
+        [this] { browse(m_tProgram, programFilter, &AlertDispatch::quotedProgram); });
     // The tests use what is typed, saved or not.
     connect(m_btnTestAudio, &QPushButton::clicked, this,
         [this] { m_owner.alerts().playWave(m_tAudio->text()); });
-    connect(m_btnTestProgram, &QPushButton::clicked, this,
-        [this] { m_owner.alerts().testShellExecuteAlert(m_tProgram->text()); });
+    connect(m_btnTestProgram, &QPushButton::clicked, this, &frmControl::testProgram);
     connect(btnOk, &QPushButton::clicked, this, &frmControl::saveSettings);
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::hide);
     return frame;
@@ -196,12 +198,22 @@ void frmControl::saveSettings()
         hide();
 }
 
-void frmControl::browse(QLineEdit *box, const QString &filter)
+void frmControl::browse(
+    QLineEdit *box, const QString &filter, const std::function<QString(const QString &)> &asText)
 {
     const std::optional<QString> chosen
         = FileDialog::getOpenFileName(this, QString(), m_owner.store().programDirectory(), filter);
     if (chosen)
-        box->setText(*chosen);
+        box->setText(asText ? asText(*chosen) : *chosen);
+}
+
+void frmControl::testProgram()
+{
+    const QString command = m_tProgram->text();
+    if (!m_owner.alerts().testShellExecuteAlert(command))
+        MessageBox::information(this,
+            QStringLiteral("The program could not be started: ")
+                + AlertDispatch::programOf(command));
 }
 
 void frmControl::runShowingProgress(QLabel *label, const std::function<void()> &function)

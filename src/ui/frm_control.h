@@ -52,7 +52,11 @@ private:
     QWidget *buildConfigurationFrame();
     QWidget *buildAdministrationFrame();
     void fillTimeoutList(const QVariant &timeout);
-    void browse(QLineEdit *box, const QString &filter);
+    // Puts a chosen file into the box, as asText writes it when given.
+    void browse(QLineEdit *box, const QString &filter,
+        const std::function<QString(const QString &)> &asText = {});
+    // Test (program); says so when the program could not be started.
+    void testProgram();
     void clearLogs();
     void compactDatabase();
     void createViewReport();

@@ -13,6 +13,7 @@
 #include "ui/ad_panel.h"
 #include "ui/button_art.h"
 #include "ui/clickable_label.h"
+#include "ui/elided_label.h"
 #include "ui/frm_control.h"
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
@@ -137,7 +138,7 @@ void master::buildWindow()
     m_grid1->viewport()->installEventFilter(this);
     column->addWidget(m_grid1, 1);
 
-    m_lStatus = new QLabel(central);
+    m_lStatus = new ElidedLabel(central);
     m_lStatus->setMinimumHeight(20);
     column->addWidget(m_lStatus);
 

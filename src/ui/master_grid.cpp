@@ -8,7 +8,11 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace sentrel {
 
@@ -19,8 +23,13 @@ QColor colourOf(quint32 rgb)
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
-// Column widths in pixels (the window's layout at 15 twips a pixel).
+// Column widths in pixels (the window's layout at 15 twips a pixel); the Up
+// and Down columns are widened to their captions and five digits.
 constexpr int columnWidths[5] = {0, 233, 33, 36, 160};
+constexpr int upColumn = 2;
+constexpr int downColumn = 3;
+// The widest count a cell shows: counters are 16-bit.
+const QString widestCount = QStringLiteral("32767");
 
 } // namespace
 
@@ -41,6 +50,21 @@ void master::setupGrid()
         if (auto *header = m_grid1->horizontalHeaderItem(column))
             header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
+    // A cell is drawn a grid line narrower than its column; it needs what the
+    // style asks for the widest count, and the header what its caption needs.
+    QStyleOptionViewItem cell;
+    cell.initFrom(m_grid1->viewport());
+    cell.text = widestCount;
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    const int gridLine = m_grid1->showGrid() ? 1 : 0;
+    const int countWidth = m_grid1->style()
+                               ->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), m_grid1)
+                               .width();
+    for (const int column : {upColumn, downColumn})
+        m_grid1->setColumnWidth(column,
+            gridLine
+                + std::max({columnWidths[column], countWidth,
+                    m_grid1->horizontalHeader()->sectionSizeHint(column)}));
     m_grid1->setColumnHidden(0, true);
     m_grid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_rowOfSite.clear();

@@ -12,7 +12,9 @@ namespace sentrel {
 
 bool master::showStatus(const QString &strStatus)
 {
+    // The line shows as much as fits; the tool tip holds the whole text.
     m_lStatus->setText(strStatus);
+    m_lStatus->setToolTip(strStatus);
     m_lStatus->repaint();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "ui/button_art.h"
 #include "ui/master.h"
 #include "ui/message_box.h"
+#include "ui/startup_message.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -84,8 +85,7 @@ int runApplication(int argc, char *argv[])
                 if (quitAfterStart)
                     QTimer::singleShot(0, window.get(), &QWidget::close);
             } catch (const StoreError &failure) {
-                MessageBox::information(
-                    nullptr, QStringLiteral("Sentrel cannot open its data:\n") + failure.message());
+                MessageBox::information(nullptr, cannotOpenDataText(programDirectory, failure));
                 QApplication::exit(1);
             }
         });

@@ -93,6 +93,27 @@ TEST_P(LoadFromUrlTest, ShowsLoadingThenThePageAndStoresItOnlyOnOk)
 INSTANTIATE_TEST_SUITE_P(Then, LoadFromUrlTest, ::testing::Values(false, true),
     [](const auto &info) { return info.param ? "Ok" : "Cancel"; });
 
+// While the page is on its way the box holds only a placeholder: OK cannot
+// store it, Cancel stays.
+TEST_F(ContentTest, OkIsDisabledWhileLoadFromUrlRuns)
+{
+    server.setAnswerDelayMs(500);
+    QPointer<frmContent> dialog = openContent();
+    ASSERT_NE(dialog, nullptr);
+
+    dialog->btnLoad()->click();
+    EXPECT_FALSE(dialog->btnOk()->isEnabled());
+    EXPECT_TRUE(dialog->btnCancel()->isEnabled());
+    QTest::mouseClick(dialog->btnOk(), Qt::LeftButton);
+    EXPECT_EQ(store().getContentCompare(id), reference);
+    ASSERT_FALSE(dialog.isNull());
+
+    ASSERT_TRUE(waitUntil([&] { return dialog->content == servedPage; }));
+    EXPECT_TRUE(dialog->btnOk()->isEnabled());
+    dialog->btnOk()->click();
+    EXPECT_EQ(store().getContentCompare(id), servedPage);
+}
+
 struct EditCase
 {
     const char *name;

@@ -2,7 +2,10 @@
 // tests of the alert sound and program, and the administration functions.
 #include "dialog_fixture.h"
 
+#include "alerts/alert_dispatch.h"
 #include "store/product_site.h"
+#include "store/timestamp.h"
+#include "support/smtp_server.h"
 #include "ui/frm_control.h"
 
 #include <QCheckBox>
@@ -211,6 +214,72 @@ INSTANTIATE_TEST_SUITE_P(Answers, BrowseTest,
         BrowseCase{"ProgramChosen", false, BrowseCase::ExistingFile},
         BrowseCase{"ProgramCancelled", false, BrowseCase::Cancel},
         BrowseCase{"ProgramMissing", false, BrowseCase::MissingFile}));
+
+// A program whose path holds a blank goes into the box quoted, so that Test
+// (and the alert) start it whole.
+TEST_F(SetupTest, BrowseQuotesAProgramPathWithABlankAndTestStartsIt)
+{
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"my tools"_s));
+    const QString program = QFileInfo(dir.file(u"my tools/page me.sh"_s)).absoluteFilePath();
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    FileDialog::setNextFileName(program);
+
+    dialog->btnBrowseProgram()->click();
+    EXPECT_EQ(dialog->tProgram()->text(), u"\""_s + program + u"\""_s);
+    dialog->btnTestProgram()->click();
+
+    ASSERT_EQ(system.programs.size(), 1);
+    EXPECT_EQ(system.programs.constFirst().program, program);
+    EXPECT_TRUE(system.programs.constFirst().arguments.isEmpty());
+    EXPECT_EQ(messages(), QStringList());
+}
+
+TEST_F(SetupTest, TestSaysWhenTheProgramCouldNotBeStarted)
+{
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    system.startProgramAnswer = false;
+    dialog->tProgram()->setText(u"/no/such/page-me ~url~"_s);
+
+    dialog->btnTestProgram()->click();
+
+    EXPECT_EQ(messages(), QStringList{u"The program could not be started: /no/such/page-me"_s});
+}
+
+// The latest alert mails that failed are listed, newest first, also while
+// the dialog is open.
+TEST_F(SetupTest, ListsTheAlertMailsThatFailed)
+{
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    auto *list = dialog->findChild<QListWidget *>(u"lbMailFailures"_s);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 0);
+    const qint16 id = store().addSite();
+    store().updateSites(id, u"http://shop.example/"_s, u"GET"_s, true, 10, true,
+        u"ops@example.org"_s, QString(), QString());
+    store().saveFile(dir.file(u"email.txt"_s), u"~url~ is down"_s);
+    store().setControl(u"cEmail"_s, true);
+    store().setControl(
+        u"smtp"_s, QString(u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort())));
+    int done = 0;
+
+    window->alerts().sendAlerts(id, [&done] { ++done; });
+    ASSERT_TRUE(waitUntil([&] { return done == 1; }));
+    clock.advanceSeconds(60);
+    window->alerts().sendAlerts(id, [&done] { ++done; });
+    ASSERT_TRUE(waitUntil([&] { return done == 2; }));
+
+    ASSERT_EQ(list->count(), 2);
+    const QString newest = list->item(0)->text();
+    EXPECT_TRUE(newest.contains(u"http://shop.example/"_s)) << newest.toStdString();
+    EXPECT_TRUE(newest.contains(u"Connection refused"_s)) << newest.toStdString();
+    EXPECT_TRUE(newest.contains(timestamp::toGeneralText(clock.nowUtc()))) << newest.toStdString();
+}
 
 TEST_F(SetupTest, TheTestButtonsUseWhatIsTypedSavedOrNot)
 {

@@ -7,11 +7,13 @@
 #include "store/timestamp.h"
 #include "ui/picture_button.h"
 #include "ui/site.h"
+#include "ui/startup_message.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyleOptionViewItem>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -82,6 +84,56 @@ TEST_F(MasterTest, StartUpFillsTheGridInSiteOrderAndColoursEachRowByItsState)
         EXPECT_EQ(cellColour(row, 1), s.colour);
     }
     EXPECT_EQ(status(), u"Ready ..."_s);
+}
+
+// The Up and Down columns show their captions and a five-digit count whole.
+TEST_F(MasterTest, TheCountColumnsFitTheirCaptionsAndFiveDigits)
+{
+    const qint16 id = addSite(u"http://site.example/"_s);
+    database().connection().run(
+        u"update sites set success = 32767, failure = 32767 where idSite = ?"_s, {id});
+    openShown();
+
+    ASSERT_EQ(cell(0, 2), u"32767"_s);
+    QStyleOptionViewItem option;
+    option.initFrom(grid().viewport());
+    option.widget = &grid();
+    for (const int column : {2, 3}) {
+        SCOPED_TRACE(column);
+        const QModelIndex count = grid().model()->index(0, column);
+        // The cell as drawn: the column less its grid line.
+        const int cellWidth = grid().visualItemRect(grid().item(0, column)).width();
+        EXPECT_GE(cellWidth, grid().horizontalHeader()->sectionSizeHint(column));
+        EXPECT_GE(cellWidth, grid().itemDelegate()->sizeHint(option, count).width());
+    }
+}
+
+// A long status text is cut with an ellipsis to the line's width; it never
+// makes the window wider, nor its minimum width larger.
+TEST_F(MasterTest, ALongStatusTextNeverWidensTheWindow)
+{
+    master::Setup withNotice = setup();
+    withNotice.startupNotice = u"The password key is kept in a file: no secret store answered "
+                               "on this desktop session, so ~/.config/Sentrel/Sentrel/password.key"
+                               " holds it, readable only by you."_s;
+    window = std::make_unique<master>(withNotice);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), waitMs));
+    const int width = window->width();
+    EXPECT_LT(window->minimumSizeHint().width(), 700);
+
+    const QString url = u"http://very-long-host-name.example/"_s + QString(417, u'x');
+    window->showStatus(u"Testing: "_s + url);
+    processPendingEvents();
+
+    EXPECT_EQ(window->width(), width);
+    EXPECT_LT(window->minimumSizeHint().width(), 700);
+    EXPECT_LT(window->minimumWidth(), 700);
+    EXPECT_EQ(status(), u"Testing: "_s + url) << "the whole text stays the label's text";
+    const QString shown = window->lStatus()->property("displayedText").toString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(window->lStatus()->fontMetrics().horizontalAdvance(shown),
+        window->lStatus()->contentsRect().width());
 }
 
 TEST_F(MasterTest, BrightenLightensOneRowByThirtyTwoAndDarkensItBack)
@@ -318,6 +370,26 @@ TEST_F(MasterTest, UnusableDatabaseMakesStartUpFailWithAStoreError)
         QDir(dir.file(u"sentrel.db"_s)).removeRecursively();
         c.spoil();
         EXPECT_THROW(master{setup()}, StoreError);
+    }
+}
+
+// The message start-up shows then names the database file and says what to do.
+TEST_F(MasterTest, AnUnusableDatabaseIsNamedWithWhatToDo)
+{
+    {
+        QFile file(dir.file(u"sentrel.db"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("this is not a database\n").repeated(200));
+    }
+    try {
+        master window(setup());
+        FAIL() << "the database opened";
+    } catch (const StoreError &failure) {
+        const QString text = cannotOpenDataText(dir.path(), failure);
+        EXPECT_TRUE(text.contains(QDir(dir.path()).absoluteFilePath(u"sentrel.db"_s)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(failure.message())) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"move it aside"_s)) << text.toStdString();
     }
 }
 
