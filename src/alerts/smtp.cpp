@@ -196,7 +196,7 @@ void smtp::dataArrival()
             const SmtpReplyReader::Status status = m_reader.feed(rest, &used);
             rest = rest.sliced(used);
             if (status == SmtpReplyReader::Status::Flood) {
-                noteFailure(QStringLiteral("the reply passes %1 bytes a line or %2 lines")
+                noteFailure(QStringLiteral("the reply exceeds %1 bytes a line or %2 lines")
                                 .arg(SmtpReplyReader::maxLineBytes)
                                 .arg(SmtpReplyReader::maxLines));
                 end(false);

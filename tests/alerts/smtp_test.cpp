@@ -297,7 +297,7 @@ TEST_P(SmtpFloodTest, FailsAtOnceAndHangsUp)
     EXPECT_FALSE(send(fixtureServer()));
     waitConnectionsClosed();
 
-    EXPECT_EQ(mailer.failure(), u"MAIL FROM: the reply passes 1000 bytes a line or 100 lines"_s);
+    EXPECT_EQ(mailer.failure(), u"MAIL FROM: the reply exceeds 1000 bytes a line or 100 lines"_s);
     EXPECT_FALSE(server.received().contains("RCPT")) << "nothing more is sent";
 }
 
