@@ -66,6 +66,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     m_chunkPosition = 0;
     m_receiving = false;
     m_timedOut = false;
+    m_bodyFed = false;
     m_decoder.reset();
 
     const QUrl url(m_url.trimmed());
@@ -151,7 +152,9 @@ void Inet::onMetaData()
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
-    if (!m_decoder) {
+    // The headers that count are those of the answer whose body comes: a
+    // redirect followed before it has none.
+    if (!m_bodyFed) {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         m_decoder = std::make_unique<ContentDecoder>(reply->rawHeader("Content-Encoding"),
             m_headOnly || !length.isValid() ? -1 : length.toLongLong());
@@ -182,6 +185,7 @@ bool Inet::feedBody(QNetworkReply &reply)
         const QByteArray piece = reply.read(readPieceBytes);
         if (piece.isEmpty())
             break;
+        m_bodyFed = true;
         if (!m_decoder->feed(piece))
             return false;
     }

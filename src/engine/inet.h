@@ -122,6 +122,7 @@ private:
     bool m_receiving = false;
     bool m_timedOut = false;
     bool m_headOnly = false; // a HEAD request: no body comes
+    bool m_bodyFed = false; // bytes of the body have gone into the decoder
     std::unique_ptr<ContentDecoder> m_decoder; // the body of the running request
     QString m_body;
     qsizetype m_chunkPosition = 0;

@@ -4,6 +4,7 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QUrl>
 
 #include <memory>
 
@@ -280,6 +281,16 @@ INSTANTIATE_TEST_SUITE_P(Codings, InetEncodingTest,
     ::testing::Values(EncodingCase{"Gzip", u"gzip"_s}, EncodingCase{"Deflate", u"deflate"_s},
         EncodingCase{"RawDeflate", u"raw-deflate"_s}, EncodingCase{"Identity", u"identity"_s}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(InetTest, ACompressedPageBehindARedirectArrivesDecoded)
+{
+    const QString target
+        = QString::fromLatin1(QUrl::toPercentEncoding(u"/encoded?coding=gzip&bytes=300000"_s));
+
+    ASSERT_EQ(run(server.url(u"/redirect?to="_s + target)), Inet::icResponseCompleted);
+
+    EXPECT_TRUE(sameText(readBody(), QString::fromLatin1(HttpServer::bigBody(300000))));
+}
 
 TEST_F(InetTest, OffersOnlyTheEncodingsItDecodes)
 {
