@@ -80,17 +80,21 @@ bool ContentDecoder::feed(const QByteArray &bytes)
         return false;
     if (bytes.isEmpty())
         return true;
-    return m_inflater ? inflateBytes(bytes) : append(bytes.constData(), bytes.size());
+    return m_inflater ? inflateBytes(bytes) : append(bytes);
 }
 
-bool ContentDecoder::append(const char *data, qint64 size)
+bool ContentDecoder::append(const QByteArray &piece)
 {
-    if (m_body.size() + size > m_limit) {
+    if (m_size + piece.size() > m_limit) {
         m_fault = Fault::TooLarge;
-        m_body.clear();
+        m_pieces.clear();
+        m_size = 0;
         return false;
     }
-    m_body.append(data, size);
+    // Kept in pieces: a growing buffer would copy itself, and hold twice
+    // its size for a moment, each time it grew.
+    m_pieces.append(piece);
+    m_size += piece.size();
     return true;
 }
 
@@ -132,7 +136,7 @@ bool ContentDecoder::inflateBytes(const QByteArray &bytes)
         in.stream.avail_out = sizeof piece;
         const int result = inflate(&in.stream, Z_NO_FLUSH);
         const qint64 produced = qint64(sizeof piece) - in.stream.avail_out;
-        if (produced > 0 && !append(piece, produced))
+        if (produced > 0 && !append(QByteArray(piece, produced)))
             return false;
         if (result == Z_STREAM_END) {
             in.ended = true;
@@ -183,7 +187,16 @@ QString ContentDecoder::faultText() const
 
 QByteArray ContentDecoder::takeBody()
 {
-    return std::exchange(m_body, {});
+    QByteArray body;
+    if (m_pieces.size() == 1) {
+        body = m_pieces.takeFirst();
+    } else {
+        body.reserve(m_size);
+        while (!m_pieces.isEmpty())
+            body += m_pieces.takeFirst(); // each piece goes as soon as it is copied
+    }
+    m_size = 0;
+    return body;
 }
 
 } // namespace sentrel

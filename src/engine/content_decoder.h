@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -39,19 +40,23 @@ public:
     bool finish();
 
     Fault fault() const { return m_fault; }
+    // Whether the body is unpacked (gzip or deflate); how much is decoded so far.
+    bool isCompressed() const { return m_inflater != nullptr; }
+    qint64 size() const { return m_size; }
     // Why the body was refused, for the failure text of the check.
     QString faultText() const;
     // The decoded body; the decoder is empty afterwards.
     QByteArray takeBody();
 
 private:
-    bool append(const char *data, qint64 size);
+    bool append(const QByteArray &piece);
     bool inflateBytes(const QByteArray &bytes);
 
     class Inflater;
     std::unique_ptr<Inflater> m_inflater; // null for a body kept as it came
     QByteArray m_coding;
-    QByteArray m_body;
+    QList<QByteArray> m_pieces; // the decoded body so far
+    qint64 m_size = 0;
     qint64 m_limit;
     Fault m_fault = Fault::None;
 };

@@ -11,13 +11,21 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace sentrel {
 
 namespace {
 
-// A body is taken from Qt Network in pieces of at most this size.
+// A body is taken from Qt Network in pieces of at most this size; a
+// compressed one in small pieces, since one byte of it may unpack to a
+// thousand.
 constexpr qint64 readPieceBytes = 64 * 1024;
+constexpr qint64 compressedPieceBytes = 1024;
+// At most this much of a body is decoded in one turn of the event loop, so
+// that a compression bomb does not hold the loop (and with it the throttle
+// of every other transfer) while it unpacks.
+constexpr qint64 decodedBytesPerTurn = 1024 * 1024;
 // As browsers do: more redirects than this are a loop.
 constexpr int maxRedirects = 20;
 
@@ -45,6 +53,8 @@ Inet::Inet(QNetworkAccessManager *manager, QObject *parent) : QObject(parent), m
 {
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &Inet::onTimeout);
+    m_nextTurn.setSingleShot(true);
+    connect(&m_nextTurn, &QTimer::timeout, this, &Inet::pumpBody);
 }
 
 Inet::~Inet()
@@ -67,6 +77,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     m_receiving = false;
     m_timedOut = false;
     m_bodyFed = false;
+    m_replyFinished = false;
     m_decoder.reset();
 
     const QUrl url(m_url.trimmed());
@@ -109,6 +120,14 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     m_reply = isFile ? m_manager->get(request)
                      : m_manager->sendCustomRequest(request, operation.toLatin1(), body);
     m_reply->setReadBufferSize(readBufferBytes);
+    // Qt Network bounds its own reading of the socket by the read buffer size
+    // only when the size is set once the request is under way: set only
+    // before, it bounds what is handed over here, and the rest of a fast body
+    // piles up unread. So it is set again when the request has gone out.
+    connect(m_reply, &QNetworkReply::requestSent, this, [this] {
+        if (m_reply)
+            m_reply->setReadBufferSize(readBufferBytes);
+    });
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Inet::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &Inet::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &Inet::onFinished);
@@ -121,6 +140,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
 void Inet::Cancel()
 {
     m_timeout.stop();
+    m_nextTurn.stop();
     m_openUrlDone = nullptr;
     m_decoder.reset();
     if (QNetworkReply *reply = m_reply) {
@@ -171,25 +191,38 @@ void Inet::onMetaData()
 
 void Inet::onReadyRead()
 {
-    if (QNetworkReply *reply = m_reply; reply && !feedBody(*reply))
-        refuseBody();
+    if (!m_nextTurn.isActive())
+        pumpBody();
 }
 
-// Moves what has arrived of the body into the decoder; false once the decoder
-// refuses it.
-bool Inet::feedBody(QNetworkReply &reply)
+// Decodes what has arrived of the body, up to a turn's share; more waits for
+// the next turn. Once all is in and decoded, the request completes.
+void Inet::pumpBody()
 {
+    QNetworkReply *reply = m_reply;
+    if (!reply)
+        return;
     if (!m_decoder)
-        m_decoder = std::make_unique<ContentDecoder>(reply.rawHeader("Content-Encoding"));
-    while (reply.bytesAvailable() > 0) {
-        const QByteArray piece = reply.read(readPieceBytes);
-        if (piece.isEmpty())
+        m_decoder = std::make_unique<ContentDecoder>(reply->rawHeader("Content-Encoding"));
+    // A plain body is only copied: all that has arrived is taken at once.
+    const bool compressed = m_decoder->isCompressed();
+    const qint64 piece = compressed ? compressedPieceBytes : readPieceBytes;
+    const qint64 until
+        = compressed ? m_decoder->size() + decodedBytesPerTurn : std::numeric_limits<qint64>::max();
+    while (reply->bytesAvailable() > 0 && m_decoder->size() < until) {
+        const QByteArray bytes = reply->read(piece);
+        if (bytes.isEmpty())
             break;
         m_bodyFed = true;
-        if (!m_decoder->feed(piece))
-            return false;
+        if (!m_decoder->feed(bytes)) {
+            refuseBody();
+            return;
+        }
     }
-    return true;
+    if (reply->bytesAvailable() > 0)
+        m_nextTurn.start(0);
+    else if (m_replyFinished)
+        completeBody();
 }
 
 void Inet::refuseBody()
@@ -197,6 +230,7 @@ void Inet::refuseBody()
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     m_timeout.stop();
+    m_nextTurn.stop();
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
@@ -241,22 +275,35 @@ void Inet::onFinished()
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
-    m_reply = nullptr;
     m_timeout.stop();
+    if (!m_timedOut && isWholeAnswer(*reply)) {
+        // The rest of the body may still wait to be decoded.
+        m_replyFinished = true;
+        if (!m_nextTurn.isActive())
+            pumpBody();
+        return;
+    }
+    m_reply = nullptr;
+    m_nextTurn.stop();
     reply->deleteLater();
     auto done = std::move(m_openUrlDone);
     m_openUrlDone = nullptr;
+    m_decoder.reset();
+    if (m_timedOut)
+        fail(QNetworkReply::TimeoutError, timeoutText(m_timeoutSeconds));
+    else
+        fail(reply->error(), failureText(*reply));
+    reportError(std::move(done));
+}
 
-    if (m_timedOut || !isWholeAnswer(*reply)) {
-        m_decoder.reset();
-        if (m_timedOut)
-            fail(QNetworkReply::TimeoutError, timeoutText(m_timeoutSeconds));
-        else
-            fail(reply->error(), failureText(*reply));
-        reportError(std::move(done));
-        return;
-    }
-    if (!feedBody(*reply) || !m_decoder->finish()) {
+void Inet::completeBody()
+{
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    auto done = std::move(m_openUrlDone);
+    m_openUrlDone = nullptr;
+    if (!m_decoder->finish()) {
         failOnBody();
         reportError(std::move(done));
         return;

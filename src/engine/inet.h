@@ -105,15 +105,17 @@ private:
     void fail(int code, const QString &text);
     // Ends the request in state 11 with the code and text already set.
     void reportError(std::function<void(const QByteArray &, bool)> done);
+    void pumpBody();
+    void completeBody();
     // Aborts the running request because of its body and reports why.
     void refuseBody();
     // Sets code and text from the decoder's refusal.
     void failOnBody();
-    bool feedBody(QNetworkReply &reply);
 
     QNetworkAccessManager *m_manager;
     QPointer<QNetworkReply> m_reply;
     QTimer m_timeout;
+    QTimer m_nextTurn; // decodes more of the body at the next turn of the event loop
     int m_timeoutSeconds = defaultTimeoutSeconds;
     QString m_url;
     QString m_userName;
@@ -123,6 +125,7 @@ private:
     bool m_timedOut = false;
     bool m_headOnly = false; // a HEAD request: no body comes
     bool m_bodyFed = false; // bytes of the body have gone into the decoder
+    bool m_replyFinished = false; // all of a whole answer is in; decoding may go on
     std::unique_ptr<ContentDecoder> m_decoder; // the body of the running request
     QString m_body;
     qsizetype m_chunkPosition = 0;

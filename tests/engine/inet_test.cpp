@@ -258,6 +258,7 @@ struct EncodingCase
 {
     const char *name;
     QString coding;
+    qint64 bytes = 300000;
 };
 
 void PrintTo(const EncodingCase &c, std::ostream *os)
@@ -271,15 +272,18 @@ class InetEncodingTest : public InetTest, public ::testing::WithParamInterface<E
 
 TEST_P(InetEncodingTest, ACompressedPageArrivesDecoded)
 {
-    ASSERT_EQ(run(server.url(u"/encoded?bytes=300000&coding="_s + GetParam().coding)),
+    const EncodingCase c = GetParam();
+    ASSERT_EQ(run(server.url(u"/encoded?bytes=%1&coding=%2"_s.arg(c.bytes).arg(c.coding))),
         Inet::icResponseCompleted);
 
-    EXPECT_TRUE(sameText(readBody(), QString::fromLatin1(HttpServer::bigBody(300000))));
+    EXPECT_TRUE(sameText(readBody(), QString::fromLatin1(HttpServer::bigBody(c.bytes))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Codings, InetEncodingTest,
     ::testing::Values(EncodingCase{"Gzip", u"gzip"_s}, EncodingCase{"Deflate", u"deflate"_s},
-        EncodingCase{"RawDeflate", u"raw-deflate"_s}, EncodingCase{"Identity", u"identity"_s}),
+        EncodingCase{"RawDeflate", u"raw-deflate"_s}, EncodingCase{"Identity", u"identity"_s},
+        // More than is unpacked in one turn of the event loop.
+        EncodingCase{"GzipOf5MB", u"gzip"_s, 5'000'000}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(InetTest, ACompressedPageBehindARedirectArrivesDecoded)
