@@ -73,6 +73,9 @@ master::master(const Setup &setup)
     m_footer->setText(QStringLiteral("Sentrel watches your sites while this window is open."));
     if (!setup.startupNotice.isEmpty())
         showStatus(QStringLiteral("Ready ... ") + setup.startupNotice);
+    // Said once, when the window is up: passwords saved under a key that is gone.
+    if (const QString lost = m_store->unreadablePasswordsNotice(); !lost.isEmpty())
+        QTimer::singleShot(0, this, [this, lost] { MessageBox::information(this, lost); });
 }
 
 master::~master()

@@ -1,5 +1,6 @@
 #include "ui/startup.h"
 
+#include "store/instance_lock.h"
 #include "store/password_key.h"
 #include "store/program_directory.h"
 #include "store/store_error.h"
@@ -39,6 +40,31 @@ bool displayIsMissing(int argc, char *argv[])
 #endif
 }
 
+// Says why this start cannot use its program directory, on stderr and in a box.
+void refuse(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    MessageBox::information(nullptr, message);
+}
+
+// One program per program directory. Answers 0 when this start holds it; else
+// the copy that does is asked to come to the front, and the exit code.
+int claimProgramDirectory(InstanceLock &instance)
+{
+    switch (instance.claim()) {
+    case InstanceLock::Claim::Taken:
+        return 0;
+    case InstanceLock::Claim::HeldByAnother:
+        instance.askHolderToShow();
+        refuse(instance.alreadyRunningMessage());
+        return InstanceLock::heldExitCode;
+    case InstanceLock::Claim::Failed:
+        break;
+    }
+    refuse(QStringLiteral("Sentrel cannot use its data:\n") + instance.errorString());
+    return 1;
+}
+
 } // namespace
 
 int runApplication(int argc, char *argv[])
@@ -61,8 +87,21 @@ int runApplication(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon(64))));
     QApplication::setDesktopFileName(QStringLiteral("sentrel"));
 
+    if (quitAfterStart)
+        MessageBox::setCloseAtOnce(true);
+
     const QString programDirectory = resolveProgramDirectory(QApplication::applicationDirPath());
+    InstanceLock instance(programDirectory);
+    if (const int refused = claimProgramDirectory(instance); refused != 0)
+        return refused;
     std::unique_ptr<master> window;
+    QObject::connect(&instance, &InstanceLock::showRequested, &app, [&window] {
+        if (!window)
+            return;
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
 
     // The password key comes first (the secret store answers asynchronously);
     // the window opens once it is there.

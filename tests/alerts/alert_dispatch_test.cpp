@@ -1,6 +1,6 @@
+#include "alert_test_support.h"
 #include "alerts/alert_dispatch.h"
 #include "alerts/local_machine.h"
-#include "alert_test_support.h"
 #include "store/product_site.h"
 #include "store/timestamp.h"
 #include "support/recording_system.h"
@@ -182,9 +182,8 @@ TEST_P(AlertUnsentMailTest, SoundAndProgramStillFollow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, AlertUnsentMailTest,
-    ::testing::Values(
-        UnsentMailCase{"TemplateMissing",
-            [](AlertTest &t) { QFile::remove(t.dir.file(u"email.txt"_s)); }, false},
+    ::testing::Values(UnsentMailCase{"TemplateMissing",
+                          [](AlertTest &t) { QFile::remove(t.dir.file(u"email.txt"_s)); }, false},
         UnsentMailCase{"TemplateUnreadable",
             [](AlertTest &t) {
                 QFile::remove(t.dir.file(u"email.txt"_s));
@@ -239,7 +238,8 @@ TEST_F(AlertTest, AlertsForSeveralSitesGoOutOneAfterTheOther)
 
 TEST_F(AlertTest, ValuesNeverAddOrChangeProgramArguments)
 {
-    const QString hostileUrl = u"http://x.example/a b \"quoted\" 'single'; rm -rf ~ && echo $HOME"_s;
+    const QString hostileUrl
+        = u"http://x.example/a b \"quoted\" 'single'; rm -rf ~ && echo $HOME"_s;
     const qint16 id = addSite(hostileUrl, false, u"ops@example.org; reboot"_s);
     switchOn(false, false, true);
     store->setControl(u"program"_s,
@@ -332,6 +332,19 @@ TEST_P(PlayWaveTest, AnswersWhetherTheSoundStarted)
 INSTANTIATE_TEST_SUITE_P(Answers, PlayWaveTest,
     ::testing::Values(PlayCase{true, 1}, PlayCase{false, 0}),
     [](const auto &info) { return std::string(info.param.played ? "Played" : "NotPlayed"); });
+
+TEST_F(AlertTest, NeverPlaysADatabaseFile)
+{
+    QDir().mkpath(dir.file(u"sounds"_s));
+    for (const char *name : {"backup.db", "temp.db-journal"}) {
+        QFile file(dir.file(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const char *name : {"sentrel.db", "sentrel.db-wal", "sentrel.db-shm", "backup.db",
+             "temp.db-journal", "sounds/../sentrel.db"})
+        EXPECT_EQ(dispatch.playWave(dir.file(QString::fromLatin1(name))), 0) << name;
+    EXPECT_EQ(system.sounds, QStringList());
+}
 
 struct OpenCase
 {

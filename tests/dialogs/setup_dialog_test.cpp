@@ -3,15 +3,21 @@
 #include "dialog_fixture.h"
 
 #include "store/product_site.h"
+#include "support/sqlite_probe.h"
 #include "ui/frm_control.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 
 #include <functional>
 
@@ -211,6 +217,52 @@ INSTANTIATE_TEST_SUITE_P(Answers, BrowseTest,
         BrowseCase{"ProgramChosen", false, BrowseCase::ExistingFile},
         BrowseCase{"ProgramCancelled", false, BrowseCase::Cancel},
         BrowseCase{"ProgramMissing", false, BrowseCase::MissingFile}));
+
+// On Linux closing any descriptor of a file drops every lock the process holds
+// on it: a file dialog that read the database files to learn their type would
+// leave the store's connection without its locks.
+TEST_F(SetupTest, BrowsingTheProgramDirectoryKeepsTheDatabaseLocks)
+{
+    addSite(u"http://a.example/"_s);
+    const QString database = store().databasePath();
+    ASSERT_TRUE(QFile::exists(database + u"-wal"_s));
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+
+    // The real dialog, closed once it has listed every database file with its type.
+    FileDialog::setTesting(false);
+    bool listedEveryFile = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *fileDialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *model = fileDialog ? fileDialog->findChild<QFileSystemModel *>() : nullptr;
+        if (!model)
+            return;
+        listedEveryFile = true;
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            const QModelIndex file = model->index(database + QLatin1String(suffix));
+            listedEveryFile = listedEveryFile && file.isValid() && !model->type(file).isEmpty();
+        }
+        if (listedEveryFile || waited.elapsed() > waitMs)
+            fileDialog->reject();
+    });
+    poll.start();
+    dialog->btnBrowseProgram()->click();
+    poll.stop();
+    FileDialog::setTesting(true);
+    ASSERT_TRUE(listedEveryFile);
+
+    // Another program opens and closes the database: the log stays, as the
+    // store's connection still holds its locks.
+    EXPECT_EQ(probeDatabase(database, u"select count(*) from sites"_s), u"1"_s);
+    EXPECT_TRUE(QFile::exists(database + u"-wal"_s));
+    // A change made afterwards reaches every other program.
+    addSite(u"http://b.example/"_s);
+    EXPECT_EQ(probeDatabase(database, u"select count(*) from sites"_s), u"2"_s);
+}
 
 TEST_F(SetupTest, TheTestButtonsUseWhatIsTypedSavedOrNot)
 {
