@@ -116,6 +116,8 @@ void smtp::sendEmail(const QString &smtpServer, const QString &mTo, const QStrin
         buildMessage(mTo, mFrom, mSubject, mMsg),
         "QUIT\r\n",
     };
+    m_steps = {QStringLiteral("HELO"), QStringLiteral("MAIL FROM"), QStringLiteral("RCPT TO"),
+        QStringLiteral("DATA"), QStringLiteral("message"), QStringLiteral("QUIT")};
     m_nextCommand = -1;
     m_buffer.clear();
     m_done = std::move(done);
@@ -157,10 +159,18 @@ void smtp::dataArrival()
     replyComplete();
 }
 
+QString smtp::currentStep() const
+{
+    if (m_nextCommand < 0 || m_steps.isEmpty())
+        return QStringLiteral("greeting");
+    return m_steps.at(qMin<qsizetype>(m_nextCommand, m_steps.size() - 1));
+}
+
 void smtp::replyComplete()
 {
     if (!m_active)
         return;
+    Q_EMIT replyReceived(currentStep(), winsockData);
     if (m_nextCommand >= 0 && winsockResponseCode >= 500)
         m_result = false;
     ++m_nextCommand;

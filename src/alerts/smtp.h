@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -54,6 +55,14 @@ public:
 
     QTcpSocket &Winsock1() { return m_socket; }
 
+    // The step whose reply is awaited (or was when the conversation ended):
+    // "greeting", "HELO", "MAIL FROM", "RCPT TO", "DATA", "message", "QUIT".
+    QString currentStep() const;
+
+Q_SIGNALS:
+    // A step's whole reply came. The mailer must not be destroyed from here.
+    void replyReceived(const QString &step, const QString &reply);
+
 private:
     void onConnected();
     void onSocketError();
@@ -69,6 +78,7 @@ private:
     QString m_homePageUrl;
     QString m_localHostName;
     QList<QByteArray> m_commands; // HELO, then the five commands
+    QStringList m_steps; // the name of each command
     int m_nextCommand = -1; // -1 while the greeting is awaited
     QByteArray m_buffer;
     bool m_result = true;

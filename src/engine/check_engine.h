@@ -75,6 +75,9 @@ Q_SIGNALS:
     void statusText(const QString &text);
     void brighten(qint16 idSite, bool lighter);
     void siteRowChanged(qint16 idSite);
+    // A site's result is recorded (log row, status, counter): up or down, and
+    // the failure text of its request, empty when the request got an answer.
+    void siteChecked(qint16 idSite, const QString &url, bool up, const QString &failure);
     void progressBarChanged(int width);
     // The six bars of the lights: red upper, red lower, yellow upper, yellow
     // lower, green upper, green lower.

@@ -157,6 +157,7 @@ void CheckEngine::takeResult(int slot)
         = m_store.testSite(id, m_siteContent[k], m_siteErrCode[k], m_siteErrDescription[k]);
     recordResult(id, up, [this, slot] { m_socketDone[slot] = false; });
     commitBatch();
+    Q_EMIT siteChecked(id, m_passSites[k].url, up, m_siteErrDescription[k]);
 }
 
 void CheckEngine::commitBatch()

@@ -3,8 +3,10 @@
 #include "ui/frm_control.h"
 
 #include "alerts/alert_dispatch.h"
+#include "alerts/test_mail.h"
 #include "report/status_report.h"
 #include "store/m.h"
+#include "store/product_site.h"
 #include "ui/file_dialog.h"
 #include "ui/guarded.h"
 #include "ui/master.h"
@@ -19,6 +21,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace sentrel {
 
@@ -60,6 +64,10 @@ QWidget *frmControl::buildConfigurationFrame()
     m_tSmtp = new QLineEdit;
     m_tSmtp->setToolTip(QStringLiteral("The mail server: a host name or address, port 25, or "
                                        "host:port (mail.example.org:2525, [::1]:2525)"));
+    m_btnSendTestMail = new QPushButton(QStringLiteral("Send Test E-mail"));
+    m_btnSendTestMail->setObjectName(QStringLiteral("btnSendTestMail"));
+    m_btnSendTestMail->setToolTip(
+        QStringLiteral("Sends a test mail from and to the Email address through the SMTP server"));
     m_tAudio = new QLineEdit;
     m_tProgram = new QLineEdit;
     m_btnBrowseAudio = new QPushButton(QStringLiteral("Browse"));
@@ -85,7 +93,8 @@ QWidget *frmControl::buildConfigurationFrame()
         return row;
     };
     addRow(QStringLiteral("Email"), m_tEmail);
-    addRow(QStringLiteral("SMTP"), m_tSmtp);
+    const int smtpRow = addRow(QStringLiteral("SMTP"), m_tSmtp);
+    grid->addWidget(m_btnSendTestMail, smtpRow, 2, 1, 2);
     const int audioRow = addRow(QStringLiteral("Audio"), m_tAudio);
     grid->addWidget(m_btnBrowseAudio, audioRow, 2);
     grid->addWidget(m_btnTestAudio, audioRow, 3);
@@ -112,6 +121,7 @@ QWidget *frmControl::buildConfigurationFrame()
         [this] { m_owner.alerts().playWave(m_tAudio->text()); });
     connect(m_btnTestProgram, &QPushButton::clicked, this,
         [this] { m_owner.alerts().testShellExecuteAlert(m_tProgram->text()); });
+    connect(m_btnSendTestMail, &QPushButton::clicked, this, &frmControl::sendTestMail);
     connect(btnOk, &QPushButton::clicked, this, &frmControl::saveSettings);
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::hide);
     return frame;
@@ -202,6 +212,31 @@ void frmControl::browse(QLineEdit *box, const QString &filter)
         = FileDialog::getOpenFileName(this, QString(), m_owner.store().programDirectory(), filter);
     if (chosen)
         box->setText(*chosen);
+}
+
+void frmControl::sendTestMail()
+{
+    if (m_testMail)
+        return;
+    int waitSeconds = 0;
+    guarded(this, [&] {
+        const QList<QListWidgetItem *> selected = m_lbInterval->selectedItems();
+        waitSeconds = selected.isEmpty()
+            ? m_owner.store().getControl(QStringLiteral("timeout")).toInt()
+            : selected.constFirst()->text().toInt();
+    });
+    m_btnSendTestMail->setEnabled(false);
+    m_testMail = new TestMail(m_owner.clock(), this);
+    m_testMail->send(m_tSmtp->text(), m_tEmail->text(), m_tEmail->text(), waitSeconds,
+        homePageUrl(m_owner.store().programDirectory()), [this](const TestMailOutcome &outcome) {
+            std::exchange(m_testMail, nullptr)->deleteLater();
+            m_btnSendTestMail->setEnabled(true);
+            MessageBox::information(this,
+                outcome.sent
+                    ? QStringLiteral("The test e-mail was sent. The server answered:\n")
+                        + outcome.text
+                    : QStringLiteral("The test e-mail could not be sent.\n") + outcome.text);
+        });
 }
 
 void frmControl::runShowingProgress(QLabel *label, const std::function<void()> &function)

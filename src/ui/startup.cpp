@@ -1,5 +1,6 @@
 #include "ui/startup.h"
 
+#include "cli/command_line.h"
 #include "store/instance_lock.h"
 #include "store/password_key.h"
 #include "store/program_directory.h"
@@ -81,8 +82,7 @@ int runApplication(int argc, char *argv[])
     const bool quitAfterStart = qEnvironmentVariable("SENTREL_QUIT_AFTER_START") == u"1";
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Sentrel"));
-    QApplication::setOrganizationName(QStringLiteral("Sentrel"));
+    cli::setApplicationNames();
     QApplication::setApplicationDisplayName(MessageBox::title());
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon(64))));
     QApplication::setDesktopFileName(QStringLiteral("sentrel"));
@@ -90,7 +90,24 @@ int runApplication(int argc, char *argv[])
     if (quitAfterStart)
         MessageBox::setCloseAtOnce(true);
 
-    const QString programDirectory = resolveProgramDirectory(QApplication::applicationDirPath());
+    // Qt has taken its own options (-platform ...); what is left is the program's.
+    const cli::CommandLine command = cli::parseCommandLine(QApplication::arguments());
+    if (command.action != cli::CommandLine::Action::Window) {
+        std::fprintf(stderr, "sentrel: %s\n",
+            (command.error.isEmpty() ? QStringLiteral("that option opens no window")
+                                     : command.error)
+                .toLocal8Bit()
+                .constData());
+        return cli::exitCannotRun;
+    }
+    const QString executableDirectory = QApplication::applicationDirPath();
+    const QString programDirectory = command.dataDirectory.isEmpty()
+        ? resolveProgramDirectory(executableDirectory)
+        : prepareDataDirectory(command.dataDirectory, executableDirectory);
+    if (programDirectory.isEmpty()) {
+        refuse(QStringLiteral("The data directory %1 cannot be made.").arg(command.dataDirectory));
+        return cli::exitCannotRun;
+    }
     InstanceLock instance(programDirectory);
     if (const int refused = claimProgramDirectory(instance); refused != 0)
         return refused;

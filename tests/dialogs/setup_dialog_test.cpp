@@ -3,6 +3,7 @@
 #include "dialog_fixture.h"
 
 #include "store/product_site.h"
+#include "support/smtp_server.h"
 #include "support/sqlite_probe.h"
 #include "ui/frm_control.h"
 
@@ -278,6 +279,40 @@ TEST_F(SetupTest, TheTestButtonsUseWhatIsTypedSavedOrNot)
     EXPECT_EQ(system.programs.constFirst().program, u"/typed/page-me"_s);
     EXPECT_EQ(system.programs.constFirst().arguments, QStringList{productSiteRoot(dir.path())});
     EXPECT_EQ(store().getControl(u"audio"_s).toString(), QString());
+}
+
+// The typed server and sender, saved or not; the window goes on meanwhile.
+TEST_F(SetupTest, SendTestEmailTriesTheTypedSettingsWithoutFreezingTheWindow)
+{
+    SmtpServer mail;
+    ASSERT_TRUE(mail.isListening());
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->tSmtp()->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
+    dialog->tEmail()->setText(u"me@example.com"_s);
+    QPushButton *send = findButton(dialog, u"Send Test E-mail"_s);
+    ASSERT_NE(send, nullptr);
+
+    send->click();
+    EXPECT_FALSE(send->isEnabled()) << "one test mail at a time";
+    EXPECT_EQ(mail.connectionCount(), 0) << "the click returned before the conversation";
+    EXPECT_EQ(messages(), QStringList());
+    ASSERT_TRUE(waitUntil([] { return !messages().isEmpty(); }));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains(u"250 OK"_s)) << messages()[0].toStdString();
+    EXPECT_TRUE(send->isEnabled());
+    ASSERT_EQ(mail.mails().size(), 1);
+    EXPECT_EQ(mail.lastMail().mailFrom, "me@example.com");
+    EXPECT_EQ(mail.lastMail().rcptTo, QList<QByteArray>{"me@example.com"});
+    EXPECT_EQ(store().getControl(u"smtp"_s).toString(), QString()) << "nothing is saved";
+
+    // A server that refuses: the step and its reply.
+    mail.setReply("RCPT", "550 5.1.1 no such mailbox\r\n");
+    MessageBox::clearShownTexts();
+    send->click();
+    ASSERT_TRUE(waitUntil([] { return !messages().isEmpty(); }));
+    EXPECT_TRUE(messages()[0].contains(u"RCPT TO: 550 5.1.1 no such mailbox"_s))
+        << messages()[0].toStdString();
 }
 
 struct AdministrationCase
