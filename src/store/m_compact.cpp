@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <optional>
 
 namespace sentrel {
@@ -22,6 +24,16 @@ void removeDatabaseFile(const QString &path)
 {
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
+}
+
+// Puts a finished file in the place of another in one rename: the other is
+// the old or the new file at every moment.
+void replaceFile(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int error = errno;
+        throw StoreError(StoreError::Kind::File, error, qt_error_string(error));
+    }
 }
 
 // Runs one step of compaction. When it fails, the files compaction has made
@@ -90,24 +102,30 @@ bool m::compact()
         const ExclusiveHold hold(m_conn, m_databasePath);
 
         // The backup: every committed row, the write-ahead log's included,
-        // page for page as the database is now, replacing an older backup.
-        removeDatabaseFile(backupPath);
+        // page for page as the database is now. It is written beside the older
+        // backup and replaces it only once it is whole, so a backup that fails
+        // leaves the older one as it was; once in place it stays, whatever
+        // happens to the steps after it.
+        const QString newBackupPath = backupPath + QStringLiteral(".new");
+        removeDatabaseFile(newBackupPath);
         runStep(QStringLiteral("The backup %1 could not be written: ").arg(backupPath),
-            {backupPath}, [&] {
-                SqliteConnection backup;
-                backup.open(backupPath);
-                m_conn.copyInto(backup);
+            {newBackupPath}, [&] {
+                {
+                    SqliteConnection backup;
+                    backup.open(newBackupPath);
+                    m_conn.copyInto(backup);
+                }
+                replaceFile(newBackupPath, backupPath);
             });
 
         // The compacted copy, then its pages into the database through the
         // engine, in one write transaction: all of them or none.
         removeDatabaseFile(tempPath);
         runStep(QStringLiteral("The compacted copy %1 could not be written: ").arg(tempPath),
-            {tempPath, backupPath},
-            [&] { m_conn.run(QStringLiteral("VACUUM INTO ?"), {tempPath}); });
+            {tempPath}, [&] { m_conn.run(QStringLiteral("VACUUM INTO ?"), {tempPath}); });
         runStep(QStringLiteral("The database is unchanged; the compacted copy could not take "
                                "its place: "),
-            {tempPath, backupPath}, [&] {
+            {tempPath}, [&] {
                 SqliteConnection compacted;
                 compacted.open(tempPath);
                 compacted.copyInto(m_conn);

@@ -246,6 +246,7 @@ struct FullDiskCase
     const char *name;
     const char *fileSuffix; // the file the disk fills up on
     qint64 budgetBytes; // written to it before it fills
+    bool backupWritten; // the disk fills after the new backup is in place
 };
 
 void PrintTo(const FullDiskCase &c, std::ostream *os)
@@ -272,6 +273,12 @@ TEST_P(CompactFullDiskTest, AFailedCompactionRemovesWhatItMadeAndNamesTheSystems
     store->writeLog(1, u"http://a.example/it's"_s, false, 500, u"big"_s, QString(100000, u'y'));
     leaveFreePages();
     const QStringList before = contents();
+    // An older backup, which only a whole new one replaces.
+    {
+        QFile older(dir.file(u"backup.db"_s));
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older backup");
+    }
     const QStringList filesBefore = filesInDirectory();
 
     disk.arm(QString::fromLatin1(GetParam().fileSuffix), GetParam().budgetBytes);
@@ -281,6 +288,13 @@ TEST_P(CompactFullDiskTest, AFailedCompactionRemovesWhatItMadeAndNamesTheSystems
     EXPECT_FALSE(compacted);
     EXPECT_GT(disk.refusedWrites(), 0);
     EXPECT_EQ(filesInDirectory(), filesBefore);
+    if (GetParam().backupWritten) {
+        EXPECT_EQ(countIn(u"backup.db"_s, u"log"_s), 3);
+    } else {
+        QFile older(dir.file(u"backup.db"_s));
+        ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+        EXPECT_EQ(older.readAll(), "older backup");
+    }
     EXPECT_EQ(contents(), before);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(u"Aborting compact:\r\n"_s)) << messages[0].toStdString();
@@ -292,9 +306,9 @@ TEST_P(CompactFullDiskTest, AFailedCompactionRemovesWhatItMadeAndNamesTheSystems
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CompactFullDiskTest,
-    ::testing::Values(FullDiskCase{"WhileWritingTheBackup", "backup.db", 16384},
-        FullDiskCase{"WhileWritingTheCompactedCopy", "temp.db", 16384},
-        FullDiskCase{"WhilePuttingTheCopyInPlace", "sentrel.db-wal", 0}),
+    ::testing::Values(FullDiskCase{"WhileWritingTheBackup", "backup.db.new", 16384, false},
+        FullDiskCase{"WhileWritingTheCompactedCopy", "temp.db", 16384, true},
+        FullDiskCase{"WhilePuttingTheCopyInPlace", "sentrel.db-wal", 0, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
