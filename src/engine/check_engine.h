@@ -82,6 +82,9 @@ Q_SIGNALS:
     // The six bars of the lights: red upper, red lower, yellow upper, yellow
     // lower, green upper, green lower.
     void lightsChanged(const QList<quint32> &colours);
+    // The state the lights show: "start" (green), "pause" (yellow), "stop"
+    // (red), or another word when none is lit.
+    void lightsStateChanged(const QString &state);
     void runTimeRestarted();
     // A store or other failure the user should see; the pass ends cleanly.
     // Emitted once for a run of failures; while its receiver shows it no pass

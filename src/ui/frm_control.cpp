@@ -7,6 +7,8 @@
 #include "report/status_report.h"
 #include "store/m.h"
 #include "store/product_site.h"
+#include "ui/control_names.h"
+#include "ui/dialog_keys.h"
 #include "ui/file_dialog.h"
 #include "ui/guarded.h"
 #include "ui/master.h"
@@ -51,6 +53,13 @@ frmControl::frmControl(master &owner) : QWidget(&owner, Qt::Window), m_owner(own
     auto *column = new QVBoxLayout(this);
     column->addWidget(buildConfigurationFrame());
     column->addWidget(buildAdministrationFrame());
+    nameControls({{this, "frmControl"}, {m_tEmail, "tEmail"}, {m_tSmtp, "tSmtp"},
+        {m_tAudio, "tAudio"}, {m_tProgram, "tProgram"}, {m_lbInterval, "lbInterval"},
+        {m_cEmail, "cEmail"}, {m_cAudio, "cAudio"}, {m_cProgram, "cProgram"}, {m_cLogs, "cLogs"},
+        {m_cReports, "cReports"}, {m_lblLogs, "lblLogs"}, {m_lblCompact, "lblCompact"},
+        {m_lblReport, "lblReport"}});
+    giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnOk")),
+        findChild<QPushButton *>(QStringLiteral("btnCancel")));
 
     // Load: at the main window's position. The opener's populateMe fills it,
     // on the first opening as on every other.
@@ -83,7 +92,9 @@ QWidget *frmControl::buildConfigurationFrame()
     m_cLogs = new QCheckBox(QStringLiteral("Logs"));
     m_cReports = new QCheckBox(QStringLiteral("Reports"));
     auto *btnOk = new QPushButton(QStringLiteral("OK"));
+    btnOk->setObjectName(QStringLiteral("btnOk"));
     auto *btnCancel = new QPushButton(QStringLiteral("Cancel"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto *grid = new QGridLayout(frame);
     const auto addRow = [grid](const QString &label, QWidget *box) {

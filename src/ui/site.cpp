@@ -4,6 +4,8 @@
 
 #include "alerts/alert_dispatch.h"
 #include "store/m.h"
+#include "ui/control_names.h"
+#include "ui/dialog_keys.h"
 #include "ui/frm_content.h"
 #include "ui/frm_counters.h"
 #include "ui/guarded.h"
@@ -18,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,9 +38,10 @@ const QStringList intervalEntries{QStringLiteral("1"), QStringLiteral("5"), QStr
     QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60"),
     QStringLiteral("90"), QStringLiteral("120")};
 
-QPushButton *addButton(QBoxLayout *layout, const QString &caption)
+QPushButton *addButton(QBoxLayout *layout, const QString &caption, const char *name)
 {
     auto *button = new QPushButton(caption);
+    button->setObjectName(QLatin1String(name));
     layout->addWidget(button);
     return button;
 }
@@ -62,6 +66,13 @@ site::site(master &owner) : QWidget(&owner, Qt::Window), m_owner(owner)
     move(owner.pos());
     m_lbInterval->clear();
     resetGrid1();
+
+    nameControls({{this, "site"}, {m_fraSite, "fraSite"}, {m_tUrl, "tUrl"}, {m_tGet, "tGet"},
+        {m_tPost, "tPost"}, {m_tActive, "tActive"}, {m_lbInterval, "lbInterval"},
+        {m_tUsername, "tUsername"}, {m_tPassword, "tPassword"}, {m_cEmail, "cEmail"},
+        {m_tEmail, "tEmail"}, {m_pvName, "pvName"}, {m_pvValue, "pvValue"}, {m_grid1, "grid1"}});
+    giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnOk")),
+        findChild<QPushButton *>(QStringLiteral("btnCancel")));
 }
 
 QWidget *site::buildSiteFrame()
@@ -81,6 +92,7 @@ QWidget *site::buildSiteFrame()
     m_tPassword = new QLineEdit;
     m_tPassword->setEchoMode(QLineEdit::Password);
     auto *btnVisit = new QPushButton(QStringLiteral("Visit"));
+    btnVisit->setObjectName(QStringLiteral("btnVisit"));
     connect(btnVisit, &QPushButton::clicked, this, &site::visit);
 
     auto *method = new QHBoxLayout;
@@ -125,15 +137,16 @@ QWidget *site::buildPostVarsFrame()
     m_grid1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid1->verticalHeader()->hide();
     m_grid1->viewport()->installEventFilter(this);
+    m_grid1->installEventFilter(this);
 
     auto *entry = new QHBoxLayout;
     entry->addWidget(m_pvName);
     entry->addWidget(m_pvValue);
     auto *buttons = new QHBoxLayout;
-    connect(addButton(buttons, QStringLiteral("Add POST Variable")), &QPushButton::clicked, this,
-        [this] { guarded(this, [this] { addPostVariable(); }); });
-    connect(addButton(buttons, QStringLiteral("Clear POST Variables")), &QPushButton::clicked, this,
-        &site::resetGrid1);
+    connect(addButton(buttons, QStringLiteral("Add POST Variable"), "btnAddPostVar"),
+        &QPushButton::clicked, this, [this] { guarded(this, [this] { addPostVariable(); }); });
+    connect(addButton(buttons, QStringLiteral("Clear POST Variables"), "btnClearPostVars"),
+        &QPushButton::clicked, this, &site::resetGrid1);
     buttons->addStretch();
     auto *column = new QVBoxLayout(frame);
     column->addLayout(entry);
@@ -146,21 +159,21 @@ QWidget *site::buildControlFrame()
 {
     auto *frame = new QGroupBox(QStringLiteral("Control"));
     auto *column = new QVBoxLayout(frame);
-    connect(addButton(column, QStringLiteral("Counters")), &QPushButton::clicked, this,
-        &site::openCountersDialog);
-    connect(addButton(column, QStringLiteral("Content")), &QPushButton::clicked, this,
+    connect(addButton(column, QStringLiteral("Counters"), "btnCounters"), &QPushButton::clicked,
+        this, &site::openCountersDialog);
+    connect(addButton(column, QStringLiteral("Content"), "btnContent"), &QPushButton::clicked, this,
         &site::openContentDialog);
-    connect(addButton(column, QStringLiteral("Delete")), &QPushButton::clicked, this,
+    connect(addButton(column, QStringLiteral("Delete"), "btnDelete"), &QPushButton::clicked, this,
         &site::deleteSite);
-    connect(addButton(column, QStringLiteral("Apply")), &QPushButton::clicked, this,
+    connect(addButton(column, QStringLiteral("Apply"), "btnApply"), &QPushButton::clicked, this,
         [this] { guarded(this, [this] { saveSite(); }); });
-    connect(addButton(column, QStringLiteral("OK")), &QPushButton::clicked, this, [this] {
+    connect(addButton(column, QStringLiteral("OK"), "btnOk"), &QPushButton::clicked, this, [this] {
         bool saved = false;
         guarded(this, [&] { saved = saveSite(); });
         if (saved)
             closeEditor();
     });
-    connect(addButton(column, QStringLiteral("Cancel")), &QPushButton::clicked, this,
+    connect(addButton(column, QStringLiteral("Cancel"), "btnCancel"), &QPushButton::clicked, this,
         &site::closeEditor);
     return frame;
 }
@@ -304,6 +317,15 @@ void site::addPostVariable()
 
 bool site::eventFilter(QObject *watched, QEvent *event)
 {
+    // Return on a variable row opens that variable, as a press on it does.
+    if (watched == m_grid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int row = m_grid1->currentRow();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && row >= 0) {
+            guarded(this, [&] { openPostVarDialog(row); });
+            return true;
+        }
+    }
     // A press with any button on a variable row opens that variable.
     if (watched == m_grid1->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);
@@ -351,7 +373,7 @@ void site::openCountersDialog()
 
 void site::deleteSite()
 {
-    if (!MessageBox::question(this, QStringLiteral("Do You Want To Delete This Site?")))
+    if (!MessageBox::question(this, deleteQuestion()))
         return;
     bool deleted = false;
     guarded(this, [&] {
@@ -360,6 +382,11 @@ void site::deleteSite()
     });
     if (deleted)
         closeEditor();
+}
+
+QString site::deleteQuestion()
+{
+    return QStringLiteral("Do You Want To Delete This Site?");
 }
 
 void site::visit()

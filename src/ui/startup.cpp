@@ -68,6 +68,15 @@ int claimProgramDirectory(InstanceLock &instance)
 
 } // namespace
 
+void setApplicationIdentity()
+{
+    // No display name: Qt would add it to every window title ("Site — ..."),
+    // and the message boxes carry the application's title themselves.
+    cli::setApplicationNames();
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon(64))));
+    QApplication::setDesktopFileName(QStringLiteral("sentrel"));
+}
+
 int runApplication(int argc, char *argv[])
 {
     if (displayIsMissing(argc, argv)) {
@@ -82,10 +91,7 @@ int runApplication(int argc, char *argv[])
     const bool quitAfterStart = qEnvironmentVariable("SENTREL_QUIT_AFTER_START") == u"1";
 
     QApplication app(argc, argv);
-    cli::setApplicationNames();
-    QApplication::setApplicationDisplayName(MessageBox::title());
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon(64))));
-    QApplication::setDesktopFileName(QStringLiteral("sentrel"));
+    setApplicationIdentity();
 
     if (quitAfterStart)
         MessageBox::setCloseAtOnce(true);

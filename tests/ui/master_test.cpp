@@ -86,11 +86,7 @@ TEST_F(MasterTest, StartUpFillsTheGridInSiteOrderAndColoursEachRowByItsState)
 
 TEST_F(MasterTest, BrightenLightensOneRowByThirtyTwoAndDarkensItBack)
 {
-    const qint16 up = addSite(u"http://up.example/"_s);
-    database().setStatus(up, true);
-    const qint16 down = addSite(u"http://down.example/"_s);
-    database().setStatus(down, false);
-    const qint16 inactive = addSite(u"http://off.example/"_s, false);
+    const auto [up, down, inactive] = addSiteInEachState();
     open();
 
     const struct
