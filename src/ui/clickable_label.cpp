@@ -64,7 +64,7 @@ ClickableLabel::ClickableLabel(const QString &text, QWidget *parent) : QLabel(te
     installAccessibleFactory();
 }
 
-void ClickableLabel::takesFocus()
+void ClickableLabel::makeFocusable()
 {
     setFocusPolicy(Qt::StrongFocus);
     // Room for the focus ring around the content.

@@ -6,10 +6,9 @@
 namespace sentrel {
 
 // A label that works as a control: a left click completed on it reports
-// clicked(). Given the focus (it takes it by Tab and by click once
-// takesFocus() is set), it shows a focus ring and acts on Space, on the key's
-// release as a push button does, and on Return. Screen readers see it as a
-// link that can be pressed.
+// clicked(). Made focusable, it takes the focus by Tab and by click, shows a
+// focus ring, and acts on Space (on the key's release, as a push button does)
+// and on Return. Screen readers see it as a link that can be pressed.
 class ClickableLabel : public QLabel
 {
     Q_OBJECT
@@ -17,7 +16,8 @@ public:
     explicit ClickableLabel(QWidget *parent = nullptr);
     explicit ClickableLabel(const QString &text, QWidget *parent = nullptr);
 
-    void takesFocus();
+    // Tab and a click give it the focus; room is kept around it for the ring.
+    void makeFocusable();
     // What screen readers call it: a link, a button for the picture buttons.
     virtual QAccessible::Role accessibleRole() const { return QAccessible::Link; }
 

@@ -99,7 +99,10 @@ QWidget *frmControl::buildConfigurationFrame()
     auto *grid = new QGridLayout(frame);
     const auto addRow = [grid](const QString &label, QWidget *box) {
         const int row = grid->rowCount();
-        grid->addWidget(new QLabel(label), row, 0);
+        auto *named = new QLabel(label);
+        named->setBuddy(box);
+        box->setAccessibleName(label); // for screen readers, lists too
+        grid->addWidget(named, row, 0);
         grid->addWidget(box, row, 1);
         return row;
     };

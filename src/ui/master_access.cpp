@@ -107,8 +107,8 @@ void master::setUpKeyboard()
 
     // Tab goes from the logo along the buttons and links to the grid; in the
     // grid the arrows move, and Tab leaves it.
-    m_imgLogoSmall->takesFocus();
-    m_onlineHelp->takesFocus();
+    m_imgLogoSmall->makeFocusable();
+    m_onlineHelp->makeFocusable();
     m_grid1->setTabKeyNavigation(false);
     m_grid1->installEventFilter(this);
     m_grid1->setFocus(); // the window opens on its main content
@@ -140,13 +140,16 @@ bool master::gridKeyPressed(const QKeyEvent &key)
     const int row = m_grid1->currentRow();
     if (row < 0 || m_unloaded || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
+    // A key held down opens or asks once.
     switch (key.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        editSite(static_cast<qint16>(m_grid1->item(row, 0)->text().toInt()));
+        if (!key.isAutoRepeat())
+            editSite(static_cast<qint16>(m_grid1->item(row, 0)->text().toInt()));
         return true;
     case Qt::Key_Delete:
-        deleteSiteAsked(row);
+        if (!key.isAutoRepeat())
+            deleteSiteAsked(row);
         return true;
     default:
         return false;

@@ -11,7 +11,7 @@ PictureButton::PictureButton(const ButtonArt &art, const QString &imagesDirector
 {
     setCursor(Qt::PointingHandCursor);
     setAlignment(Qt::AlignCenter);
-    takesFocus();
+    makeFocusable();
     // The built-in picture shows until the files are loaded at start-up.
     const QPixmap builtIn = QPixmap::fromImage(drawButtonArt(m_art, false));
     setPixmap(builtIn);

@@ -101,16 +101,23 @@ QWidget *site::buildSiteFrame()
     method->addStretch();
     method->addWidget(m_tActive);
     auto *grid = new QGridLayout(m_fraSite);
-    grid->addWidget(new QLabel(QStringLiteral("Url")), 0, 0);
+    // Each label names its box, also for screen readers (a list takes no buddy's name).
+    const auto addLabel = [grid](const QString &text, int row, QWidget *box) {
+        auto *label = new QLabel(text);
+        label->setBuddy(box);
+        box->setAccessibleName(text);
+        grid->addWidget(label, row, 0);
+    };
+    addLabel(QStringLiteral("Url"), 0, m_tUrl);
     grid->addWidget(m_tUrl, 0, 1);
     grid->addWidget(btnVisit, 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("Method")), 1, 0);
     grid->addLayout(method, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Interval ( in minutes )")), 2, 0);
+    addLabel(QStringLiteral("Interval ( in minutes )"), 2, m_lbInterval);
     grid->addWidget(m_lbInterval, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Username")), 3, 0);
+    addLabel(QStringLiteral("Username"), 3, m_tUsername);
     grid->addWidget(m_tUsername, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Password")), 4, 0);
+    addLabel(QStringLiteral("Password"), 4, m_tPassword);
     grid->addWidget(m_tPassword, 4, 1);
     return m_fraSite;
 }
@@ -120,6 +127,7 @@ QWidget *site::buildAlertsFrame()
     auto *frame = new QGroupBox(QStringLiteral("Alerts"));
     m_cEmail = new QCheckBox(QStringLiteral("Email"));
     m_tEmail = new QLineEdit;
+    m_tEmail->setAccessibleName(QStringLiteral("Email address"));
     auto *row = new QHBoxLayout(frame);
     row->addWidget(m_cEmail);
     row->addWidget(m_tEmail, 1);
@@ -131,6 +139,8 @@ QWidget *site::buildPostVarsFrame()
     auto *frame = new QGroupBox(QStringLiteral("HTTP Post Variables"));
     m_pvName = new QLineEdit(QStringLiteral("enter name here"));
     m_pvValue = new QLineEdit(QStringLiteral("enter value here"));
+    m_pvName->setAccessibleName(QStringLiteral("Name"));
+    m_pvValue->setAccessibleName(QStringLiteral("Value"));
     m_grid1 = new QTableWidget;
     m_grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid1->setSelectionBehavior(QAbstractItemView::SelectRows);

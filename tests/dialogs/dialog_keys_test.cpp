@@ -1,6 +1,7 @@
 // Return, Enter and Escape in every dialog: Return and Enter press the default
 // button (or the push button that has the focus), Escape presses Cancel; the
 // content and counters dialogs, which have no close control, ignore Escape.
+// And the text boxes, as a screen reader names them.
 #include "dialog_fixture.h"
 
 #include "support/named_widget.h"
@@ -9,6 +10,7 @@
 #include "ui/frm_counters.h"
 #include "ui/new_post_var.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -218,6 +220,33 @@ INSTANTIATE_TEST_SUITE_P(Keys, CountersKeysTest,
         CountersKeyCase{"btnClearSite", Qt::Key_Escape, false, false},
         CountersKeyCase{"btnCancel", Qt::Key_Escape, false, false}),
     [](const auto &info) { return std::string(info.param.focus) + keyName(info.param.key); });
+
+// A screen reader names each box by the label beside it.
+TEST_F(DialogKeysTest, TheBoxesAreNamedByTheirLabels)
+{
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    window->openSetup();
+    const struct
+    {
+        QWidget *window;
+        const char *control;
+        QString name;
+    } boxes[] = {{editor, "tUrl", u"Url"_s}, {editor, "lbInterval", u"Interval ( in minutes )"_s},
+        {editor, "tUsername", u"Username"_s}, {editor, "tPassword", u"Password"_s},
+        {editor, "tEmail", u"Email address"_s}, {editor, "pvName", u"Name"_s},
+        {editor, "pvValue", u"Value"_s}, {window->setupDialog(), "tEmail", u"Email"_s},
+        {window->setupDialog(), "tSmtp", u"SMTP"_s}, {window->setupDialog(), "tAudio", u"Audio"_s},
+        {window->setupDialog(), "tProgram", u"Program"_s},
+        {window->setupDialog(), "lbInterval", u"TCP Timeout"_s}};
+    for (const auto &box : boxes) {
+        SCOPED_TRACE(box.control);
+        QAccessibleInterface *accessible
+            = QAccessible::queryAccessibleInterface(control(box.window, box.control));
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), box.name);
+    }
+}
 
 } // namespace
 } // namespace sentrel::test
