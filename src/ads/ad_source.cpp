@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
+#include <QUrl>
 
 namespace sentrel {
 
@@ -45,6 +46,11 @@ void AdSource::getAdData(std::function<void(const AdList &)> done)
 
 void AdSource::getAdImage(const QString &imgLocation, std::function<void(const QImage &)> done)
 {
+    const QUrl location(imgLocation.trimmed());
+    if (location.isLocalFile() && m_store.isStoreFile(location.toLocalFile())) {
+        answerLater([this, done] { done(defaultImage()); });
+        return;
+    }
     try {
         m_adInet.setRequestTimeout(m_store.getControl(QStringLiteral("timeout")).toInt());
     } catch (const StoreError &) {

@@ -123,6 +123,8 @@ void AlertDispatch::finishJob()
 
 qint32 AlertDispatch::playWave(const QString &fname)
 {
+    if (m_store.isStoreFile(fname))
+        return 0;
     return m_system.playSound(fname) ? 1 : 0;
 }
 

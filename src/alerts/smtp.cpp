@@ -2,6 +2,7 @@
 
 #include "store/clock.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -52,7 +53,7 @@ constexpr StepRule stepRules[] = {
     {"MAIL FROM", 250, 250},
     {"RCPT TO", 250, 251},
     {"DATA", 354, 354},
-    {"the message", 250, 250},
+    {"message", 250, 250},
     {"QUIT", 221, 221},
 };
 
@@ -213,6 +214,10 @@ void smtp::replyComplete()
     winsockData = m_reader.lastLine();
     winsockResponseCode = m_reader.code();
     wWaiting = false;
+    const QPointer<smtp> self(this);
+    Q_EMIT replyReceived(stepName(), winsockData);
+    if (!self || m_step == Step::Done)
+        return;
     const StepRule &rule = stepRules[static_cast<int>(m_step)];
     if (winsockResponseCode != rule.success && winsockResponseCode != rule.alsoSuccess)
         noteFailure(winsockData);
@@ -252,6 +257,7 @@ void smtp::end(bool result)
 {
     if (m_step == Step::Done)
         return;
+    m_stepName = stepName();
     m_step = Step::Done;
     m_wait.stop();
     m_deadline.stop();

@@ -75,6 +75,14 @@ public:
 
     QTcpSocket &Winsock1() { return m_socket; }
 
+    // The step whose reply is awaited (or was when the conversation ended):
+    // "greeting", "HELO", "MAIL FROM", "RCPT TO", "DATA", "message", "QUIT".
+    QString currentStep() const { return m_step == Step::Done ? m_stepName : stepName(); }
+
+Q_SIGNALS:
+    // A step's whole reply came. The mailer must not be destroyed from here.
+    void replyReceived(const QString &step, const QString &reply);
+
 private:
     // The conversation's steps, in order; each but Connecting and Done awaits one reply.
     enum class Step { Connecting, Greeting, Helo, MailFrom, RcptTo, Data, Message, Quit, Done };
@@ -98,6 +106,7 @@ private:
     QString m_server; // host:port, for the failure text
     QList<QByteArray> m_commands; // what each step after the greeting sends
     Step m_step = Step::Done;
+    QString m_stepName; // of the step the conversation ended in
     SmtpReplyReader m_reader;
     QString m_failure;
     bool m_result = true;

@@ -1,6 +1,8 @@
 #include "engine/check_engine.h"
 
 #include "engine/inet.h"
+#include "store/clock.h"
+#include "store/m.h"
 
 namespace sentrel {
 
@@ -63,10 +65,51 @@ void CheckEngine::guarded(const std::function<void()> &step)
     try {
         step();
     } catch (const std::exception &error) { // StoreError included: what() is its message
+        m_failing = true;
         if (m_isChecking)
             finish();
-        Q_EMIT failed(QString::fromUtf8(error.what()));
+        m_failing = false;
+        reportFailure(QString::fromUtf8(error.what()));
     }
+}
+
+void CheckEngine::reportFailure(const QString &message)
+{
+    // A failure while the notice of another is open adds nothing to it.
+    if (m_failureShown)
+        return;
+    if (m_failure.isEmpty()) {
+        // The receiver shows the notice modally; while it is open the ticks do nothing.
+        const QPointer<CheckEngine> self(this);
+        m_failureShown = true;
+        Q_EMIT failed(message);
+        if (!self)
+            return;
+        m_failureShown = false;
+    }
+    // Failures after the first, until a pass succeeds again, show on the status line only.
+    m_failure = message;
+    m_retryAt = m_store.clock().nowUtc().addSecs(backOffSeconds);
+    backingOff();
+}
+
+bool CheckEngine::backingOff()
+{
+    if (!m_retryAt.isValid())
+        return false;
+    const qint64 wait = m_store.clock().nowUtc().secsTo(m_retryAt);
+    if (wait <= 0)
+        return false;
+    if (!m_isChecking)
+        Q_EMIT statusText(QStringLiteral("Store error, next check in %1: %2")
+                              .arg(formatCountdown(static_cast<qint32>(wait)), m_failure));
+    return true;
+}
+
+void CheckEngine::endBackOff()
+{
+    m_failure.clear();
+    m_retryAt = QDateTime();
 }
 
 } // namespace sentrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,8 @@ class CheckEngine : public QObject
     Q_OBJECT
 public:
     static constexpr int maxSockets = 5;
+    // How long the checks wait after a failure to record or read their data.
+    static constexpr int backOffSeconds = 60;
 
     CheckEngine(m &store, QNetworkAccessManager *manager, QObject *parent = nullptr);
     ~CheckEngine() override;
@@ -72,12 +75,20 @@ Q_SIGNALS:
     void statusText(const QString &text);
     void brighten(qint16 idSite, bool lighter);
     void siteRowChanged(qint16 idSite);
+    // A site's result is recorded (log row, status, counter): up or down, and
+    // the failure text of its request, empty when the request got an answer.
+    void siteChecked(qint16 idSite, const QString &url, bool up, const QString &failure);
     void progressBarChanged(int width);
     // The six bars of the lights: red upper, red lower, yellow upper, yellow
     // lower, green upper, green lower.
     void lightsChanged(const QList<quint32> &colours);
+    // The state the lights show: "start" (green), "pause" (yellow), "stop"
+    // (red), or another word when none is lit.
+    void lightsStateChanged(const QString &state);
     void runTimeRestarted();
     // A store or other failure the user should see; the pass ends cleanly.
+    // Emitted once for a run of failures; while its receiver shows it no pass
+    // starts, then the checks wait backOffSeconds and retry by themselves.
     void failed(const QString &message);
     void passFinished();
 
@@ -106,6 +117,10 @@ private:
     void recordSlotFailure(int index, int code, const QString &text);
     // Runs one step from the event loop; a failure ends the pass and is reported.
     void guarded(const std::function<void()> &step);
+    void reportFailure(const QString &message);
+    // True while the checks wait after a failure; says so on the status line.
+    bool backingOff();
+    void endBackOff();
 
     m &m_store;
     QNetworkAccessManager *m_manager;
@@ -124,6 +139,12 @@ private:
     quint32 m_indicatorColor[3];
     quint32 m_dimColor[3];
     bool m_blinkPhase = false;
+
+    // Failures: the notice being shown, the failure waited out, when to retry.
+    bool m_failureShown = false;
+    bool m_failing = false;
+    QString m_failure;
+    QDateTime m_retryAt;
 
     // The pass: positions 1..siteCount, slots 1..socketCount; index 0 unused.
     Phase m_phase = Phase::Idle;

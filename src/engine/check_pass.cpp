@@ -148,8 +148,8 @@ void CheckEngine::takeResult(int slot)
     const int k = m_socketSite[slot];
     const qint16 id = m_passSites[k].idSite;
     saveSocketData(static_cast<qint16>(slot));
-    // The test and the record of its result go to disk in one commit; a site
-    // found down commits before its alerts go out.
+    // The test and the record of its result (status and counter) go to disk in
+    // one commit; a site found down commits before its alerts go out.
     SqliteTransaction batch(m_store.connection());
     m_batch = &batch;
     const auto forgetBatch = qScopeGuard([this] { m_batch = nullptr; });
@@ -157,6 +157,7 @@ void CheckEngine::takeResult(int slot)
         = m_store.testSite(id, m_siteContent[k], m_siteErrCode[k], m_siteErrDescription[k]);
     recordResult(id, up, [this, slot] { m_socketDone[slot] = false; });
     commitBatch();
+    Q_EMIT siteChecked(id, m_passSites[k].url, up, m_siteErrDescription[k]);
 }
 
 void CheckEngine::commitBatch()
@@ -172,8 +173,10 @@ void CheckEngine::recordResult(qint16 idSite, bool up, std::function<void()> rec
 {
     Q_EMIT brighten(idSite, true);
     m_store.setStatus(idSite, up);
-    auto rest = [this, idSite, up, recorded = std::move(recorded)] {
-        m_store.updateStatusCounter(idSite, up);
+    // The counter goes into the commit of the test and the status, before any
+    // alert: a crash while alerts go out cannot leave it behind the log.
+    m_store.updateStatusCounter(idSite, up);
+    auto rest = [this, idSite, recorded = std::move(recorded)] {
         Q_EMIT brighten(idSite, false);
         Q_EMIT siteRowChanged(idSite);
         recorded();
@@ -198,6 +201,9 @@ void CheckEngine::recordResult(qint16 idSite, bool up, std::function<void()> rec
 
 void CheckEngine::finish()
 {
+    // A pass that ends without a failure shows the data works again.
+    if (!m_failing)
+        endBackOff();
     killAllSockets();
     m_tmrInet.stop();
     m_pumpTimer.stop();

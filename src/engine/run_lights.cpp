@@ -24,6 +24,7 @@ void CheckEngine::indicators(const QString &state)
     }
     Q_EMIT lightsChanged({m_indicatorColor[0], m_indicatorColor[0], m_indicatorColor[1],
         m_indicatorColor[1], m_indicatorColor[2], m_indicatorColor[2]});
+    Q_EMIT lightsStateChanged(state);
 }
 
 void CheckEngine::blinkStep()

@@ -23,6 +23,7 @@ void CheckEngine::stopChecking()
     m_isRunning = false;
     indicators(QStringLiteral("stop"));
     m_tmrCheckSites.stop();
+    endBackOff(); // the next Start begins afresh, a failure then gets its notice
     Q_EMIT statusText(QStringLiteral("Stopped."));
     // A pass under way notices at once rather than at its next event.
     pumpSoon();
@@ -30,6 +31,9 @@ void CheckEngine::stopChecking()
 
 void CheckEngine::tmrCheckSitesTick()
 {
+    // Nothing runs under the notice of a failure, nor while the checks wait after it.
+    if (m_failureShown || backingOff())
+        return;
     m_secondsLeft = m_secondsLeft - 1;
     if (m_secondsLeft < 0) {
         // A site without a time of its last check counts as due at once.

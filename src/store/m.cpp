@@ -6,14 +6,26 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 
 namespace sentrel {
 
-namespace {
-
-const QString databaseFileName = QStringLiteral("sentrel.db");
-
-} // namespace
+bool m::isStoreFile(const QString &path) const
+{
+    // Where the path really leads, through links and "..": found from the
+    // directory entries alone, without opening the file.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    const QFileInfo file(target);
+    if (file.absolutePath() != QFileInfo(m_programDirectory).canonicalFilePath())
+        return false;
+    for (const QString &database : {databaseFileName, backupFileName, tempFileName})
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            if (file.fileName() == database + QLatin1String(suffix))
+                return true;
+    return false;
+}
 
 m::m(const QString &programDirectory, const PasswordProtector &protector, const Clock &clock)
     : m_programDirectory(QDir(programDirectory).absolutePath()),

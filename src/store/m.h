@@ -42,13 +42,17 @@ struct SiteRequest
 
 // The store: the program's only way into its data (the database file sentrel.db
 // in the program directory) and its text-file helpers. One instance serves the
-// whole program; it holds its one connection open for its whole life, except
-// while compacting. Every failure reaches the caller as StoreError.
+// whole program; it holds its one connection open for its whole life, while
+// compacting too. Every failure reaches the caller as StoreError.
 class m
 {
 public:
     static constexpr qint16 maxId = 32767;
     static constexpr qint16 maxCount = 32767;
+    // The database and the files of compaction, in the program directory.
+    static inline const QString databaseFileName = QStringLiteral("sentrel.db");
+    static inline const QString backupFileName = QStringLiteral("backup.db");
+    static inline const QString tempFileName = QStringLiteral("temp.db");
 
     // Opens (creating when missing) sentrel.db in programDirectory.
     m(const QString &programDirectory, const PasswordProtector &protector, const Clock &clock);
@@ -60,11 +64,15 @@ public:
 
     QString programDirectory() const { return m_programDirectory; }
     QString databasePath() const { return m_databasePath; }
+    // True for the files only the store's connection may open: the database,
+    // its log, index and journal, and the compaction files. On Linux closing any
+    // other descriptor of them would drop the connection's locks.
+    bool isStoreFile(const QString &path) const;
     QString connectionString() const { return m_connectionString; }
     const Clock &clock() const { return m_clock; }
 
-    // Where the store's own message (a failed compaction backup) goes; the main
-    // window routes it to a message box.
+    // Where the store's own message (a compaction that could not be done) goes;
+    // the main window routes it to a message box.
     void setMessageHandler(std::function<void(const QString &)> handler);
 
     // Site records. A site array has columns 1..13: idSite, url, method, active,
@@ -101,6 +109,11 @@ public:
     // site.
     SiteAlert getSiteAlert(qint16 idSite);
 
+    // Saved passwords this key cannot open read as empty and keep their stored
+    // form until a new password is saved. The notice names their sites; it is
+    // empty when every saved password can be read.
+    QString unreadablePasswordsNotice();
+
     // POST variables. The array has columns 1 (pname) and 2 (pvalue).
     void addPostVars(qint16 idSite, const QString &pname, const QString &pvalue);
     void clearPostVars(qint16 idSite);
@@ -126,6 +139,8 @@ public:
     void writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
         const QString &errDescription, const QString &content);
     void clearLog();
+    // Compacts the database in place through the engine, after a backup of it
+    // in backup.db; refuses while another connection has the database open.
     bool compact();
 
     // Whole-file helpers; fname is a full path. getFile reads UTF-8 when the
@@ -142,6 +157,7 @@ private:
     void openConnection();
     void closeConnection();
     TextArray readSiteArray(SqliteStatement &statement);
+    QString passwordToStore(qint16 idSite, const QString &sPassWord);
     bool readBoolean(const QString &sql, qint16 idSite);
     // The clock's time in the stored form, read once for a whole statement.
     QString nowStored() const;

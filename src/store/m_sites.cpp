@@ -66,7 +66,7 @@ void m::updateSites(qint16 idSite, const QString &url, const QString &method, bo
                               " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?"
                               " WHERE idSite = ?"),
         {url, method, Active, tInterval, alertEmail, email, sUserName,
-            m_protector.protect(sPassWord), idSite});
+            passwordToStore(idSite, sPassWord), idSite});
 }
 
 void m::deleteSite(qint16 idSite)

@@ -79,11 +79,21 @@ QString PasswordProtector::unprotect(const QString &stored) const
 {
     if (!isProtected(stored))
         return stored;
+    return open(stored).value_or(QString());
+}
+
+bool PasswordProtector::canOpen(const QString &stored) const
+{
+    return !isProtected(stored) || open(stored).has_value();
+}
+
+std::optional<QString> PasswordProtector::open(const QString &stored) const
+{
     const auto decoded = QByteArray::fromBase64Encoding(
         stored.mid(protectedPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded
         || decoded.decoded.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
-        return stored;
+        return std::nullopt;
     const QByteArray &box = decoded.decoded;
     const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
     const qsizetype cipherSize = box.size() - crypto_secretbox_NONCEBYTES;
@@ -92,7 +102,7 @@ QString PasswordProtector::unprotect(const QString &stored) const
             nonce + crypto_secretbox_NONCEBYTES, static_cast<unsigned long long>(cipherSize), nonce,
             reinterpret_cast<const unsigned char *>(m_key.constData()))
         != 0)
-        return stored;
+        return std::nullopt;
     return QString::fromUtf8(plain);
 }
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace sentrel {
 
 // Keeps site passwords unreadable at rest: libsodium's secretbox (XSalsa20-Poly1305)
@@ -24,10 +26,16 @@ public:
 
     // The empty password stays empty: there is nothing to hide.
     QString protect(const QString &plain) const;
-    // A value not in the protected form, or one this key cannot open, is answered unchanged.
+    // A value not in the protected form is answered unchanged. A protected one
+    // this key cannot open (made under a lost key, or damaged) is no password:
+    // it is answered empty, never as its ciphertext.
     QString unprotect(const QString &stored) const;
+    // False for a protected value this key cannot open.
+    bool canOpen(const QString &stored) const;
 
 private:
+    std::optional<QString> open(const QString &stored) const;
+
     QByteArray m_key;
 };
 

@@ -37,6 +37,15 @@ QString perUserProgramDirectory(const QString &resourceDirectory)
     return perUser;
 }
 
+QString prepareDataDirectory(const QString &directory, const QString &executableDirectory)
+{
+    const QString path = QDir(directory).absolutePath();
+    if (!QDir().mkpath(path))
+        return {};
+    seedMissingFiles(installedResourceDirectory(executableDirectory), path);
+    return path;
+}
+
 QString installedResourceDirectory(const QString &executableDirectory)
 {
     return QDir::cleanPath(

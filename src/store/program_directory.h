@@ -13,8 +13,13 @@ QString resolveProgramDirectory(const QString &executableDirectory);
 // missing and seeded from the resource files in resourceDirectory.
 QString perUserProgramDirectory(const QString &resourceDirectory);
 
+// A program directory the user named (--data-dir): made when missing and
+// seeded as the per-user one is, from the resource files of the program in
+// executableDirectory. Answers its absolute path, empty when it cannot be made.
+QString prepareDataDirectory(const QString &directory, const QString &executableDirectory);
+
 // Where an installed program finds its resource files: share/sentrel beside
-// the program's bin directory.
+// the program's bin directory (the build lays its program out the same way).
 QString installedResourceDirectory(const QString &executableDirectory);
 
 // Copies every file under source, subdirectories included, to the same place

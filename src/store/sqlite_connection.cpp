@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace sentrel {
 
 namespace {
@@ -13,6 +15,30 @@ QString engineMessage(sqlite3 *db, int code)
     if (db)
         return QString::fromUtf8(sqlite3_errmsg(db));
     return QString::fromUtf8(sqlite3_errstr(code));
+}
+
+// What the system said about a failed file operation, when it said anything.
+// The engine reports a full disk as SQLITE_FULL exactly when a write was
+// refused for want of space.
+QString systemReason(sqlite3 *db, int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return qt_error_string(ENOSPC);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        if (const int error = db ? sqlite3_system_errno(db) : 0; error != 0)
+            return qt_error_string(error);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QString withSystemReason(const QString &message, sqlite3 *db, int code)
+{
+    const QString reason = systemReason(db, code);
+    return reason.isEmpty() ? message : message + QStringLiteral(": ") + reason;
 }
 
 } // namespace
@@ -29,7 +55,7 @@ void SqliteConnection::open(const QString &path)
     const int rc = sqlite3_open_v2(
         path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = engineMessage(db, rc);
+        const QString message = withSystemReason(engineMessage(db, rc), db, rc);
         sqlite3_close(db);
         throw StoreError(
             StoreError::Kind::Engine, rc, QStringLiteral("Cannot open %1: %2").arg(path, message));
@@ -46,9 +72,33 @@ void SqliteConnection::close()
     }
 }
 
+QString SqliteConnection::describe(int code) const
+{
+    return withSystemReason(engineMessage(m_db, code), m_db, code);
+}
+
 void SqliteConnection::raise(int code) const
 {
-    throw StoreError(StoreError::Kind::Engine, code, engineMessage(m_db, code));
+    throw StoreError(StoreError::Kind::Engine, code, describe(code));
+}
+
+void SqliteConnection::copyInto(SqliteConnection &destination) const
+{
+    if (!m_db || !destination.m_db)
+        throw StoreError(
+            StoreError::Kind::Engine, SQLITE_MISUSE, QStringLiteral("The database is not open"));
+    sqlite3_backup *backup = sqlite3_backup_init(destination.m_db, "main", m_db, "main");
+    if (!backup)
+        destination.raise(sqlite3_errcode(destination.m_db));
+    const int stepped = sqlite3_backup_step(backup, -1);
+    // finish answers a step's file or memory failure, which the destination
+    // describes; a busy or locked database ends the steps without one.
+    const int finished = sqlite3_backup_finish(backup);
+    if (finished != SQLITE_OK)
+        destination.raise(finished);
+    if (stepped != SQLITE_DONE)
+        throw StoreError(
+            StoreError::Kind::Engine, stepped, QString::fromUtf8(sqlite3_errstr(stepped)));
 }
 
 void SqliteConnection::execute(const QString &sql)
@@ -59,7 +109,8 @@ void SqliteConnection::execute(const QString &sql)
     char *error = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
+        const QString message
+            = withSystemReason(QString::fromUtf8(error ? error : sqlite3_errstr(rc)), m_db, rc);
         sqlite3_free(error);
         throw StoreError(StoreError::Kind::Engine, rc, message);
     }

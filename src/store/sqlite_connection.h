@@ -38,6 +38,14 @@ public:
     qint64 changes() const;
     sqlite3 *handle() const { return m_db; }
 
+    // Copies every page of this database into destination's main database
+    // through SQLite's online backup, inside destination's own write
+    // transaction: destination ends as the whole copy or as it was.
+    void copyInto(SqliteConnection &destination) const;
+
+    // The engine's message for a failure, with the reason the system gave when
+    // the failure came from a file (e.g. "No space left on device").
+    QString describe(int code) const;
     [[noreturn]] void raise(int code) const;
 
 private:

@@ -3,6 +3,8 @@
 #include "engine/page_fetch.h"
 #include "store/m.h"
 #include "ui/content_difference.h"
+#include "ui/control_names.h"
+#include "ui/dialog_keys.h"
 #include "ui/guarded.h"
 #include "ui/master.h"
 
@@ -49,6 +51,11 @@ frmContent::frmContent(master &owner, QWidget &editor)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Content"));
+    nameControls({{this, "frmContent"}, {m_tContent, "tContent"}, {m_btnLoad, "btnLoad"},
+        {m_btnOk, "btnOk"}, {m_btnCancel, "btnCancel"}, {m_btnShowDifference, "btnShowDifference"},
+        {m_tDifference, "tDifference"}});
+    // Without a close control Escape does nothing either.
+    giveDialogKeys(*this, m_btnOk, nullptr);
     m_tContent->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_tContent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_tContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -3,8 +3,12 @@
 #include "ui/frm_control.h"
 
 #include "alerts/alert_dispatch.h"
+#include "alerts/test_mail.h"
 #include "report/status_report.h"
 #include "store/m.h"
+#include "store/product_site.h"
+#include "ui/control_names.h"
+#include "ui/dialog_keys.h"
 #include "ui/file_dialog.h"
 #include "ui/guarded.h"
 #include "ui/mail_failure_list.h"
@@ -20,6 +24,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace sentrel {
 
@@ -49,6 +55,13 @@ frmControl::frmControl(master &owner) : QWidget(&owner, Qt::Window), m_owner(own
     column->addWidget(buildConfigurationFrame());
     column->addWidget(buildAdministrationFrame());
     column->addWidget(new MailFailureList(owner.alerts()));
+    nameControls({{this, "frmControl"}, {m_tEmail, "tEmail"}, {m_tSmtp, "tSmtp"},
+        {m_tAudio, "tAudio"}, {m_tProgram, "tProgram"}, {m_lbInterval, "lbInterval"},
+        {m_cEmail, "cEmail"}, {m_cAudio, "cAudio"}, {m_cProgram, "cProgram"}, {m_cLogs, "cLogs"},
+        {m_cReports, "cReports"}, {m_lblLogs, "lblLogs"}, {m_lblCompact, "lblCompact"},
+        {m_lblReport, "lblReport"}});
+    giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnOk")),
+        findChild<QPushButton *>(QStringLiteral("btnCancel")));
 
     // Load: at the main window's position. The opener's populateMe fills it,
     // on the first opening as on every other.
@@ -62,6 +75,10 @@ QWidget *frmControl::buildConfigurationFrame()
     m_tSmtp = new QLineEdit;
     m_tSmtp->setToolTip(QStringLiteral("The mail server: a host name or address, port 25, or "
                                        "host:port (mail.example.org:2525, [::1]:2525)"));
+    m_btnSendTestMail = new QPushButton(QStringLiteral("Send Test E-mail"));
+    m_btnSendTestMail->setObjectName(QStringLiteral("btnSendTestMail"));
+    m_btnSendTestMail->setToolTip(
+        QStringLiteral("Sends a test mail from and to the Email address through the SMTP server"));
     m_tAudio = new QLineEdit;
     m_tProgram = new QLineEdit;
     m_btnBrowseAudio = new QPushButton(QStringLiteral("Browse"));
@@ -77,17 +94,23 @@ QWidget *frmControl::buildConfigurationFrame()
     m_cLogs = new QCheckBox(QStringLiteral("Logs"));
     m_cReports = new QCheckBox(QStringLiteral("Reports"));
     auto *btnOk = new QPushButton(QStringLiteral("OK"));
+    btnOk->setObjectName(QStringLiteral("btnOk"));
     auto *btnCancel = new QPushButton(QStringLiteral("Cancel"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto *grid = new QGridLayout(frame);
     const auto addRow = [grid](const QString &label, QWidget *box) {
         const int row = grid->rowCount();
-        grid->addWidget(new QLabel(label), row, 0);
+        auto *named = new QLabel(label);
+        named->setBuddy(box);
+        box->setAccessibleName(label); // for screen readers, lists too
+        grid->addWidget(named, row, 0);
         grid->addWidget(box, row, 1);
         return row;
     };
     addRow(QStringLiteral("Email"), m_tEmail);
-    addRow(QStringLiteral("SMTP"), m_tSmtp);
+    const int smtpRow = addRow(QStringLiteral("SMTP"), m_tSmtp);
+    grid->addWidget(m_btnSendTestMail, smtpRow, 2, 1, 2);
     const int audioRow = addRow(QStringLiteral("Audio"), m_tAudio);
     grid->addWidget(m_btnBrowseAudio, audioRow, 2);
     grid->addWidget(m_btnTestAudio, audioRow, 3);
@@ -114,6 +137,7 @@ QWidget *frmControl::buildConfigurationFrame()
     connect(m_btnTestAudio, &QPushButton::clicked, this,
         [this] { m_owner.alerts().playWave(m_tAudio->text()); });
     connect(m_btnTestProgram, &QPushButton::clicked, this, &frmControl::testProgram);
+    connect(m_btnSendTestMail, &QPushButton::clicked, this, &frmControl::sendTestMail);
     connect(btnOk, &QPushButton::clicked, this, &frmControl::saveSettings);
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::hide);
     return frame;
@@ -214,6 +238,31 @@ void frmControl::testProgram()
         MessageBox::information(this,
             QStringLiteral("The program could not be started: ")
                 + AlertDispatch::programOf(command));
+}
+
+void frmControl::sendTestMail()
+{
+    if (m_testMail)
+        return;
+    int waitSeconds = 0;
+    guarded(this, [&] {
+        const QList<QListWidgetItem *> selected = m_lbInterval->selectedItems();
+        waitSeconds = selected.isEmpty()
+            ? m_owner.store().getControl(QStringLiteral("timeout")).toInt()
+            : selected.constFirst()->text().toInt();
+    });
+    m_btnSendTestMail->setEnabled(false);
+    m_testMail = new TestMail(m_owner.clock(), this);
+    m_testMail->send(m_tSmtp->text(), m_tEmail->text(), m_tEmail->text(), waitSeconds,
+        homePageUrl(m_owner.store().programDirectory()), [this](const TestMailOutcome &outcome) {
+            std::exchange(m_testMail, nullptr)->deleteLater();
+            m_btnSendTestMail->setEnabled(true);
+            MessageBox::information(this,
+                outcome.sent
+                    ? QStringLiteral("The test e-mail was sent. The server answered:\n")
+                        + outcome.text
+                    : QStringLiteral("The test e-mail could not be sent.\n") + outcome.text);
+        });
 }
 
 void frmControl::runShowingProgress(QLabel *label, const std::function<void()> &function)

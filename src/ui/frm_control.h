@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +13,7 @@ class QPushButton;
 
 namespace sentrel {
 
+class TestMail;
 class master;
 
 // The setup dialog: the program-wide settings and three administration
@@ -44,6 +46,7 @@ public:
     QPushButton *btnTestAudio() const { return m_btnTestAudio; }
     QPushButton *btnBrowseProgram() const { return m_btnBrowseProgram; }
     QPushButton *btnTestProgram() const { return m_btnTestProgram; }
+    QPushButton *btnSendTestMail() const { return m_btnSendTestMail; }
     QLabel *lblLogs() const { return m_lblLogs; }
     QLabel *lblCompact() const { return m_lblCompact; }
     QLabel *lblReport() const { return m_lblReport; }
@@ -57,6 +60,9 @@ private:
         const std::function<QString(const QString &)> &asText = {});
     // Test (program); says so when the program could not be started.
     void testProgram();
+    // Sends a test mail from and to the typed sender through the typed server;
+    // the outcome comes in a message box, the window going on meanwhile.
+    void sendTestMail();
     void clearLogs();
     void compactDatabase();
     void createViewReport();
@@ -80,6 +86,8 @@ private:
     QPushButton *m_btnTestAudio = nullptr;
     QPushButton *m_btnBrowseProgram = nullptr;
     QPushButton *m_btnTestProgram = nullptr;
+    QPushButton *m_btnSendTestMail = nullptr;
+    QPointer<TestMail> m_testMail;
     QLabel *m_lblLogs = nullptr;
     QLabel *m_lblCompact = nullptr;
     QLabel *m_lblReport = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/frm_counters.h"
 
 #include "store/m.h"
+#include "ui/dialog_keys.h"
 #include "ui/guarded.h"
 
 #include <QCloseEvent>
@@ -15,20 +16,26 @@ frmCounters::frmCounters(m &store, QWidget &editor)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("counters"));
+    setObjectName(QStringLiteral("frmCounters"));
     auto *frame = new QGroupBox(QStringLiteral("Counter Options"));
     auto *buttons = new QVBoxLayout(frame);
-    const auto addButton = [buttons](const QString &caption) {
+    const auto addButton = [buttons](const QString &caption, const char *name) {
         auto *button = new QPushButton(caption);
+        button->setObjectName(QLatin1String(name));
         buttons->addWidget(button);
         return button;
     };
-    connect(addButton(QStringLiteral("Clear This Site's Counter")), &QPushButton::clicked, this,
-        [this] { clearCounters(idSite); });
+    connect(addButton(QStringLiteral("Clear This Site's Counter"), "btnClearSite"),
+        &QPushButton::clicked, this, [this] { clearCounters(idSite); });
     // A negative id stands for every site.
-    connect(addButton(QStringLiteral("Clear Counter For All Sites")), &QPushButton::clicked, this,
-        [this] { clearCounters(-1); });
-    connect(addButton(QStringLiteral("Cancel")), &QPushButton::clicked, this, &frmCounters::leave);
+    connect(addButton(QStringLiteral("Clear Counter For All Sites"), "btnClearAll"),
+        &QPushButton::clicked, this, [this] { clearCounters(-1); });
+    connect(addButton(QStringLiteral("Cancel"), "btnCancel"), &QPushButton::clicked, this,
+        &frmCounters::leave);
     (new QVBoxLayout(this))->addWidget(frame);
+    // No OK: Return presses the button with the focus. Without a close
+    // control Escape does nothing either.
+    giveDialogKeys(*this, nullptr, nullptr);
 
     // Load: no site yet (the opener sets it), at the editor's position.
     idSite = 0;

@@ -65,6 +65,8 @@ master::master(const Setup &setup)
     });
 
     buildWindow();
+    describeControls();
+    setUpKeyboard();
     connectEngine();
     m_adPanel = new AdPanel(*m_Image1, *m_adInet, *m_store, *m_alerts, this);
 
@@ -74,6 +76,9 @@ master::master(const Setup &setup)
     m_footer->setText(QStringLiteral("Sentrel watches your sites while this window is open."));
     if (!setup.startupNotice.isEmpty())
         showStatus(QStringLiteral("Ready ... ") + setup.startupNotice);
+    // Said once, when the window is up: passwords saved under a key that is gone.
+    if (const QString lost = m_store->unreadablePasswordsNotice(); !lost.isEmpty())
+        QTimer::singleShot(0, this, [this, lost] { MessageBox::information(this, lost); });
 }
 
 master::~master()
@@ -116,13 +121,15 @@ void master::buildWindow()
     auto *lights = new QHBoxLayout;
     lights->addStretch();
     for (int light = 0; light < 3; ++light) {
-        auto *pair = new QVBoxLayout;
+        m_lights[light] = new QWidget(central);
+        auto *pair = new QVBoxLayout(m_lights[light]);
+        pair->setContentsMargins(0, 0, 0, 0);
         pair->setSpacing(1);
         for (int element = 0; element < 2; ++element) {
-            m_indicators[light * 2 + element] = lightBar(central);
+            m_indicators[light * 2 + element] = lightBar(m_lights[light]);
             pair->addWidget(m_indicators[light * 2 + element]);
         }
-        lights->addLayout(pair);
+        lights->addWidget(m_lights[light]);
         lights->addSpacing(12);
     }
     lights->addStretch();
@@ -176,6 +183,7 @@ void master::connectEngine()
     connect(m_engine, &CheckEngine::brighten, this, &master::brighten);
     connect(m_engine, &CheckEngine::siteRowChanged, this, &master::refreshSiteRow);
     connect(m_engine, &CheckEngine::lightsChanged, this, &master::paintLights);
+    connect(m_engine, &CheckEngine::lightsStateChanged, this, &master::describeLights);
     connect(m_engine, &CheckEngine::runTimeRestarted, this, &master::resetClock);
     connect(m_engine, &CheckEngine::failed, this, &master::showError);
     connect(m_engine, &CheckEngine::progressBarChanged, this,

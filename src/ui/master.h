@@ -9,9 +9,12 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QFrame;
+class QKeyEvent;
+class QKeySequence;
 class QLabel;
 class QNetworkAccessManager;
 class QTableWidget;
@@ -102,6 +105,12 @@ protected:
 
 private:
     void buildWindow();
+    void describeControls();
+    void setUpKeyboard();
+    void addShortcut(const QKeySequence &keys, const std::function<void()> &command);
+    void describeLights(const QString &state);
+    bool gridKeyPressed(const QKeyEvent &key);
+    void deleteSiteAsked(int row);
     void connectEngine();
     void paintLights(const QList<quint32> &colours);
     void setRowColour(int row, int column, quint32 colour);
@@ -137,6 +146,7 @@ private:
     ClickableLabel *m_imgLogoSmall = nullptr;
     ClickableLabel *m_onlineHelp = nullptr;
     std::array<QFrame *, 6> m_indicators{};
+    std::array<QWidget *, 3> m_lights{}; // indicator1 to indicator3, each holding two bars
     ClickableLabel *m_Image1 = nullptr;
     QTableWidget *m_grid1 = nullptr;
     QLabel *m_lStatus = nullptr;

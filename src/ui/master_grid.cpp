@@ -5,8 +5,10 @@
 #include "engine/check_engine.h"
 #include "store/m.h"
 #include "ui/site.h"
+#include "ui/site_cell.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -73,8 +75,16 @@ void master::setupGrid()
 void master::init()
 {
     setWindowTitle(QStringLiteral("Sentrel - http monitor"));
+    // The grid keeps its current row through the refill, for the keyboard: the
+    // same site's row, or the row at the same place when that site is gone.
+    const int currentRow = m_grid1->currentRow();
+    const QTableWidgetItem *current = currentRow >= 0 ? m_grid1->item(currentRow, 0) : nullptr;
+    const qint16 currentId = current ? static_cast<qint16>(current->text().toInt()) : 0;
     fillGrid();
     colorAllRows();
+    if (current && m_grid1->rowCount() > 0)
+        m_grid1->setCurrentCell(
+            m_rowOfSite.value(currentId, qMin(currentRow, m_grid1->rowCount() - 1)), 1);
 }
 
 void master::fillGrid()
@@ -88,7 +98,8 @@ void master::fillGrid()
         siteColumn::failure, siteColumn::lastChecked};
     for (int row = 1; row <= sites.rowBound(); ++row) {
         for (int column = 0; column < 5; ++column) {
-            auto *item = new QTableWidgetItem(sites(fromColumns[column], row));
+            const QString text = sites(fromColumns[column], row);
+            auto *item = column == 1 ? new SiteCell(text) : new QTableWidgetItem(text);
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             m_grid1->setItem(row - 1, column, item);
         }
@@ -139,8 +150,17 @@ void master::brighten(qint16 idSite, bool bAction)
 
 void master::setRowColour(int row, int column, quint32 colour)
 {
-    if (QTableWidgetItem *item = m_grid1->item(row, column))
-        item->setBackground(colourOf(colour));
+    QTableWidgetItem *item = m_grid1->item(row, column);
+    if (!item)
+        return;
+    // A brightened colour keeps the state it was lightened from.
+    const QString stateWord = colour == rowGreen ? QStringLiteral("up")
+        : colour == rowRed                       ? QStringLiteral("down")
+        : colour == rowGrey                      ? QStringLiteral("inactive")
+                                                 : QString();
+    if (auto *cell = dynamic_cast<SiteCell *>(item); cell && !stateWord.isEmpty())
+        cell->setStateWord(stateWord);
+    item->setBackground(colourOf(colour));
 }
 
 quint32 master::rowColour(int row, int column) const
@@ -158,6 +178,8 @@ bool master::eventFilter(QObject *watched, QEvent *event)
     // The progress bar of a pass spans the width of its track under the grid.
     if (watched == m_pb1Track && event->type() == QEvent::Resize && m_engine)
         m_engine->setProgressTrackWidth(m_pb1Track->width());
+    if (watched == m_grid1 && event->type() == QEvent::KeyPress)
+        return gridKeyPressed(*static_cast<QKeyEvent *>(event));
     // A left press on a data row opens the site editor on that row's site.
     if (watched == m_grid1->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);

@@ -1,6 +1,7 @@
 #include "ui/message_box.h"
 
 #include <QMessageBox>
+#include <QTimer>
 
 namespace sentrel {
 
@@ -8,6 +9,7 @@ namespace {
 
 struct TestState
 {
+    bool closeAtOnce = false;
     bool testing = false;
     QList<bool> answers;
     QStringList shown;
@@ -17,6 +19,13 @@ TestState &state()
 {
     static TestState s;
     return s;
+}
+
+int run(QMessageBox &box)
+{
+    if (state().closeAtOnce)
+        QTimer::singleShot(0, &box, &QDialog::reject);
+    return box.exec();
 }
 
 } // namespace
@@ -33,7 +42,7 @@ void MessageBox::information(QWidget *parent, const QString &text)
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, parent);
-    box.exec();
+    run(box);
 }
 
 bool MessageBox::question(QWidget *parent, const QString &text)
@@ -44,7 +53,12 @@ bool MessageBox::question(QWidget *parent, const QString &text)
     }
     QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return run(box) == QMessageBox::Yes;
+}
+
+void MessageBox::setCloseAtOnce(bool on)
+{
+    state().closeAtOnce = on;
 }
 
 void MessageBox::setTesting(bool on)

@@ -19,6 +19,10 @@ public:
     // True only when the user answered Yes.
     static bool question(QWidget *parent, const QString &text);
 
+    // Every box closes as soon as it is shown, answering No to a question: for
+    // a run with nobody at the screen (SENTREL_QUIT_AFTER_START).
+    static void setCloseAtOnce(bool on);
+
     // Test seam: the next questions answer these values in order, and while
     // testing is on no box is shown; every text is recorded.
     static void setTesting(bool on);

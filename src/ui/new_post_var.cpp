@@ -1,6 +1,8 @@
 #include "ui/new_post_var.h"
 
 #include "store/m.h"
+#include "ui/control_names.h"
+#include "ui/dialog_keys.h"
 #include "ui/guarded.h"
 #include "ui/site.h"
 
@@ -27,19 +29,25 @@ newPostVar::newPostVar(site &editor, m &store)
     fields->addRow(QStringLiteral("Name"), m_pvName);
     fields->addRow(QStringLiteral("Value"), m_pvValue);
     auto *buttons = new QHBoxLayout;
-    const auto addButton = [buttons](const QString &caption) {
+    const auto addButton = [buttons](const QString &caption, const char *name) {
         auto *button = new QPushButton(caption);
+        button->setObjectName(QLatin1String(name));
         buttons->addWidget(button);
         return button;
     };
-    connect(addButton(QStringLiteral("Update")), &QPushButton::clicked, this, &newPostVar::update);
-    connect(addButton(QStringLiteral("Delete")), &QPushButton::clicked, this,
+    connect(addButton(QStringLiteral("Update"), "btnUpdate"), &QPushButton::clicked, this,
+        &newPostVar::update);
+    connect(addButton(QStringLiteral("Delete"), "btnDelete"), &QPushButton::clicked, this,
         &newPostVar::deleteVariable);
-    connect(addButton(QStringLiteral("Cancel")), &QPushButton::clicked, this, &newPostVar::cancel);
+    connect(addButton(QStringLiteral("Cancel"), "btnCancel"), &QPushButton::clicked, this,
+        &newPostVar::cancel);
     auto *column = new QVBoxLayout(frame);
     column->addLayout(fields);
     column->addLayout(buttons);
     (new QVBoxLayout(this))->addWidget(frame);
+    nameControls({{this, "newPostVar"}, {m_pvName, "pvName"}, {m_pvValue, "pvValue"}});
+    giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnUpdate")),
+        findChild<QPushButton *>(QStringLiteral("btnCancel")));
 
     // Load: centred over the editor.
     resize(sizeHint().expandedTo(QSize(320, 0)));

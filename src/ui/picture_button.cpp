@@ -7,12 +7,15 @@
 namespace sentrel {
 
 PictureButton::PictureButton(const ButtonArt &art, const QString &imagesDirectory, QWidget *parent)
-    : QLabel(parent), m_art(art), m_imagesDirectory(imagesDirectory)
+    : ClickableLabel(parent), m_art(art), m_imagesDirectory(imagesDirectory)
 {
     setCursor(Qt::PointingHandCursor);
+    setAlignment(Qt::AlignCenter);
+    makeFocusable();
     // The built-in picture shows until the files are loaded at start-up.
-    setPixmap(QPixmap::fromImage(drawButtonArt(m_art, false)));
-    setFixedSize(m_art.size);
+    const QPixmap builtIn = QPixmap::fromImage(drawButtonArt(m_art, false));
+    setPixmap(builtIn);
+    fitTo(builtIn);
 }
 
 void PictureButton::showNormalPicture()
@@ -34,8 +37,15 @@ void PictureButton::showPicture(bool pressed)
     if (picture.isNull())
         picture = QPixmap::fromImage(drawButtonArt(m_art, pressed));
     setPixmap(picture);
-    setFixedSize(picture.size());
+    fitTo(picture);
     m_pressedShown = pressed;
+}
+
+void PictureButton::fitTo(const QPixmap &picture)
+{
+    // The picture and, around it, the room for the focus ring.
+    const QMargins margins = contentsMargins();
+    setFixedSize(picture.size().grownBy(margins));
 }
 
 void PictureButton::mousePressEvent(QMouseEvent *event)
@@ -46,10 +56,10 @@ void PictureButton::mousePressEvent(QMouseEvent *event)
 
 void PictureButton::mouseReleaseEvent(QMouseEvent *event)
 {
+    // The normal picture is back before the action runs.
     showNormalPicture();
+    ClickableLabel::mouseReleaseEvent(event);
     event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
 }
 
 } // namespace sentrel

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "ui/button_art.h"
+#include "ui/clickable_label.h"
 
-#include <QLabel>
 #include <QString>
-
-#include <functional>
 
 namespace sentrel {
 
@@ -13,7 +11,9 @@ namespace sentrel {
 // picture, the release shows the normal one again, and a completed left click
 // then runs its action. Both pictures are read from their files on every
 // change; a file that is missing or unreadable shows the built-in picture.
-class PictureButton : public QLabel
+// With the focus, Space shows the pressed picture while it is down and runs
+// the action when it goes up; Return runs it at once.
+class PictureButton : public ClickableLabel
 {
     Q_OBJECT
 public:
@@ -23,15 +23,16 @@ public:
     void showPressedPicture();
     bool isPressedPictureShown() const { return m_pressedShown; }
 
-Q_SIGNALS:
-    void clicked();
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
 
 protected:
+    void showHeldDown(bool down) override { showPicture(down); }
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void showPicture(bool pressed);
+    void fitTo(const QPixmap &picture);
 
     ButtonArt m_art;
     QString m_imagesDirectory;

@@ -4,6 +4,8 @@
 
 #include "alerts/alert_dispatch.h"
 #include "store/m.h"
+#include "ui/control_names.h"
+#include "ui/dialog_keys.h"
 #include "ui/frm_content.h"
 #include "ui/frm_counters.h"
 #include "ui/guarded.h"
@@ -18,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,9 +38,10 @@ const QStringList intervalEntries{QStringLiteral("1"), QStringLiteral("5"), QStr
     QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60"),
     QStringLiteral("90"), QStringLiteral("120")};
 
-QPushButton *addButton(QBoxLayout *layout, const QString &caption)
+QPushButton *addButton(QBoxLayout *layout, const QString &caption, const char *name)
 {
     auto *button = new QPushButton(caption);
+    button->setObjectName(QLatin1String(name));
     layout->addWidget(button);
     return button;
 }
@@ -62,6 +66,13 @@ site::site(master &owner) : QWidget(&owner, Qt::Window), m_owner(owner)
     move(owner.pos());
     m_lbInterval->clear();
     resetGrid1();
+
+    nameControls({{this, "site"}, {m_fraSite, "fraSite"}, {m_tUrl, "tUrl"}, {m_tGet, "tGet"},
+        {m_tPost, "tPost"}, {m_tActive, "tActive"}, {m_lbInterval, "lbInterval"},
+        {m_tUsername, "tUsername"}, {m_tPassword, "tPassword"}, {m_cEmail, "cEmail"},
+        {m_tEmail, "tEmail"}, {m_pvName, "pvName"}, {m_pvValue, "pvValue"}, {m_grid1, "grid1"}});
+    giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnOk")),
+        findChild<QPushButton *>(QStringLiteral("btnCancel")));
 }
 
 QWidget *site::buildSiteFrame()
@@ -81,6 +92,7 @@ QWidget *site::buildSiteFrame()
     m_tPassword = new QLineEdit;
     m_tPassword->setEchoMode(QLineEdit::Password);
     auto *btnVisit = new QPushButton(QStringLiteral("Visit"));
+    btnVisit->setObjectName(QStringLiteral("btnVisit"));
     connect(btnVisit, &QPushButton::clicked, this, &site::visit);
 
     auto *method = new QHBoxLayout;
@@ -89,16 +101,23 @@ QWidget *site::buildSiteFrame()
     method->addStretch();
     method->addWidget(m_tActive);
     auto *grid = new QGridLayout(m_fraSite);
-    grid->addWidget(new QLabel(QStringLiteral("Url")), 0, 0);
+    // Each label names its box, also for screen readers (a list takes no buddy's name).
+    const auto addLabel = [grid](const QString &text, int row, QWidget *box) {
+        auto *label = new QLabel(text);
+        label->setBuddy(box);
+        box->setAccessibleName(text);
+        grid->addWidget(label, row, 0);
+    };
+    addLabel(QStringLiteral("Url"), 0, m_tUrl);
     grid->addWidget(m_tUrl, 0, 1);
     grid->addWidget(btnVisit, 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("Method")), 1, 0);
     grid->addLayout(method, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Interval ( in minutes )")), 2, 0);
+    addLabel(QStringLiteral("Interval ( in minutes )"), 2, m_lbInterval);
     grid->addWidget(m_lbInterval, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Username")), 3, 0);
+    addLabel(QStringLiteral("Username"), 3, m_tUsername);
     grid->addWidget(m_tUsername, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Password")), 4, 0);
+    addLabel(QStringLiteral("Password"), 4, m_tPassword);
     grid->addWidget(m_tPassword, 4, 1);
     return m_fraSite;
 }
@@ -108,6 +127,7 @@ QWidget *site::buildAlertsFrame()
     auto *frame = new QGroupBox(QStringLiteral("Alerts"));
     m_cEmail = new QCheckBox(QStringLiteral("Email"));
     m_tEmail = new QLineEdit;
+    m_tEmail->setAccessibleName(QStringLiteral("Email address"));
     auto *row = new QHBoxLayout(frame);
     row->addWidget(m_cEmail);
     row->addWidget(m_tEmail, 1);
@@ -119,21 +139,24 @@ QWidget *site::buildPostVarsFrame()
     auto *frame = new QGroupBox(QStringLiteral("HTTP Post Variables"));
     m_pvName = new QLineEdit(QStringLiteral("enter name here"));
     m_pvValue = new QLineEdit(QStringLiteral("enter value here"));
+    m_pvName->setAccessibleName(QStringLiteral("Name"));
+    m_pvValue->setAccessibleName(QStringLiteral("Value"));
     m_grid1 = new QTableWidget;
     m_grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid1->verticalHeader()->hide();
     m_grid1->viewport()->installEventFilter(this);
+    m_grid1->installEventFilter(this);
 
     auto *entry = new QHBoxLayout;
     entry->addWidget(m_pvName);
     entry->addWidget(m_pvValue);
     auto *buttons = new QHBoxLayout;
-    connect(addButton(buttons, QStringLiteral("Add POST Variable")), &QPushButton::clicked, this,
-        [this] { guarded(this, [this] { addPostVariable(); }); });
-    connect(addButton(buttons, QStringLiteral("Clear POST Variables")), &QPushButton::clicked, this,
-        &site::resetGrid1);
+    connect(addButton(buttons, QStringLiteral("Add POST Variable"), "btnAddPostVar"),
+        &QPushButton::clicked, this, [this] { guarded(this, [this] { addPostVariable(); }); });
+    connect(addButton(buttons, QStringLiteral("Clear POST Variables"), "btnClearPostVars"),
+        &QPushButton::clicked, this, &site::resetGrid1);
     buttons->addStretch();
     auto *column = new QVBoxLayout(frame);
     column->addLayout(entry);
@@ -146,21 +169,21 @@ QWidget *site::buildControlFrame()
 {
     auto *frame = new QGroupBox(QStringLiteral("Control"));
     auto *column = new QVBoxLayout(frame);
-    connect(addButton(column, QStringLiteral("Counters")), &QPushButton::clicked, this,
-        &site::openCountersDialog);
-    connect(addButton(column, QStringLiteral("Content")), &QPushButton::clicked, this,
+    connect(addButton(column, QStringLiteral("Counters"), "btnCounters"), &QPushButton::clicked,
+        this, &site::openCountersDialog);
+    connect(addButton(column, QStringLiteral("Content"), "btnContent"), &QPushButton::clicked, this,
         &site::openContentDialog);
-    connect(addButton(column, QStringLiteral("Delete")), &QPushButton::clicked, this,
+    connect(addButton(column, QStringLiteral("Delete"), "btnDelete"), &QPushButton::clicked, this,
         &site::deleteSite);
-    connect(addButton(column, QStringLiteral("Apply")), &QPushButton::clicked, this,
+    connect(addButton(column, QStringLiteral("Apply"), "btnApply"), &QPushButton::clicked, this,
         [this] { guarded(this, [this] { saveSite(); }); });
-    connect(addButton(column, QStringLiteral("OK")), &QPushButton::clicked, this, [this] {
+    connect(addButton(column, QStringLiteral("OK"), "btnOk"), &QPushButton::clicked, this, [this] {
         bool saved = false;
         guarded(this, [&] { saved = saveSite(); });
         if (saved)
             closeEditor();
     });
-    connect(addButton(column, QStringLiteral("Cancel")), &QPushButton::clicked, this,
+    connect(addButton(column, QStringLiteral("Cancel"), "btnCancel"), &QPushButton::clicked, this,
         &site::closeEditor);
     return frame;
 }
@@ -304,6 +327,15 @@ void site::addPostVariable()
 
 bool site::eventFilter(QObject *watched, QEvent *event)
 {
+    // Return on a variable row opens that variable, as a press on it does.
+    if (watched == m_grid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int row = m_grid1->currentRow();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && row >= 0) {
+            guarded(this, [&] { openPostVarDialog(row); });
+            return true;
+        }
+    }
     // A press with any button on a variable row opens that variable.
     if (watched == m_grid1->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);
@@ -351,7 +383,7 @@ void site::openCountersDialog()
 
 void site::deleteSite()
 {
-    if (!MessageBox::question(this, QStringLiteral("Do You Want To Delete This Site?")))
+    if (!MessageBox::question(this, deleteQuestion()))
         return;
     bool deleted = false;
     guarded(this, [&] {
@@ -360,6 +392,11 @@ void site::deleteSite()
     });
     if (deleted)
         closeEditor();
+}
+
+QString site::deleteQuestion()
+{
+    return QStringLiteral("Do You Want To Delete This Site?");
 }
 
 void site::visit()

@@ -36,6 +36,9 @@ public:
     void savePostVars();
     void closeEditor();
 
+    // What Delete asks before a site is deleted.
+    static QString deleteQuestion();
+
     // The controls, by their names, for the dialogs and the tests.
     QGroupBox *fraSite() const { return m_fraSite; }
     QLineEdit *tUrl() const { return m_tUrl; }

@@ -1,5 +1,7 @@
 #include "ui/startup.h"
 
+#include "cli/command_line.h"
+#include "store/instance_lock.h"
 #include "store/password_key.h"
 #include "store/program_directory.h"
 #include "store/store_error.h"
@@ -40,7 +42,41 @@ bool displayIsMissing(int argc, char *argv[])
 #endif
 }
 
+// Says why this start cannot use its program directory, on stderr and in a box.
+void refuse(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    MessageBox::information(nullptr, message);
+}
+
+// One program per program directory. Answers 0 when this start holds it; else
+// the copy that does is asked to come to the front, and the exit code.
+int claimProgramDirectory(InstanceLock &instance)
+{
+    switch (instance.claim()) {
+    case InstanceLock::Claim::Taken:
+        return 0;
+    case InstanceLock::Claim::HeldByAnother:
+        instance.askHolderToShow();
+        refuse(instance.alreadyRunningMessage());
+        return InstanceLock::heldExitCode;
+    case InstanceLock::Claim::Failed:
+        break;
+    }
+    refuse(QStringLiteral("Sentrel cannot use its data:\n") + instance.errorString());
+    return 1;
+}
+
 } // namespace
+
+void setApplicationIdentity()
+{
+    // No display name: Qt would add it to every window title ("Site — ..."),
+    // and the message boxes carry the application's title themselves.
+    cli::setApplicationNames();
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon(64))));
+    QApplication::setDesktopFileName(QStringLiteral("sentrel"));
+}
 
 int runApplication(int argc, char *argv[])
 {
@@ -56,14 +92,40 @@ int runApplication(int argc, char *argv[])
     const bool quitAfterStart = qEnvironmentVariable("SENTREL_QUIT_AFTER_START") == u"1";
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Sentrel"));
-    QApplication::setOrganizationName(QStringLiteral("Sentrel"));
-    QApplication::setApplicationDisplayName(MessageBox::title());
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon(64))));
-    QApplication::setDesktopFileName(QStringLiteral("sentrel"));
+    setApplicationIdentity();
 
-    const QString programDirectory = resolveProgramDirectory(QApplication::applicationDirPath());
+    if (quitAfterStart)
+        MessageBox::setCloseAtOnce(true);
+
+    // Qt has taken its own options (-platform ...); what is left is the program's.
+    const cli::CommandLine command = cli::parseCommandLine(QApplication::arguments());
+    if (command.action != cli::CommandLine::Action::Window) {
+        std::fprintf(stderr, "sentrel: %s\n",
+            (command.error.isEmpty() ? QStringLiteral("that option opens no window")
+                                     : command.error)
+                .toLocal8Bit()
+                .constData());
+        return cli::exitCannotRun;
+    }
+    const QString executableDirectory = QApplication::applicationDirPath();
+    const QString programDirectory = command.dataDirectory.isEmpty()
+        ? resolveProgramDirectory(executableDirectory)
+        : prepareDataDirectory(command.dataDirectory, executableDirectory);
+    if (programDirectory.isEmpty()) {
+        refuse(QStringLiteral("The data directory %1 cannot be made.").arg(command.dataDirectory));
+        return cli::exitCannotRun;
+    }
+    InstanceLock instance(programDirectory);
+    if (const int refused = claimProgramDirectory(instance); refused != 0)
+        return refused;
     std::unique_ptr<master> window;
+    QObject::connect(&instance, &InstanceLock::showRequested, &app, [&window] {
+        if (!window)
+            return;
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
 
     // The password key comes first (the secret store answers asynchronously);
     // the window opens once it is there.

@@ -4,6 +4,7 @@
 #include "ui/ad_panel.h"
 
 #include "support/http_server.h"
+#include "support/sqlite_probe.h"
 #include "ui/master_fixture.h"
 
 #include <QBuffer>
@@ -351,6 +352,32 @@ TEST_F(AdPanelTest, TheBundledAdsRotateWithoutAWebServer)
     EXPECT_EQ(shownPicture().size(), QSize(468, 60));
     EXPECT_NE(shownPicture(), first);
     EXPECT_EQ(server.requestCount(), 0);
+}
+
+// A local ad list may name any file: never one of the database's, whose
+// reading would drop the store's locks on it.
+TEST_F(AdPanelTest, ALocalAdListNeverReadsTheDatabaseFiles)
+{
+    QFile::remove(dir.file(u"sentrel.ini"_s));
+    writeDefaultPicture(green);
+    QDir().mkpath(dir.file(u"coding/sentrel/ads"_s));
+    QFile list(dir.file(u"coding/sentrel/ads/data.txt"_s));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("$1,0,0,0,0,0\r\n#../../../sentrel.db,http://one.test/\r\n"
+               "#../../../sentrel.db-shm,http://two.test/\r\n");
+    list.close();
+    addSite(u"http://a.example/"_s);
+
+    openPanel();
+    ASSERT_TRUE(waitForDownloads());
+    tick(3);
+    ASSERT_TRUE(waitForDownloads());
+    EXPECT_EQ(shownColour(), green);
+
+    // With the store's locks held another program's visit leaves the log in place.
+    const QString database = window->store().databasePath();
+    EXPECT_EQ(probeDatabase(database, u"select count(*) from sites"_s), u"1"_s);
+    EXPECT_TRUE(QFile::exists(database + u"-wal"_s));
 }
 
 } // namespace

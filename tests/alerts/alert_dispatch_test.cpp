@@ -419,6 +419,19 @@ INSTANTIATE_TEST_SUITE_P(Answers, PlayWaveTest,
     ::testing::Values(PlayCase{true, 1}, PlayCase{false, 0}),
     [](const auto &info) { return std::string(info.param.played ? "Played" : "NotPlayed"); });
 
+TEST_F(AlertTest, NeverPlaysADatabaseFile)
+{
+    QDir().mkpath(dir.file(u"sounds"_s));
+    for (const char *name : {"backup.db", "temp.db-journal"}) {
+        QFile file(dir.file(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const char *name : {"sentrel.db", "sentrel.db-wal", "sentrel.db-shm", "backup.db",
+             "temp.db-journal", "sounds/../sentrel.db"})
+        EXPECT_EQ(dispatch.playWave(dir.file(QString::fromLatin1(name))), 0) << name;
+    EXPECT_EQ(system.sounds, QStringList());
+}
+
 struct OpenCase
 {
     const char *name;

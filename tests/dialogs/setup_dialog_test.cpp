@@ -6,15 +6,21 @@
 #include "store/product_site.h"
 #include "store/timestamp.h"
 #include "support/smtp_server.h"
+#include "support/sqlite_probe.h"
 #include "ui/frm_control.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 
 #include <functional>
 
@@ -281,6 +287,52 @@ TEST_F(SetupTest, ListsTheAlertMailsThatFailed)
     EXPECT_TRUE(newest.contains(timestamp::toGeneralText(clock.nowUtc()))) << newest.toStdString();
 }
 
+// On Linux closing any descriptor of a file drops every lock the process holds
+// on it: a file dialog that read the database files to learn their type would
+// leave the store's connection without its locks.
+TEST_F(SetupTest, BrowsingTheProgramDirectoryKeepsTheDatabaseLocks)
+{
+    addSite(u"http://a.example/"_s);
+    const QString database = store().databasePath();
+    ASSERT_TRUE(QFile::exists(database + u"-wal"_s));
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+
+    // The real dialog, closed once it has listed every database file with its type.
+    FileDialog::setTesting(false);
+    bool listedEveryFile = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *fileDialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *model = fileDialog ? fileDialog->findChild<QFileSystemModel *>() : nullptr;
+        if (!model)
+            return;
+        listedEveryFile = true;
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            const QModelIndex file = model->index(database + QLatin1String(suffix));
+            listedEveryFile = listedEveryFile && file.isValid() && !model->type(file).isEmpty();
+        }
+        if (listedEveryFile || waited.elapsed() > waitMs)
+            fileDialog->reject();
+    });
+    poll.start();
+    dialog->btnBrowseProgram()->click();
+    poll.stop();
+    FileDialog::setTesting(true);
+    ASSERT_TRUE(listedEveryFile);
+
+    // Another program opens and closes the database: the log stays, as the
+    // store's connection still holds its locks.
+    EXPECT_EQ(probeDatabase(database, u"select count(*) from sites"_s), u"1"_s);
+    EXPECT_TRUE(QFile::exists(database + u"-wal"_s));
+    // A change made afterwards reaches every other program.
+    addSite(u"http://b.example/"_s);
+    EXPECT_EQ(probeDatabase(database, u"select count(*) from sites"_s), u"2"_s);
+}
+
 TEST_F(SetupTest, TheTestButtonsUseWhatIsTypedSavedOrNot)
 {
     frmControl *dialog = openSetup(*window);
@@ -295,6 +347,40 @@ TEST_F(SetupTest, TheTestButtonsUseWhatIsTypedSavedOrNot)
     EXPECT_EQ(system.programs.constFirst().program, u"/typed/page-me"_s);
     EXPECT_EQ(system.programs.constFirst().arguments, QStringList{productSiteRoot(dir.path())});
     EXPECT_EQ(store().getControl(u"audio"_s).toString(), QString());
+}
+
+// The typed server and sender, saved or not; the window goes on meanwhile.
+TEST_F(SetupTest, SendTestEmailTriesTheTypedSettingsWithoutFreezingTheWindow)
+{
+    SmtpServer mail;
+    ASSERT_TRUE(mail.isListening());
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->tSmtp()->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
+    dialog->tEmail()->setText(u"me@example.com"_s);
+    QPushButton *send = findButton(dialog, u"Send Test E-mail"_s);
+    ASSERT_NE(send, nullptr);
+
+    send->click();
+    EXPECT_FALSE(send->isEnabled()) << "one test mail at a time";
+    EXPECT_EQ(mail.connectionCount(), 0) << "the click returned before the conversation";
+    EXPECT_EQ(messages(), QStringList());
+    ASSERT_TRUE(waitUntil([] { return !messages().isEmpty(); }));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains(u"250 OK"_s)) << messages()[0].toStdString();
+    EXPECT_TRUE(send->isEnabled());
+    ASSERT_EQ(mail.mails().size(), 1);
+    EXPECT_EQ(mail.lastMail().mailFrom, "me@example.com");
+    EXPECT_EQ(mail.lastMail().rcptTo, QList<QByteArray>{"me@example.com"});
+    EXPECT_EQ(store().getControl(u"smtp"_s).toString(), QString()) << "nothing is saved";
+
+    // A server that refuses: the step and its reply.
+    mail.setReply("RCPT", "550 5.1.1 no such mailbox\r\n");
+    MessageBox::clearShownTexts();
+    send->click();
+    ASSERT_TRUE(waitUntil([] { return !messages().isEmpty(); }));
+    EXPECT_TRUE(messages()[0].contains(u"RCPT TO: 550 5.1.1 no such mailbox"_s))
+        << messages()[0].toStdString();
 }
 
 struct AdministrationCase

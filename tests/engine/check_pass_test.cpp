@@ -455,9 +455,49 @@ TEST_F(CheckPassTest, EachResultIsRecordedBetweenLighteningAndRefreshingItsRow)
         (event.section(u' ', 1, 1).toInt() == up ? forUp : forDown).append(event);
     EXPECT_EQ(forUp, upSteps);
     EXPECT_EQ(forDown, downSteps);
+    // Status and counter are recorded before the alerts; the row shows them after.
     EXPECT_FALSE(statusAtAlert);
-    EXPECT_EQ(failuresAtAlert, 0);
+    EXPECT_EQ(failuresAtAlert, 1);
     EXPECT_EQ(siteField(down, "failure").toInt(), 1);
+}
+
+// A crash while an alert goes out must not leave the counters behind the log.
+TEST_F(CheckPassTest, ADownSitesTestStatusAndCounterAreCommittedBeforeItsAlerts)
+{
+    const qint16 down = addSite(server.url(u"/close"_s));
+    store->updateContentCompare(down, u"<p>the page</p>"_s);
+    SqliteConnection other; // sees only what is committed
+    other.open(store->databasePath());
+    QList<QVariantList> atAlert;
+    engine.setAlertSender([&](qint16 id) {
+        atAlert = rowsOf(other,
+            u"select (select count(*) from log where idSite = s.idSite), status, failure,"
+            " lastChecked from sites s where idSite = ?"_s,
+            {id});
+    });
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    EXPECT_EQ(atAlert,
+        (QList<QVariantList>{{qlonglong(1), false, qlonglong(1), u"2026-03-10 10:00:30"_s}}));
+}
+
+// A password saved under a key that is gone is sent as no password at all,
+// never as its ciphertext.
+TEST_F(CheckPassTest, APasswordThatCannotBeReadIsSentEmpty)
+{
+    const qint16 id = addSite(server.url(u"/auth"_s), u"GET"_s, u"sentrel"_s, u"secret"_s);
+    const QString underLostKey
+        = PasswordProtector(PasswordProtector::generateKey()).protect(u"secret"_s);
+    store->connection().run(
+        u"update sites set sPassWord = ? where idSite = ?"_s, {underLostKey, id});
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const QByteArray authorization = server.requests()[0].header("Authorization");
+    EXPECT_EQ(QByteArray::fromBase64(authorization.mid(6)), QByteArray("sentrel:"));
+    EXPECT_EQ(logRowsOf(id), 1);
 }
 
 TEST_F(CheckPassTest, APassWaitsForAlertsThatTakeAWhile)
@@ -479,7 +519,7 @@ TEST_F(CheckPassTest, APassWaitsForAlertsThatTakeAWhile)
 
     EXPECT_TRUE(engine.isChecking());
     EXPECT_EQ(passesFinished, 0);
-    EXPECT_EQ(siteField(down, "failure").toInt(), 0);
+    EXPECT_EQ(siteField(down, "failure").toInt(), 1) << "counted before its alerts";
     EXPECT_FALSE(events.contains(u"row %1"_s.arg(down)));
     EXPECT_EQ(logRowsOf(later), 0);
 
@@ -506,7 +546,8 @@ TEST_F(CheckPassTest, AnAlertEndingAfterTheEngineIsGoneIsHarmless)
     alertDone();
 
     processPendingEvents();
-    EXPECT_EQ(siteField(down, "failure").toInt(), 0);
+    EXPECT_EQ(siteField(down, "failure").toInt(), 1) << "counted once, before its alerts";
+    EXPECT_EQ(logRowsOf(down), 1);
 }
 
 TEST_F(CheckPassTest, APassShowsItsProgressOnTheStatusLineAndTheLights)

@@ -247,5 +247,75 @@ TEST_F(SchedulerTest, WhileStoppedTheTickStartsNoPass)
     EXPECT_EQ(server.requestCount(), 0);
 }
 
+// One failure, one notice: while the notice is open no pass starts; after it
+// the checks wait a minute, say why on the status line, and resume by
+// themselves once the store works again.
+TEST_F(SchedulerTest, AStoreFailureGivesOneNoticeThenBacksOffAndRecovers)
+{
+    const qint16 id = addSite(server.url(u"/page"_s));
+    // Another program holds the database's write lock; writes fail at once.
+    store->connection().execute(u"PRAGMA busy_timeout = 0"_s);
+    SqliteConnection other;
+    other.open(store->databasePath());
+    other.execute(u"BEGIN EXCLUSIVE"_s);
+    bool passStartedDuringNotice = false;
+    QObject::connect(&engine, &CheckEngine::failed, &engine, [&] {
+        // The notice is modal: while it is open the scheduler keeps ticking.
+        for (int second = 0; second < 25; ++second) {
+            clock.advanceSeconds(1);
+            engine.tmrCheckSitesTick();
+            passStartedDuringNotice = passStartedDuringNotice || engine.isChecking();
+        }
+    });
+
+    start();
+    ASSERT_TRUE(waitUntil([&] { return !failures.isEmpty(); }));
+    processPendingEvents();
+    EXPECT_FALSE(passStartedDuringNotice);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(u"database is locked"_s)) << failures[0].toStdString();
+
+    // For a minute after the notice the ticks start nothing and say why.
+    const int requests = server.requestCount();
+    for (int second = 0; second < 59; ++second) {
+        clock.advanceSeconds(1);
+        engine.tmrCheckSitesTick();
+        EXPECT_FALSE(engine.isChecking()) << "after " << second + 1 << " s";
+    }
+    processPendingEvents();
+    EXPECT_EQ(server.requestCount(), requests);
+    EXPECT_TRUE(status.constLast().contains(u"store error"_s, Qt::CaseInsensitive))
+        << status.constLast().toStdString();
+    EXPECT_TRUE(status.constLast().contains(u"database is locked"_s))
+        << status.constLast().toStdString();
+
+    // Still locked when the minute is out: the retry fails without a second notice.
+    clock.advanceSeconds(1);
+    engine.tmrCheckSitesTick();
+    ASSERT_TRUE(waitUntil([&] { return !engine.isChecking(); }));
+    processPendingEvents();
+    EXPECT_EQ(server.requestCount(), requests + 1);
+    EXPECT_EQ(failures.size(), 1);
+
+    // The lock goes: a minute later the checks resume and record as usual.
+    other.execute(u"COMMIT"_s);
+    const int finishedBefore = passesFinished;
+    for (int second = 0; second < 61 && passesFinished == finishedBefore; ++second) {
+        clock.advanceSeconds(1);
+        engine.tmrCheckSitesTick();
+        if (engine.isChecking()) {
+            ASSERT_TRUE(waitForPasses(finishedBefore + 1));
+        }
+    }
+    EXPECT_EQ(passesFinished, finishedBefore + 1);
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(logRowsOf(id), 1);
+    EXPECT_EQ(siteField(id, "success").toInt(), 1);
+    engine.tmrCheckSitesTick();
+    EXPECT_TRUE(status.constLast().startsWith(u"Time Until Next Check: "_s))
+        << status.constLast().toStdString();
+    failures.clear(); // the one expected
+}
+
 } // namespace
 } // namespace sentrel::test

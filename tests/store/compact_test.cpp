@@ -1,11 +1,15 @@
 #include "store/m.h"
 #include "store/sqlite_connection.h"
+#include "store/store_error.h"
 #include "store/text_array.h"
+#include "support/full_disk_vfs.h"
 #include "support/store_fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -88,6 +92,21 @@ protected:
         return rowsOf(other, sql);
     }
 
+    // The rows of a table in another file; -1 when the file holds no such table.
+    qint64 countIn(const QString &file, const QString &table)
+    {
+        try {
+            return rowsIn(file, u"select count(*) from "_s + table).value(0).value(0).toLongLong();
+        } catch (const StoreError &) {
+            return -1;
+        }
+    }
+
+    QStringList filesInDirectory() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
     QStringList messages;
 };
 
@@ -162,6 +181,135 @@ TEST_F(CompactTest, FailedBackupAbortsWithAMessageAndTheStoreStaysUsable)
     EXPECT_EQ(contents(), before);
     EXPECT_EQ(store->addSite(), 3);
 }
+
+TEST_F(CompactTest, RefusesWhileAnotherConnectionHoldsTheDatabase)
+{
+    fill();
+    const QStringList before = contents();
+    SqliteConnection other;
+    other.open(dir.file(u"sentrel.db"_s));
+    ASSERT_EQ(rowsOf(other, u"select count(*) from sites"_s), (QList<QVariantList>{{2}}));
+
+    EXPECT_FALSE(store->compact());
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(u"Aborting compact:\r\n"_s)) << messages[0].toStdString();
+    EXPECT_TRUE(
+        messages[0].contains(u"another program has the database open"_s, Qt::CaseInsensitive))
+        << messages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(dir.file(u"temp.db"_s)));
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(rowsOf(other, u"pragma integrity_check"_s), (QList<QVariantList>{{u"ok"_s}}));
+    // Both still work on the one file: a change of one is seen by the other.
+    EXPECT_EQ(store->addSite(), 3);
+    EXPECT_EQ(rowsOf(other, u"select count(*) from sites"_s), (QList<QVariantList>{{3}}));
+
+    other.close();
+    messages.clear();
+    EXPECT_TRUE(store->compact());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+class CompactBackupTest : public CompactTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CompactBackupTest, BackupNeverMissesACommittedRow)
+{
+    fill();
+    for (int i = 0; i < 300; ++i)
+        store->writeLog(2, u"http://localhost"_s, false, 7, u"down"_s, u"page %1"_s.arg(i));
+    SqliteConnection other;
+    if (GetParam()) {
+        other.open(dir.file(u"sentrel.db"_s));
+        rowsOf(other, u"select count(*) from log"_s);
+    }
+
+    const bool compacted = store->compact();
+
+    if (!GetParam()) {
+        EXPECT_TRUE(compacted);
+    }
+    if (compacted || QFile::exists(dir.file(u"backup.db"_s))) {
+        EXPECT_EQ(countIn(u"backup.db"_s, u"log"_s), 302);
+        EXPECT_EQ(countIn(u"backup.db"_s, u"sites"_s), 2);
+        EXPECT_EQ(countIn(u"backup.db"_s, u"postVars"_s), 3);
+    }
+    EXPECT_EQ(scalar(u"select count(*) from log"_s).toLongLong(), 302);
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, CompactBackupTest, ::testing::Bool(),
+    [](const auto &info) { return info.param ? "AnotherConnectionOpen" : "StoreAlone"; });
+
+struct FullDiskCase
+{
+    const char *name;
+    const char *fileSuffix; // the file the disk fills up on
+    qint64 budgetBytes; // written to it before it fills
+    bool backupWritten; // the disk fills after the new backup is in place
+};
+
+void PrintTo(const FullDiskCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CompactFullDiskTest : public CompactTest, public ::testing::WithParamInterface<FullDiskCase>
+{
+protected:
+    CompactFullDiskTest()
+    {
+        // The store's own connection writes through the full disk too.
+        reopen();
+        store->setMessageHandler([this](const QString &text) { messages << text; });
+    }
+
+    FullDiskVfs disk; // constructed before the fixture's store is reopened
+};
+
+TEST_P(CompactFullDiskTest, AFailedCompactionRemovesWhatItMadeAndNamesTheSystemsReason)
+{
+    fill();
+    store->writeLog(1, u"http://a.example/it's"_s, false, 500, u"big"_s, QString(100000, u'y'));
+    leaveFreePages();
+    const QStringList before = contents();
+    // An older backup, which only a whole new one replaces.
+    {
+        QFile older(dir.file(u"backup.db"_s));
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older backup");
+    }
+    const QStringList filesBefore = filesInDirectory();
+
+    disk.arm(QString::fromLatin1(GetParam().fileSuffix), GetParam().budgetBytes);
+    const bool compacted = store->compact();
+    disk.disarm();
+
+    EXPECT_FALSE(compacted);
+    EXPECT_GT(disk.refusedWrites(), 0);
+    EXPECT_EQ(filesInDirectory(), filesBefore);
+    if (GetParam().backupWritten) {
+        EXPECT_EQ(countIn(u"backup.db"_s, u"log"_s), 3);
+    } else {
+        QFile older(dir.file(u"backup.db"_s));
+        ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+        EXPECT_EQ(older.readAll(), "older backup");
+    }
+    EXPECT_EQ(contents(), before);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(u"Aborting compact:\r\n"_s)) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(qt_error_string(ENOSPC))) << messages[0].toStdString();
+    EXPECT_EQ(scalar(u"pragma integrity_check"_s), QVariant(u"ok"_s));
+    EXPECT_EQ(store->addSite(), 3);
+    reopen();
+    EXPECT_EQ(store->getArraySites(0).rowBound(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CompactFullDiskTest,
+    ::testing::Values(FullDiskCase{"WhileWritingTheBackup", "backup.db.new", 16384, false},
+        FullDiskCase{"WhileWritingTheCompactedCopy", "temp.db", 16384, true},
+        FullDiskCase{"WhilePuttingTheCopyInPlace", "sentrel.db-wal", 0, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sentrel::test

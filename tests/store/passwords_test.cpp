@@ -36,7 +36,8 @@ TEST_P(ProtectTest, ProtectedValueHidesThePasswordAndOpensWithTheKey)
     const PasswordProtector copy(protector);
     EXPECT_EQ(copy.unprotect(stored), plain);
     PasswordProtector other(PasswordProtector::generateKey());
-    EXPECT_EQ(other.unprotect(stored), stored);
+    EXPECT_EQ(other.unprotect(stored), QString()) << "another key opens nothing";
+    EXPECT_FALSE(other.canOpen(stored));
     other = protector;
     EXPECT_EQ(other.unprotect(stored), plain);
 }
@@ -53,16 +54,30 @@ TEST(PasswordProtectorTest, EmptyPasswordStaysEmpty)
     EXPECT_EQ(protector.unprotect(QString()), QString());
 }
 
-TEST(PasswordProtectorTest, ValueThatCannotBeOpenedIsAnsweredUnchanged)
+TEST(PasswordProtectorTest, PlainValueIsAnsweredUnchanged)
+{
+    const PasswordProtector protector(PasswordProtector::generateKey());
+    EXPECT_EQ(protector.unprotect(u"plain password"_s), u"plain password"_s);
+    EXPECT_TRUE(protector.canOpen(u"plain password"_s));
+}
+
+// A protected value this key cannot open (made under a lost key, or damaged)
+// is no password: it must never be sent or shown as one.
+TEST(PasswordProtectorTest, ProtectedValueThatCannotBeOpenedIsAnsweredEmpty)
 {
     const PasswordProtector protector(PasswordProtector::generateKey());
     QString damaged = protector.protect(u"secret"_s);
     const qsizetype at = damaged.size() / 2;
     damaged[at] = damaged[at] == u'A' ? u'B' : u'A';
+    const QString otherKey
+        = PasswordProtector(PasswordProtector::generateKey()).protect(u"secret"_s);
 
     for (const QString &value :
-        {u"plain password"_s, u"sb1:"_s, u"sb1:!!not base64!!"_s, u"sb1:QUJD"_s, damaged})
-        EXPECT_EQ(protector.unprotect(value), value) << value.toStdString();
+        {u"sb1:"_s, u"sb1:!!not base64!!"_s, u"sb1:QUJD"_s, damaged, otherKey}) {
+        EXPECT_EQ(protector.unprotect(value), QString()) << value.toStdString();
+        EXPECT_FALSE(protector.canOpen(value)) << value.toStdString();
+    }
+    EXPECT_TRUE(protector.canOpen(protector.protect(u"secret"_s)));
 }
 
 TEST(PasswordProtectorTest, KeyOfAnotherSizeIsRefused)
@@ -99,10 +114,54 @@ TEST_F(StorePasswordTest, SitePasswordIsStoredProtectedAndReadPlain)
     reopen();
     EXPECT_EQ(store->getArraySites(1)(passwordColumn, 1), plain);
 
-    // Under a key that cannot open it, the stored value is shown as it is.
+    // Under a key that cannot open it, no password is shown.
     store.reset();
     m otherKey(dir.path(), PasswordProtector(PasswordProtector::generateKey()), clock);
-    EXPECT_EQ(otherKey.getArraySites(1)(passwordColumn, 1), raw);
+    EXPECT_EQ(otherKey.getArraySites(1)(passwordColumn, 1), QString());
+}
+
+TEST_F(StorePasswordTest, AfterTheKeyIsLostPasswordsReadEmptyAndKeepTheirCiphertext)
+{
+    store->addSite();
+    store->addSite();
+    store->updateSites(
+        1, u"http://a.example"_s, u"GET"_s, true, 10, false, QString(), u"admin"_s, u"pw1"_s);
+    store->updateSites(
+        2, u"http://b.example"_s, u"GET"_s, true, 10, false, QString(), QString(), QString());
+    const QString raw = scalar(u"select sPassWord from sites where idSite = 1"_s).toString();
+    EXPECT_EQ(store->unreadablePasswordsNotice(), QString());
+    const QByteArray original = key;
+    const QByteArray replacement = PasswordProtector::generateKey();
+
+    // The key store forgot the key: a new one is in use.
+    key = replacement;
+    reopen();
+    EXPECT_EQ(store->getArraySites(1)(passwordColumn, 1), QString());
+    EXPECT_EQ(store->getSiteRequest(1).password, QString());
+    EXPECT_EQ(store->getSiteRequest(1).userName, u"admin"_s);
+    const QString notice = store->unreadablePasswordsNotice();
+    EXPECT_TRUE(notice.contains(u"could not be read"_s)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(u"http://a.example"_s)) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(u"http://b.example"_s)) << notice.toStdString();
+
+    // Saving the site as the editor shows it (no password) keeps the ciphertext.
+    store->updateSites(
+        1, u"http://a.example/x"_s, u"GET"_s, true, 5, false, QString(), u"admin"_s, QString());
+    EXPECT_EQ(scalar(u"select sPassWord from sites where idSite = 1"_s).toString(), raw);
+    EXPECT_EQ(store->getArraySites(1)(2, 1), u"http://a.example/x"_s);
+
+    // Should the old key come back, the password is there again.
+    key = original;
+    reopen();
+    EXPECT_EQ(store->getSiteRequest(1).password, u"pw1"_s);
+    key = replacement;
+    reopen();
+
+    // A password the user enters again replaces it.
+    store->updateSites(
+        1, u"http://a.example/x"_s, u"GET"_s, true, 5, false, QString(), u"admin"_s, u"pw2"_s);
+    EXPECT_EQ(store->getSiteRequest(1).password, u"pw2"_s);
+    EXPECT_EQ(store->unreadablePasswordsNotice(), QString());
 }
 
 TEST_F(StorePasswordTest, PlainValueInTheColumnReadsUnchanged)

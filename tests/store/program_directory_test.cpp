@@ -1,5 +1,6 @@
 // Which directory holds the data files, and how the per-user one is seeded
 // from the installed resource files.
+#include "store/instance_lock.h"
 #include "store/program_directory.h"
 #include "support/store_fixture.h"
 
@@ -7,6 +8,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -169,6 +172,93 @@ TEST_F(ProgramDirectoryTest, AReadOnlyExecutableDirectoryGivesTheSeededPerUserDi
 
     EXPECT_EQ(filesUnder(perUserData()), resourceNames);
     EXPECT_EQ(filesUnder(bin), QStringList{u"sentrel"_s});
+}
+
+using Claim = InstanceLock::Claim;
+
+class InstanceLockTest : public ::testing::Test
+{
+protected:
+    QString lockFile() const { return dir.file(InstanceLock::lockFileName()); }
+
+    TempProgramDir dir;
+};
+
+TEST_F(InstanceLockTest, OneCopyHoldsADirectoryAndASecondStartReachesIt)
+{
+    InstanceLock first(dir.path());
+    ASSERT_EQ(first.claim(), Claim::Taken);
+    EXPECT_TRUE(QFile::exists(lockFile()));
+    QSignalSpy shown(&first, &InstanceLock::showRequested);
+
+    // The same directory, however it is written.
+    InstanceLock second(dir.path() + u"/."_s);
+    EXPECT_EQ(second.claim(), Claim::HeldByAnother);
+    EXPECT_EQ(second.alreadyRunningMessage(),
+        u"Sentrel is already running with the data in %1."_s.arg(
+            QDir::toNativeSeparators(dir.path())));
+    EXPECT_TRUE(second.askHolderToShow());
+    EXPECT_TRUE(shown.size() == 1 || shown.wait(20000));
+    EXPECT_EQ(shown.size(), 1);
+
+    // Another directory is another copy's to take.
+    TempProgramDir elsewhere;
+    InstanceLock other(elsewhere.path());
+    EXPECT_EQ(other.claim(), Claim::Taken);
+}
+
+TEST_F(InstanceLockTest, TheDirectoryIsFreeOnceItsHolderIsGone)
+{
+    {
+        InstanceLock first(dir.path());
+        ASSERT_EQ(first.claim(), Claim::Taken);
+    }
+    EXPECT_FALSE(QFile::exists(lockFile()));
+    InstanceLock next(dir.path());
+    EXPECT_EQ(next.claim(), Claim::Taken);
+    EXPECT_EQ(InstanceLock(dir.path()).claim(), Claim::HeldByAnother);
+}
+
+TEST_F(InstanceLockTest, ALockLeftByACopyThatCrashedIsTakenOver)
+{
+    // A lock file as Qt writes it, naming a process that has ended.
+    QProcess ended;
+    ended.start(u"true"_s, QStringList());
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    QByteArray contents;
+    {
+        QLockFile written(lockFile());
+        ASSERT_TRUE(written.tryLock(0));
+        QFile file(lockFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents = file.readAll();
+    }
+    contents = QByteArray::number(endedPid) + contents.mid(contents.indexOf('\n'));
+    QFile left(lockFile());
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(contents);
+    left.close();
+
+    InstanceLock next(dir.path());
+    EXPECT_EQ(next.claim(), Claim::Taken);
+}
+
+TEST_F(InstanceLockTest, AnOldLockFileThatNamesNoCopyIsTakenOver)
+{
+    QFile empty(lockFile());
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    InstanceLock young(dir.path());
+    EXPECT_EQ(young.claim(), Claim::HeldByAnother) << "it may be a start that is writing it";
+
+    ASSERT_TRUE(empty.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(empty.setFileTime(
+        QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    empty.close();
+    InstanceLock next(dir.path());
+    EXPECT_EQ(next.claim(), Claim::Taken);
 }
 
 } // namespace

@@ -99,6 +99,24 @@ protected:
         return id;
     }
 
+    struct SiteInEachState
+    {
+        qint16 up;
+        qint16 down;
+        qint16 inactive;
+    };
+    // An active site that is up, an active one that is down and an inactive one.
+    SiteInEachState addSiteInEachState()
+    {
+        SiteInEachState ids{};
+        ids.up = addSite(QStringLiteral("http://up.example/"));
+        database().setStatus(ids.up, true);
+        ids.down = addSite(QStringLiteral("http://down.example/"));
+        database().setStatus(ids.down, false);
+        ids.inactive = addSite(QStringLiteral("http://off.example/"), false);
+        return ids;
+    }
+
     master::Setup setup()
     {
         master::Setup s;

@@ -138,11 +138,7 @@ TEST_F(MasterTest, ALongStatusTextNeverWidensTheWindow)
 
 TEST_F(MasterTest, BrightenLightensOneRowByThirtyTwoAndDarkensItBack)
 {
-    const qint16 up = addSite(u"http://up.example/"_s);
-    database().setStatus(up, true);
-    const qint16 down = addSite(u"http://down.example/"_s);
-    database().setStatus(down, false);
-    const qint16 inactive = addSite(u"http://off.example/"_s, false);
+    const auto [up, down, inactive] = addSiteInEachState();
     open();
 
     const struct
@@ -346,6 +342,28 @@ INSTANTIATE_TEST_SUITE_P(Presses, GridPressOpensNothingTest,
         MissCase{"MiddleOnRow", Qt::MiddleButton, MissCase::Row},
         MissCase{"LeftBelowTheRows", Qt::LeftButton, MissCase::BelowRows}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Passwords saved under a key the secret store no longer has: said once, at start-up.
+TEST_F(MasterTest, PasswordsThatCannotBeReadAreSaidOnceAtStartUp)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    database().updateSites(id, u"http://shop.example/"_s, u"get"_s, true, 1, false, QString(),
+        u"admin"_s, u"secret"_s);
+    key = PasswordProtector::generateKey();
+
+    openShown();
+    processPendingEvents();
+    EXPECT_EQ(status(), u"Ready ..."_s);
+    const QStringList shown = MessageBox::shownTexts();
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown[0].contains(u"could not be read"_s)) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(u"http://shop.example/"_s)) << shown[0].toStdString();
+
+    // Nothing else brings it back while the window is open.
+    window->init();
+    processPendingEvents();
+    EXPECT_EQ(MessageBox::shownTexts().size(), 1);
+}
 
 // A database the store cannot use ends start-up with the store's error, which
 // the program shows before it exits.

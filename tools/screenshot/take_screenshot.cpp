@@ -1,6 +1,8 @@
 // Takes the README's screenshot: the main window monitoring a few sites served
 // by a local test server. Run through tools/screenshot/take-screenshot, which
-// starts it under Xvfb: sentrel-screenshot OUTPUT.png
+// starts it under Xvfb: sentrel-screenshot RESOURCES OUTPUT.png [CONTROL].
+// With CONTROL (a control name such as imgStart) the keyboard focus is Tabbed
+// there first, as a user without a mouse would.
 #include "engine/check_engine.h"
 #include "store/clock.h"
 #include "store/m.h"
@@ -9,6 +11,7 @@
 #include "ui/master.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -22,12 +25,13 @@ using namespace sentrel;
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: sentrel-screenshot RESOURCES_DIRECTORY OUTPUT.png\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: sentrel-screenshot RESOURCES_DIRECTORY OUTPUT.png [CONTROL]\n");
         return 2;
     }
     const QString resources = QString::fromLocal8Bit(argv[1]);
     const QString output = QString::fromLocal8Bit(argv[2]);
+    const QString focused = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
     QTemporaryDir programDirectory;
     // The program directory as a fresh build lays it out: every resource file.
     QDirIterator files(resources, QDir::Files, QDirIterator::Subdirectories);
@@ -60,6 +64,19 @@ int main(int argc, char *argv[])
     window.show();
     QObject::connect(&window.engine(), &CheckEngine::passFinished, &app, [&] {
         QTimer::singleShot(1500, &app, [&] {
+            if (!focused.isEmpty()) {
+                window.activateWindow();
+                if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000))
+                    std::fprintf(stderr, "the window never became active\n");
+                window.findChild<QWidget *>(QStringLiteral("imgLogoSmall"))->setFocus(Qt::TabFocusReason);
+                for (int i = 0; i < 10 && QApplication::focusWidget()->objectName() != focused; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (QApplication::focusWidget()->objectName() != focused) {
+                    std::fprintf(stderr, "Tab never reached %s\n", qPrintable(focused));
+                    QApplication::exit(4);
+                    return;
+                }
+            }
             const bool saved = window.grab().save(output);
             QApplication::exit(saved ? 0 : 1);
         });

@@ -1,0 +1,50 @@
+# The Debian package: `cpack -G DEB` in the build directory, or the `package`
+# target, builds sentrel_<version>_<arch>.deb from the install rules. Besides
+# the program and its resource files it holds the desktop entry, the icon, the
+# AppStream metainfo and the man page.
+
+set(SENTREL_APPSTREAM_ID "org.sentrel.sentrel" CACHE STRING
+    "AppStream component id of the metainfo file")
+set(SENTREL_SCREENSHOT_URL "https://sentrel.example.org/docs/screenshot.png" CACHE STRING
+    "Web address of the README screenshot (docs/screenshot.png) for the metainfo file")
+set(SENTREL_PACKAGE_MAINTAINER "Sentrel developers <sentrel@example.org>" CACHE STRING
+    "Maintainer field of the Debian package")
+
+set(metainfo "${PROJECT_BINARY_DIR}/packaging/${SENTREL_APPSTREAM_ID}.metainfo.xml")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/sentrel.metainfo.xml.in ${metainfo} @ONLY)
+install(FILES ${metainfo} DESTINATION share/metainfo)
+
+# Debian keeps man pages compressed; -n leaves the name and time out, so the
+# same page gives the same bytes.
+set(SENTREL_VERSION ${PROJECT_VERSION})
+configure_file(${PROJECT_SOURCE_DIR}/packaging/sentrel.1 ${PROJECT_BINARY_DIR}/packaging/sentrel.1
+               @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/sentrel.1.gz
+  COMMAND gzip -9nf -k ${PROJECT_BINARY_DIR}/packaging/sentrel.1
+  DEPENDS ${PROJECT_BINARY_DIR}/packaging/sentrel.1
+  COMMENT "Compressing the man page")
+add_custom_target(sentrel-man-page ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/sentrel.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/sentrel.1.gz DESTINATION share/man/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME sentrel)
+set(CPACK_PACKAGE_VENDOR Sentrel)
+set(CPACK_PACKAGE_CONTACT "${SENTREL_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop web-site monitor with e-mail, sound and program alerts")
+# The long description, in lines as dpkg shows them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Sentrel keeps a list of web sites and, while monitoring is on, fetches each"
+  "active site when its check interval has run out. A page equal to the site's"
+  "reference text is up, anything else is down. A site that is down raises the"
+  "alerts switched on: an e-mail through the configured SMTP server, a sound,"
+  "or a program. Sentrel keeps up and down counters and a check log, writes a"
+  "daily HTML report, and can check every site once from the command line.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the program links, with the versions they need, from dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

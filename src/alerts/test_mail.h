@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace sentrel {
+
+class Clock;
+class smtp;
+
+// How a test mail went: sent, with the server's final reply to the message;
+// or not, with the step that failed and the server's reply or the network error.
+struct TestMailOutcome
+{
+    bool sent = false;
+    QString text;
+};
+
+// Sends one test mail through the mail server as the alerts use it, to try the
+// settings: a short text naming the program, the machine and the time.
+class TestMail : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString subject = QStringLiteral("Sentrel test mail");
+
+    explicit TestMail(const Clock &clock, QObject *parent = nullptr);
+    ~TestMail() override;
+
+    // server is "host", "host:port" or "[v6]:port"; each step waits up to
+    // waitSeconds (at least the mailer's minimum). done is called once, from
+    // the event loop, unless this object is destroyed first.
+    void send(const QString &server, const QString &from, const QString &to, int waitSeconds,
+        const QString &homePageUrl, std::function<void(const TestMailOutcome &)> done);
+
+private:
+    void onReply(const QString &step, const QString &reply);
+    TestMailOutcome outcome(bool mailerResult) const;
+
+    const Clock &m_clock;
+    QString m_server;
+    int m_waitSeconds = 0;
+    std::unique_ptr<smtp> m_mailer;
+    bool m_answered = false; // a reply came at all
+    QString m_failedStep; // the first step answered with a refusal
+    QString m_failedReply;
+    QString m_finalReply; // the reply to the message
+};
+
+} // namespace sentrel

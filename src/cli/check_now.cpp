@@ -1,0 +1,88 @@
+#include "cli/check_now.h"
+
+#include "alerts/alert_dispatch.h"
+#include "alerts/system_operations.h"
+#include "cli/command_line.h"
+#include "engine/check_engine.h"
+#include "store/m.h"
+
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace sentrel::cli {
+
+namespace {
+
+// One line of output: a reason from a server may hold line breaks.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+CheckNow::CheckNow(m &store, QObject *parent)
+    : QObject(parent),
+      m_store(store),
+      m_network(std::make_unique<QNetworkAccessManager>()),
+      m_desktop(std::make_unique<DesktopOperations>()),
+      m_alerts(std::make_unique<AlertDispatch>(store, *m_desktop)),
+      m_engine(std::make_unique<CheckEngine>(store, m_network.get()))
+{
+    m_engine->setAlertSender([this](qint16 idSite, std::function<void()> done) {
+        m_alerts->sendAlerts(idSite, std::move(done));
+    });
+    connect(m_engine.get(), &CheckEngine::siteChecked, this,
+        [this](qint16 idSite, const QString &url, bool up, const QString &failure) {
+            const QString line = (up ? QStringLiteral("UP ") : QStringLiteral("DOWN "))
+                + QString::number(idSite) + QLatin1Char(' ') + url;
+            m_anyDown = m_anyDown || !up;
+            m_lines.insert(idSite,
+                up ? line
+                   : line + QLatin1Char(' ')
+                        + (failure.isEmpty() ? QStringLiteral("content differs")
+                                             : oneLine(failure)));
+        });
+    connect(m_engine.get(), &CheckEngine::failed, this,
+        [this](const QString &message) { m_failure = message; });
+    // A failure is reported right after the pass ends: the answer waits a turn.
+    connect(m_engine.get(), &CheckEngine::passFinished, this, [this] {
+        m_engine->stopChecking();
+        QTimer::singleShot(0, this, &CheckNow::conclude);
+    });
+}
+
+CheckNow::~CheckNow()
+{
+    // The engine and the alerts use the network and the store; they go first.
+    m_engine.reset();
+    m_alerts.reset();
+}
+
+void CheckNow::run(std::function<void(int)> done)
+{
+    m_done = std::move(done);
+    if (const QString lost = m_store.unreadablePasswordsNotice(); !lost.isEmpty())
+        std::fprintf(stderr, "%s\n", lost.toLocal8Bit().constData());
+    m_engine->startChecking();
+}
+
+void CheckNow::conclude()
+{
+    for (const QString &line : std::as_const(m_lines))
+        std::printf("%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+    if (!m_failure.isEmpty()) {
+        std::fprintf(stderr, "The check could not run to its end: %s\n",
+            m_failure.toLocal8Bit().constData());
+        m_done(exitCannotRun);
+        return;
+    }
+    m_done(m_anyDown ? exitFailure : exitSuccess);
+}
+
+} // namespace sentrel::cli

@@ -1,0 +1,107 @@
+#include "cli/command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace sentrel::cli {
+
+void setApplicationNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Sentrel"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Sentrel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SENTREL_VERSION));
+}
+
+QString versionText()
+{
+    return QStringLiteral("Sentrel " SENTREL_VERSION);
+}
+
+bool opensWindow(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        if (std::strcmp(argument, "--") == 0)
+            break;
+        if (std::strcmp(argument, "--data-dir") == 0) {
+            ++i; // its value
+            continue;
+        }
+        if (std::strncmp(argument, "--data-dir=", 11) == 0)
+            continue;
+        if (std::strncmp(argument, "--", 2) == 0)
+            return false;
+        for (const char *shortOption : {"-h", "-?", "-v"})
+            if (std::strcmp(argument, shortOption) == 0)
+                return false;
+    }
+    return true;
+}
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Sentrel - http monitor. Without options it opens its window."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+        QStringLiteral("Use <dir> as the program directory: made when missing and given the "
+                       "bundled resource files."),
+        QStringLiteral("dir"));
+    const QCommandLineOption checkNow(QStringLiteral("check-now"),
+        QStringLiteral("Without a window: check every active site once, as Start does, print "
+                       "one line per site and exit (0: all up, 1: a site is down, 2: the "
+                       "check could not run)."));
+    const QCommandLineOption sendTestMail(QStringLiteral("send-test-mail"),
+        QStringLiteral("Without a window: send a test mail to <address> through the mail "
+                       "server and sender of Setup, print the server's reply and exit (0: "
+                       "sent, 1: not sent)."),
+        QStringLiteral("address"));
+    parser.addOptions({dataDir, checkNow, sendTestMail});
+
+    CommandLine command;
+    command.helpText = parser.helpText();
+    const auto invalid = [&command](const QString &error) {
+        command.action = CommandLine::Action::Invalid;
+        command.error = error;
+        return command;
+    };
+    if (!parser.parse(arguments))
+        return invalid(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return invalid(QStringLiteral("Unexpected argument '%1'.")
+                           .arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        command.action = CommandLine::Action::Help;
+        return command;
+    }
+    if (parser.isSet(version)) {
+        command.action = CommandLine::Action::Version;
+        return command;
+    }
+    if (parser.isSet(dataDir)) {
+        command.dataDirectory = parser.value(dataDir);
+        if (command.dataDirectory.isEmpty())
+            return invalid(QStringLiteral("--data-dir needs a directory."));
+    }
+    if (parser.isSet(checkNow) && parser.isSet(sendTestMail))
+        return invalid(QStringLiteral("--check-now and --send-test-mail cannot go together."));
+    if (parser.isSet(checkNow))
+        command.action = CommandLine::Action::CheckNow;
+    if (parser.isSet(sendTestMail)) {
+        const QString address = parser.value(sendTestMail).trimmed();
+        const bool plausible = address.contains(QLatin1Char('@'))
+            && !address.contains(QLatin1Char(' ')) && !address.contains(QLatin1Char('\t'));
+        if (!plausible)
+            return invalid(
+                QStringLiteral("'%1' is not an e-mail address.").arg(parser.value(sendTestMail)));
+        command.action = CommandLine::Action::SendTestMail;
+        command.mailAddress = address;
+    }
+    return command;
+}
+
+} // namespace sentrel::cli

@@ -1,0 +1,148 @@
+// Compaction of the database, done by the engine on the store's open
+// connection: nothing is ever copied or renamed over a file that SQLite (this
+// program's or another's) may hold open with its write-ahead log.
+#include "store/m.h"
+
+#include "store/store_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+namespace sentrel {
+
+namespace {
+
+// A database file that compaction made, with whatever journal the engine left beside it.
+void removeDatabaseFile(const QString &path)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// Puts a finished file in the place of another in one rename: the other is
+// the old or the new file at every moment.
+void replaceFile(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int error = errno;
+        throw StoreError(StoreError::Kind::File, error, qt_error_string(error));
+    }
+}
+
+// Runs one step of compaction. When it fails, the files compaction has made
+// so far go, and the error says which step failed.
+template <typename Step> void runStep(const QString &what, const QStringList &made, Step step)
+{
+    try {
+        step();
+    } catch (const StoreError &error) {
+        for (const QString &file : made)
+            removeDatabaseFile(file);
+        throw StoreError(error.kind(), error.code(), what + error.message());
+    }
+}
+
+// Keeps the database file to this connection alone while it lives: the
+// engine's exclusive locking mode, entered with a write transaction. Entering
+// fails while any other connection, of this process or another, has the file
+// open; then nobody else can open it until the hold ends.
+class ExclusiveHold
+{
+public:
+    ExclusiveHold(SqliteConnection &connection, const QString &databasePath)
+        : m_connection(connection)
+    {
+        m_connection.execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+        try {
+            m_connection.execute(QStringLiteral("BEGIN IMMEDIATE; COMMIT"));
+        } catch (const StoreError &error) {
+            release();
+            if ((error.code() & 0xff) == SQLITE_BUSY || (error.code() & 0xff) == SQLITE_LOCKED)
+                throw StoreError(error.kind(), error.code(),
+                    QStringLiteral("Another program has the database open (%1); close it and "
+                                   "compact again.")
+                        .arg(databasePath));
+            throw;
+        }
+    }
+    ~ExclusiveHold() { release(); }
+    ExclusiveHold(const ExclusiveHold &) = delete;
+    ExclusiveHold &operator=(const ExclusiveHold &) = delete;
+
+private:
+    void release() noexcept
+    {
+        try {
+            // Back in normal mode the lock goes with the next read.
+            m_connection.execute(QStringLiteral("PRAGMA locking_mode = NORMAL"));
+            m_connection.execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        } catch (const StoreError &) {
+            // The lock then goes when the connection closes.
+        }
+    }
+
+    SqliteConnection &m_connection;
+};
+
+} // namespace
+
+bool m::compact()
+{
+    const QDir dir(m_programDirectory);
+    const QString backupPath = dir.filePath(backupFileName);
+    const QString tempPath = dir.filePath(tempFileName);
+    try {
+        const ExclusiveHold hold(m_conn, m_databasePath);
+
+        // The backup: every committed row, the write-ahead log's included,
+        // page for page as the database is now. It is written beside the older
+        // backup and replaces it only once it is whole, so a backup that fails
+        // leaves the older one as it was; once in place it stays, whatever
+        // happens to the steps after it.
+        const QString newBackupPath = backupPath + QStringLiteral(".new");
+        removeDatabaseFile(newBackupPath);
+        runStep(QStringLiteral("The backup %1 could not be written: ").arg(backupPath),
+            {newBackupPath}, [&] {
+                {
+                    SqliteConnection backup;
+                    backup.open(newBackupPath);
+                    m_conn.copyInto(backup);
+                }
+                replaceFile(newBackupPath, backupPath);
+            });
+
+        // The compacted copy, then its pages into the database through the
+        // engine, in one write transaction: all of them or none.
+        removeDatabaseFile(tempPath);
+        runStep(QStringLiteral("The compacted copy %1 could not be written: ").arg(tempPath),
+            {tempPath}, [&] { m_conn.run(QStringLiteral("VACUUM INTO ?"), {tempPath}); });
+        runStep(QStringLiteral("The database is unchanged; the compacted copy could not take "
+                               "its place: "),
+            {tempPath}, [&] {
+                SqliteConnection compacted;
+                compacted.open(tempPath);
+                compacted.copyInto(m_conn);
+            });
+
+        // The new pages move from the log into the file, which shrinks to
+        // them. Should that fail they stay committed in the log until the next
+        // checkpoint.
+        try {
+            m_conn.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        } catch (const StoreError &) {
+        }
+    } catch (const StoreError &error) {
+        showMessage(QStringLiteral("Aborting compact:\r\n") + error.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace sentrel

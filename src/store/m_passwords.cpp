@@ -1,0 +1,39 @@
+// Site passwords at rest: protected with the key, and left as they are when
+// the key in use cannot open them.
+#include "store/m.h"
+
+#include <QStringList>
+
+namespace sentrel {
+
+QString m::passwordToStore(qint16 idSite, const QString &sPassWord)
+{
+    if (sPassWord.isEmpty()) {
+        // A password the key cannot open is shown empty: a site saved without
+        // a new one keeps it untouched, for the day its key comes back.
+        SqliteStatement statement = m_conn.prepare(
+            QStringLiteral("select sPassWord from sites where idSite = ?"), {idSite});
+        if (statement.next() && !m_protector.canOpen(statement.text(0)))
+            return statement.text(0);
+    }
+    return m_protector.protect(sPassWord);
+}
+
+QString m::unreadablePasswordsNotice()
+{
+    QStringList urls;
+    SqliteStatement statement = m_conn.prepare(QStringLiteral(
+        "select url, sPassWord from sites where sPassWord like 'sb1:%' order by idSite"));
+    while (statement.next()) {
+        if (!m_protector.canOpen(statement.text(1)))
+            urls << statement.text(0);
+    }
+    if (urls.isEmpty())
+        return {};
+    return QStringLiteral("The saved passwords of these sites could not be read: the key that "
+                          "protected them is no longer in the secret store. Until you enter "
+                          "them again in the site editor they are sent empty.\n")
+        + urls.join(QLatin1Char('\n'));
+}
+
+} // namespace sentrel

@@ -1,0 +1,123 @@
+// The test mail of Setup and --send-test-mail: what it sends and how it tells
+// the outcome, against the test SMTP server.
+#include "alert_test_support.h"
+#include "alerts/local_machine.h"
+#include "alerts/test_mail.h"
+#include "store/clock.h"
+#include "store/timestamp.h"
+#include "support/smtp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+class TestMailTest : public ::testing::Test
+{
+protected:
+    TestMailTest() { EXPECT_TRUE(server.isListening()); }
+
+    QString fixtureServer() const { return u"127.0.0.1:"_s + QString::number(server.port()); }
+
+    TestMailOutcome send(const QString &mailServer, const QString &from = u"me@example.com"_s)
+    {
+        std::optional<TestMailOutcome> outcome;
+        mail.send(mailServer, from, u"ops@example.org"_s, 10, u"http://home.example/coding"_s,
+            [&](const TestMailOutcome &o) { outcome = o; });
+        EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); })) << "no outcome came";
+        return outcome.value_or(TestMailOutcome{false, u"<none>"_s});
+    }
+
+    SmtpServer server;
+    ManualClock clock{utcAt(u"2026-03-10 10:00:30"_s)};
+    TestMail mail{clock};
+};
+
+TEST_F(TestMailTest, SentMailNamesTheProgramTheMachineAndTheTime)
+{
+    const TestMailOutcome outcome = send(fixtureServer());
+
+    EXPECT_TRUE(outcome.sent) << outcome.text.toStdString();
+    EXPECT_EQ(outcome.text, u"250 OK"_s);
+    ASSERT_EQ(server.mails().size(), 1);
+    const SmtpMail got = server.lastMail();
+    EXPECT_EQ(got.mailFrom, "me@example.com");
+    EXPECT_EQ(got.rcptTo, QList<QByteArray>{"ops@example.org"});
+    EXPECT_EQ(got.header("Subject"), "Sentrel test mail");
+    const QString body = QString::fromUtf8(got.body());
+    for (const QString &part :
+        {u"Sentrel"_s, localHostName(), timestamp::toGeneralText(clock.nowUtc())})
+        EXPECT_TRUE(body.contains(part)) << part.toStdString() << " in " << body.toStdString();
+}
+
+struct RefusalCase
+{
+    const char *name;
+    const char *verb; // whose reply the server refuses with
+    const char *reply;
+    const char *step; // as the outcome names it
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TestMailRefusalTest : public TestMailTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(TestMailRefusalTest, NamesTheStepAndTheServersReply)
+{
+    const RefusalCase &c = GetParam();
+    if (QByteArray(c.verb) == "greeting")
+        server.setGreeting(c.reply);
+    else
+        server.setReply(c.verb, c.reply);
+
+    const TestMailOutcome outcome = send(fixtureServer());
+
+    EXPECT_FALSE(outcome.sent);
+    EXPECT_EQ(outcome.text,
+        QString::fromLatin1(c.step) + u": "_s + QString::fromLatin1(c.reply).trimmed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, TestMailRefusalTest,
+    ::testing::Values(RefusalCase{"Greeting", "greeting", "554 not for you\r\n", "greeting"},
+        RefusalCase{"Helo", "HELO", "501 who are you\r\n", "HELO"},
+        RefusalCase{"Sender", "MAIL", "553 sender refused\r\n", "MAIL FROM"},
+        RefusalCase{"Recipient", "RCPT", "550 5.1.1 no such mailbox\r\n", "RCPT TO"},
+        RefusalCase{"RecipientLater", "RCPT", "451 try again later\r\n", "RCPT TO"},
+        RefusalCase{"Data", "DATA", "554 no data today\r\n", "DATA"},
+        RefusalCase{"Message", SmtpServer::EndOfData, "552 message too big\r\n", "message"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TestMailTest, ANetworkErrorIsToldWithTheServer)
+{
+    const QString refusing = u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort());
+    const TestMailOutcome refused = send(refusing);
+    EXPECT_FALSE(refused.sent);
+    EXPECT_TRUE(refused.text.startsWith(u"connect to "_s + refusing + u": "_s))
+        << refused.text.toStdString();
+    EXPECT_TRUE(refused.text.contains(u"refused"_s, Qt::CaseInsensitive))
+        << refused.text.toStdString();
+
+    server.setCloseAfterGreeting(true);
+    const TestMailOutcome hungUp = send(fixtureServer());
+    EXPECT_FALSE(hungUp.sent);
+    EXPECT_TRUE(hungUp.text.startsWith(u"HELO: "_s)) << hungUp.text.toStdString();
+}
+
+TEST_F(TestMailTest, MissingSettingsAreToldWithoutAConnection)
+{
+    EXPECT_EQ(send(QString()).text, u"settings: no mail server (SMTP) is set"_s);
+    EXPECT_EQ(send(fixtureServer(), QString()).text, u"settings: no sender (Email) is set"_s);
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+} // namespace
+} // namespace sentrel::test

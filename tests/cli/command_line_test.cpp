@@ -1,0 +1,111 @@
+// What the command line asks for, and which lines open the window.
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::cli {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct ParseCase
+{
+    const char *name;
+    QStringList arguments; // after the program's name
+    Action action;
+    QString dataDirectory;
+    QString mailAddress;
+};
+
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ParseTest : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(ParseTest, ReadsTheAction)
+{
+    const ParseCase &c = GetParam();
+    const CommandLine command = parseCommandLine(QStringList{u"sentrel"_s} + c.arguments);
+    EXPECT_EQ(command.action, c.action) << command.error.toStdString();
+    EXPECT_EQ(command.dataDirectory, c.dataDirectory);
+    EXPECT_EQ(command.mailAddress, c.mailAddress);
+    EXPECT_EQ(command.error.isEmpty(), c.action != Action::Invalid) << command.error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ParseTest,
+    ::testing::Values(ParseCase{"Nothing", {}, Action::Window, {}, {}},
+        ParseCase{"DataDir", {u"--data-dir"_s, u"/d"_s}, Action::Window, u"/d"_s, {}},
+        ParseCase{"DataDirJoined", {u"--data-dir=/d"_s}, Action::Window, u"/d"_s, {}},
+        ParseCase{"DataDirEmpty", {u"--data-dir="_s}, Action::Invalid, {}, {}},
+        ParseCase{"DataDirMissing", {u"--data-dir"_s}, Action::Invalid, {}, {}},
+        ParseCase{"Help", {u"--help"_s}, Action::Help, {}, {}},
+        ParseCase{"ShortHelp", {u"-h"_s}, Action::Help, {}, {}},
+        ParseCase{"Version", {u"--version"_s}, Action::Version, {}, {}},
+        ParseCase{"CheckNow", {u"--check-now"_s, u"--data-dir"_s, u"/d"_s}, Action::CheckNow,
+            u"/d"_s, {}},
+        ParseCase{"TestMail", {u"--send-test-mail"_s, u"ops@example.org"_s}, Action::SendTestMail,
+            {}, u"ops@example.org"_s},
+        ParseCase{"TestMailNoAddress", {u"--send-test-mail"_s, u"ops"_s}, Action::Invalid, {}, {}},
+        ParseCase{"TestMailBlank", {u"--send-test-mail"_s, u"a b@example.org"_s}, Action::Invalid,
+            {}, {}},
+        ParseCase{"BothCommands", {u"--check-now"_s, u"--send-test-mail"_s, u"ops@example.org"_s},
+            Action::Invalid, {}, {}},
+        ParseCase{"Unknown", {u"--check-later"_s}, Action::Invalid, {}, {}},
+        ParseCase{"Positional", {u"extra"_s}, Action::Invalid, {}, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CommandLineTest, HelpNamesEveryOption)
+{
+    const CommandLine command = parseCommandLine({u"sentrel"_s, u"--help"_s});
+    for (const char *option :
+        {"--help", "--version", "--data-dir", "--check-now", "--send-test-mail"})
+        EXPECT_TRUE(command.helpText.contains(QLatin1String(option))) << option;
+}
+
+struct WindowCase
+{
+    const char *name;
+    std::vector<const char *> arguments;
+    bool opensWindow;
+};
+
+void PrintTo(const WindowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OpensWindowTest : public ::testing::TestWithParam<WindowCase>
+{
+};
+
+TEST_P(OpensWindowTest, OnlyAWindowLineNeedsADisplay)
+{
+    std::vector<char *> argv{const_cast<char *>("sentrel")};
+    for (const char *argument : GetParam().arguments)
+        argv.push_back(const_cast<char *>(argument));
+    EXPECT_EQ(opensWindow(int(argv.size()), argv.data()), GetParam().opensWindow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, OpensWindowTest,
+    ::testing::Values(WindowCase{"Nothing", {}, true},
+        WindowCase{"DataDir", {"--data-dir", "/d"}, true},
+        WindowCase{"DataDirJoined", {"--data-dir=/d"}, true},
+        WindowCase{"QtOption", {"-platform", "offscreen"}, true},
+        WindowCase{"CheckNow", {"--data-dir", "/d", "--check-now"}, false},
+        WindowCase{"TestMail", {"--send-test-mail", "a@b.example"}, false},
+        WindowCase{"Help", {"-h"}, false}, WindowCase{"Version", {"-v"}, false},
+        WindowCase{"UnknownLong", {"--colour"}, false},
+        WindowCase{"AfterTheEnd", {"--", "--check-now"}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sentrel::cli

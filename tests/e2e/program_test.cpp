@@ -1,0 +1,341 @@
+// The built program as its users start it: a process of its own on a data
+// directory of its own, with its exit code and what it writes on stdout and
+// stderr. Per-user files go to a scratch home, never the real user's.
+#include "store/instance_lock.h"
+#include "store/password_protector.h"
+#include "support/http_server.h"
+#include "support/smtp_server.h"
+#include "support/store_fixture.h"
+#include "support/temp_program_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+constexpr int waitMs = 60000; // the program starts under the sanitizers
+
+struct ProgramRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    // For failure messages.
+    std::string text() const
+    {
+        return (finished ? "exit " + std::to_string(exitCode) : std::string("not finished"))
+            + "; stdout: " + out.toStdString() + "; stderr: " + err.toStdString();
+    }
+};
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    // The environment of a user's session: with a display (offscreen) when the
+    // window is to open, without any otherwise.
+    QProcessEnvironment environment(bool display) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name :
+            {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SENTREL_QUIT_AFTER_START"})
+            env.remove(QString::fromLatin1(name));
+        const QString home = scratch.file(u"home"_s);
+        QDir().mkpath(home + u"/runtime"_s);
+        QFile::setPermissions(home + u"/runtime"_s,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(u"HOME"_s, home);
+        env.insert(u"XDG_DATA_HOME"_s, home + u"/.local/share"_s);
+        env.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
+        env.insert(u"XDG_CACHE_HOME"_s, home + u"/.cache"_s);
+        env.insert(u"XDG_RUNTIME_DIR"_s, home + u"/runtime"_s);
+        env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"disabled:"_s);
+        if (display)
+            env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        return env;
+    }
+
+    // The window, closed by itself as soon as it is open (and any message box
+    // at start-up answered), as the install check starts it.
+    QProcessEnvironment windowThatQuits() const
+    {
+        QProcessEnvironment env = environment(true);
+        env.insert(u"SENTREL_QUIT_AFTER_START"_s, u"1"_s);
+        return env;
+    }
+
+    std::unique_ptr<QProcess> start(
+        const QString &program, const QStringList &arguments, const QProcessEnvironment &env) const
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(scratch.path());
+        process->start(program, arguments);
+        return process;
+    }
+
+    // Runs the program to its end; the event loop serves the test's servers meanwhile.
+    ProgramRun run(
+        const QString &program, const QStringList &arguments, const QProcessEnvironment &env) const
+    {
+        const auto process = start(program, arguments, env);
+        ProgramRun result;
+        result.finished = process->waitForStarted(waitMs)
+            && QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, waitMs);
+        if (!result.finished)
+            process->kill();
+        process->waitForFinished(waitMs);
+        result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+        result.out = QString::fromUtf8(process->readAllStandardOutput());
+        result.err = QString::fromUtf8(process->readAllStandardError());
+        return result;
+    }
+
+    // Runs the program with no display and no QT_QPA_PLATFORM, on the test's data.
+    ProgramRun runHeadless(const QStringList &arguments) const
+    {
+        return run(QStringLiteral(SENTREL_PROGRAM),
+            QStringList{u"--data-dir"_s, data.path()} + arguments, environment(false));
+    }
+
+    // The store on the test's data, while the program is not running on it.
+    std::unique_ptr<m> openData()
+    {
+        return std::make_unique<m>(
+            data.path(), PasswordProtector(PasswordProtector::generateKey()), clock);
+    }
+
+    QVariantList siteRow(m &store, qint16 idSite)
+    {
+        SqliteStatement row = store.connection().prepare(
+            u"select status, success, failure, lastChecked <> ?,"
+            " (select count(*) from log where log.idSite = sites.idSite)"
+            " from sites where idSite = ?"_s,
+            {QString::fromLatin1(neverCheckedText), idSite});
+        QVariantList values;
+        if (row.next())
+            for (int c = 0; c < row.columnCount(); ++c)
+                values << row.value(c);
+        return values;
+    }
+
+    static constexpr const char *neverCheckedText = "2000-01-01 00:00:00";
+
+    TempProgramDir scratch;
+    TempProgramDir data;
+    ManualClock clock{utcAt(u"2026-03-10 10:00:30"_s)};
+};
+
+// A port on 127.0.0.1 where nothing listens: one that was free a moment ago.
+quint16 refusingPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay)
+{
+    const ProgramRun help = run(QStringLiteral(SENTREL_PROGRAM), {u"--help"_s}, environment(false));
+    EXPECT_EQ(help.exitCode, 0) << help.text();
+    for (const char *option :
+        {"--help", "--version", "--data-dir", "--check-now", "--send-test-mail"})
+        EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option << ": " << help.text();
+
+    const ProgramRun version
+        = run(QStringLiteral(SENTREL_PROGRAM), {u"--version"_s}, environment(false));
+    EXPECT_EQ(version.exitCode, 0) << version.text();
+    EXPECT_EQ(version.out.trimmed(), u"Sentrel " SENTREL_VERSION ""_s) << version.text();
+
+    const ProgramRun wrong
+        = run(QStringLiteral(SENTREL_PROGRAM), {u"--no-such-option"_s}, environment(false));
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.text();
+    EXPECT_TRUE(wrong.out.isEmpty()) << wrong.text();
+    EXPECT_TRUE(wrong.err.contains(u"no-such-option"_s)) << wrong.text();
+}
+
+TEST_F(ProgramTest, CheckNowChecksEveryActiveSiteAsAPassInTheWindowDoes)
+{
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    web.setPage("<p>the shop is open</p>");
+    const QString upUrl = web.url(u"/page"_s);
+    const QString changedUrl = web.url(u"/page?changed"_s);
+    const QString refusedUrl = u"http://127.0.0.1:%1/page"_s.arg(refusingPort());
+    {
+        const auto store = openData();
+        for (const QString &url : {upUrl, changedUrl, refusedUrl, web.url(u"/inactive"_s)}) {
+            const qint16 id = store->addSite();
+            store->updateSites(
+                id, url, u"get"_s, id != 4, 10, false, QString(), QString(), QString());
+        }
+        // Saved under a key the program does not have.
+        store->updateSites(1, upUrl, u"get"_s, true, 10, false, QString(), u"admin"_s, u"secret"_s);
+        store->updateContentCompare(1, u"<p>the shop is open</p>"_s);
+        store->updateContentCompare(2, u"<p>the page as it was</p>"_s);
+        store->updateContentCompare(3, u"<p>the shop is open</p>"_s);
+    }
+
+    const ProgramRun checked = runHeadless({u"--check-now"_s});
+
+    EXPECT_EQ(checked.exitCode, 1) << checked.text();
+    const QStringList lines = checked.out.trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << checked.text();
+    EXPECT_EQ(lines[0], u"UP 1 "_s + upUrl);
+    EXPECT_EQ(lines[1], u"DOWN 2 "_s + changedUrl + u" content differs"_s);
+    EXPECT_TRUE(lines[2].startsWith(u"DOWN 3 "_s + refusedUrl + u' ')) << lines[2].toStdString();
+    EXPECT_GT(lines[2].size(), (u"DOWN 3 "_s + refusedUrl + u' ').size());
+    EXPECT_FALSE(lines[2].endsWith(u"content differs"_s)) << lines[2].toStdString();
+    EXPECT_EQ(web.requestCount(), 2) << "the inactive site is left out";
+    EXPECT_TRUE(checked.err.contains(u"could not be read"_s)) << checked.text();
+    for (const HttpRequestRecord &request : web.requests()) {
+        if (request.query.isEmpty()) { // site 1's
+            EXPECT_EQ(QByteArray::fromBase64(request.header("Authorization").mid(6)),
+                QByteArray("admin:"));
+        }
+    }
+
+    // Recorded as Start's first pass records: status, counters, time, log.
+    {
+        const auto store = openData();
+        EXPECT_EQ(siteRow(*store, 1), (QVariantList{true, 1, 0, true, 1}));
+        EXPECT_EQ(siteRow(*store, 2), (QVariantList{false, 0, 1, true, 1}));
+        EXPECT_EQ(siteRow(*store, 3), (QVariantList{false, 0, 1, true, 1}));
+        EXPECT_EQ(siteRow(*store, 4), (QVariantList{false, 0, 0, false, 0}));
+    }
+
+    // With the failing sites inactive every checked site is up.
+    auto again = openData();
+    again->updateSites(2, changedUrl, u"get"_s, false, 10, false, QString(), QString(), QString());
+    again->updateSites(3, refusedUrl, u"get"_s, false, 10, false, QString(), QString(), QString());
+    again.reset();
+    const ProgramRun allUp = runHeadless({u"--check-now"_s});
+    EXPECT_EQ(allUp.exitCode, 0) << allUp.text();
+    EXPECT_EQ(allUp.out.trimmed(), u"UP 1 "_s + upUrl) << allUp.text();
+}
+
+TEST_F(ProgramTest, CheckNowSaysWhyItCannotRun)
+{
+    // No database yet: nothing to check.
+    const ProgramRun empty = runHeadless({u"--check-now"_s});
+    EXPECT_EQ(empty.exitCode, 2) << empty.text();
+    EXPECT_TRUE(empty.err.contains(u"no database"_s, Qt::CaseInsensitive)) << empty.text();
+    EXPECT_FALSE(QFile::exists(data.file(u"sentrel.db"_s))) << "none is made";
+
+    // Another Sentrel holds the directory.
+    openData().reset();
+    {
+        InstanceLock running(data.path());
+        ASSERT_EQ(running.claim(), InstanceLock::Claim::Taken);
+        const ProgramRun held = runHeadless({u"--check-now"_s});
+        EXPECT_EQ(held.exitCode, 2) << held.text();
+        EXPECT_TRUE(held.err.contains(u"Sentrel is already running with the data in %1."_s.arg(
+            QDir::toNativeSeparators(data.path()))))
+            << held.text();
+    }
+
+    // A file that is no database.
+    QFile::remove(data.file(u"sentrel.db"_s));
+    QFile::remove(data.file(u"sentrel.db-wal"_s));
+    QFile::remove(data.file(u"sentrel.db-shm"_s));
+    QFile spoiled(data.file(u"sentrel.db"_s));
+    ASSERT_TRUE(spoiled.open(QIODevice::WriteOnly));
+    spoiled.write(QByteArray("this is not a database\n").repeated(200));
+    spoiled.close();
+    const ProgramRun unreadable = runHeadless({u"--check-now"_s});
+    EXPECT_EQ(unreadable.exitCode, 2) << unreadable.text();
+    EXPECT_FALSE(unreadable.err.isEmpty()) << unreadable.text();
+}
+
+TEST_F(ProgramTest, SendTestMailGoesThroughTheConfiguredServer)
+{
+    SmtpServer mail;
+    ASSERT_TRUE(mail.isListening());
+    {
+        const auto store = openData();
+        store->setControl(u"smtp"_s, u"127.0.0.1:%1"_s.arg(mail.port()));
+        store->setControl(u"email"_s, u"sentrel@example.com"_s);
+    }
+
+    const ProgramRun sent = runHeadless({u"--send-test-mail"_s, u"ops@example.org"_s});
+
+    EXPECT_EQ(sent.exitCode, 0) << sent.text();
+    EXPECT_EQ(sent.out.trimmed(), u"250 OK"_s) << sent.text();
+    ASSERT_EQ(mail.mails().size(), 1);
+    const SmtpMail got = mail.lastMail();
+    EXPECT_EQ(got.mailFrom, "sentrel@example.com");
+    EXPECT_EQ(got.rcptTo, QList<QByteArray>{"ops@example.org"});
+    const QString body = QString::fromUtf8(got.body());
+    EXPECT_TRUE(body.contains(u"Sentrel"_s)) << body.toStdString();
+    EXPECT_TRUE(body.contains(QHostInfo::localHostName())) << body.toStdString();
+    EXPECT_TRUE(body.contains(QString::number(QDate::currentDate().year()))) << body.toStdString();
+
+    // A server that refuses the recipient: the step and its reply.
+    mail.setReply("RCPT", "550 5.1.1 no such mailbox here\r\n");
+    const ProgramRun rejected = runHeadless({u"--send-test-mail"_s, u"nobody@example.org"_s});
+    EXPECT_EQ(rejected.exitCode, 1) << rejected.text();
+    EXPECT_TRUE(rejected.out.contains(u"RCPT TO"_s)) << rejected.text();
+    EXPECT_TRUE(rejected.out.contains(u"550 5.1.1 no such mailbox here"_s)) << rejected.text();
+
+    // No server at all: the network error.
+    openData()->setControl(u"smtp"_s, u"127.0.0.1:%1"_s.arg(refusingPort()));
+    const ProgramRun refused = runHeadless({u"--send-test-mail"_s, u"ops@example.org"_s});
+    EXPECT_EQ(refused.exitCode, 1) << refused.text();
+    EXPECT_TRUE(refused.out.contains(u"refused"_s, Qt::CaseInsensitive)) << refused.text();
+
+    // Beside a running Sentrel it refuses.
+    InstanceLock running(data.path());
+    ASSERT_EQ(running.claim(), InstanceLock::Claim::Taken);
+    const ProgramRun held = runHeadless({u"--send-test-mail"_s, u"ops@example.org"_s});
+    EXPECT_EQ(held.exitCode, 2) << held.text();
+    EXPECT_EQ(mail.mails().size(), 2) << "no mail went out beside the running copy";
+}
+
+TEST_F(ProgramTest, DataDirIsMadeAndSeededWhenMissing)
+{
+    const QString fresh = data.file(u"new/data"_s);
+    const ProgramRun window
+        = run(QStringLiteral(SENTREL_PROGRAM), {u"--data-dir"_s, fresh}, windowThatQuits());
+    EXPECT_EQ(window.exitCode, 0) << window.text();
+    EXPECT_TRUE(QFile::exists(fresh + u"/sentrel.db"_s));
+    EXPECT_TRUE(QFile::exists(fresh + u"/email.txt"_s)) << "seeded with the bundled resources";
+    EXPECT_TRUE(QFile::exists(fresh + u"/images/start.bmp"_s));
+}
+
+TEST_F(ProgramTest, ASecondStartOnTheSameDataSaysSoAndEnds)
+{
+    const QStringList onData{u"--data-dir"_s, data.path()};
+    const auto first = start(QStringLiteral(SENTREL_PROGRAM), onData, environment(true));
+    ASSERT_TRUE(first->waitForStarted(waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(data.file(u"sentrel.db"_s)); }, waitMs));
+
+    const ProgramRun second = run(QStringLiteral(SENTREL_PROGRAM), onData, windowThatQuits());
+    EXPECT_TRUE(second.finished) << second.text();
+    EXPECT_NE(second.exitCode, 0) << second.text();
+    EXPECT_TRUE(second.err.contains(u"Sentrel is already running with the data in %1."_s.arg(
+        QDir::toNativeSeparators(data.path()))))
+        << second.text();
+    EXPECT_EQ(first->state(), QProcess::Running) << "the first copy ran on";
+    const ProgramRun check = runHeadless({u"--check-now"_s});
+    EXPECT_EQ(check.exitCode, 2) << check.text();
+
+    // The first copy crashes: the next start takes its lock over.
+    first->kill();
+    first->waitForFinished(waitMs);
+    const ProgramRun third = run(QStringLiteral(SENTREL_PROGRAM), onData, windowThatQuits());
+    EXPECT_EQ(third.exitCode, 0) << third.text();
+}
+
+} // namespace
+} // namespace sentrel::test
