@@ -1,4 +1,5 @@
 #include "support/http_server.h"
+#include "support/test_certificate.h"
 
 #include <QAuthenticator>
 #include <QElapsedTimer>
@@ -363,6 +364,21 @@ TEST_F(HttpServerTest, ClientsLeavingEarlyAreCountedAsAbortedAndDoNoHarm)
     EXPECT_EQ(get(u"/page"_s)->error(), QNetworkReply::NoError);
     EXPECT_EQ(server.inFlight(), 0);
     EXPECT_EQ(server.requestCount(u"/echo"_s), 0);
+}
+
+// The certificate the TLS fixtures serve: for localhost, expiring when asked,
+// and the same object each time it is asked for.
+TEST(TestCertificateTest, IsForLocalhostAndExpiresWhenAsked)
+{
+    const TestCertificate &shortLived = testCertificate(10);
+    ASSERT_FALSE(shortLived.certificate.isNull());
+    EXPECT_EQ(shortLived.certificate.subjectInfo(QSslCertificate::CommonName),
+        QStringList{u"localhost"_s});
+    const qint64 days = QDateTime::currentDateTimeUtc().daysTo(shortLived.certificate.expiryDate());
+    EXPECT_TRUE(days == 9 || days == 10) << days;
+    EXPECT_EQ(shortLived.sha256Hex().size(), 64);
+    EXPECT_EQ(&testCertificate(10), &shortLived);
+    EXPECT_NE(testCertificate(365).sha256Hex(), shortLived.sha256Hex());
 }
 
 } // namespace

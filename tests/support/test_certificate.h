@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+
+namespace sentrel::test {
+
+// A self-signed server certificate and its private key, made for the tests by
+// the openssl command: valid from a day ago, for the host name "localhost" and
+// the address 127.0.0.1. No system trusts it, so a client that verifies
+// certificates refuses it unless told to trust its fingerprint.
+struct TestCertificate
+{
+    QSslCertificate certificate;
+    QSslKey key;
+
+    // The SHA-256 fingerprint in lower-case hex without separators.
+    QByteArray sha256Hex() const;
+};
+
+// The certificate for commonName that expires validDays from now (made once per
+// process for each pair of arguments). Fails the calling test when openssl
+// cannot make it.
+const TestCertificate &testCertificate(
+    int validDays = 365, const QString &commonName = QStringLiteral("localhost"));
+
+} // namespace sentrel::test
