@@ -84,7 +84,12 @@ VALUES (1, '', '', '', 30, '', 1, 1, 0, 0, 0)
 // A feature beyond the original program adds its columns here, each with the
 // default that leaves an older database behaving as before, for example
 //     {{"sites", "alertPolicy", "INTEGER NOT NULL DEFAULT 0"}},
-const std::vector<Step> upgradeSteps{};
+const std::vector<Step> upgradeSteps{
+    // 1: how a check compares the page (compare_rule.h); every site compares exactly.
+    {{"sites", "compareMode", "TEXT NOT NULL DEFAULT 'exact'"},
+        {"sites", "comparePattern", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "compareTrim", "BOOLEAN NOT NULL DEFAULT 0"}},
+};
 
 void createTables(SqliteConnection &connection)
 {

@@ -14,6 +14,7 @@ class QTableWidget;
 
 namespace sentrel {
 
+class CompareFrame;
 class master;
 class newPostVar;
 
@@ -55,6 +56,7 @@ public:
     QLineEdit *pvName() const { return m_pvName; }
     QLineEdit *pvValue() const { return m_pvValue; }
     QTableWidget *grid1() const { return m_grid1; }
+    CompareFrame *fraCompare() const { return m_fraCompare; }
     // The POST variable dialog while it exists (it may be hidden).
     newPostVar *postVarDialog() const;
 
@@ -99,6 +101,7 @@ private:
     QLineEdit *m_pvName = nullptr;
     QLineEdit *m_pvValue = nullptr;
     QTableWidget *m_grid1 = nullptr;
+    CompareFrame *m_fraCompare = nullptr;
     QPointer<newPostVar> m_postVarDialog;
 };
 

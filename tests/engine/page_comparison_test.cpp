@@ -1,31 +1,10 @@
 #include "base/page_comparison.h"
+#include "judge_case.h"
 #include "support/store_fixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace sentrel::test {
-namespace {
-
-struct JudgeCase
-{
-    const char *name;
-    CompareRule rule;
-    QString reference;
-    QString page;
-    int httpStatus;
-    bool up;
-    QString reason;
-};
-
-void PrintTo(const JudgeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-} // namespace
-} // namespace sentrel::test
 
 namespace sentrel {
 void PrintTo(const TextSpan &span, std::ostream *os)
