@@ -124,6 +124,10 @@ public:
     // The same with no status known; true = up.
     bool testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
         const QString &errDescription);
+    // A failure text as a check that got no page keeps it (and an older
+    // version stored it as the reference): "11:" and the control's one-line
+    // reason, or "ERROR".
+    static bool isFailureText(const QString &text);
 
     // Check log and maintenance. writeLog is called by the site test.
     void writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,

@@ -4,19 +4,13 @@
 
 namespace sentrel {
 
-namespace {
-
-// A failure text as a check that got no page once stored it as the reference:
-// "11:" and the control's one-line reason, or "ERROR".
-bool isFailureText(const QString &reference)
+bool m::isFailureText(const QString &reference)
 {
     if (reference == QLatin1String("ERROR"))
         return true;
     return reference.startsWith(QLatin1String("11:")) && !reference.contains(QLatin1Char('\n'))
         && !reference.contains(QLatin1Char('\r'));
 }
-
-} // namespace
 
 bool m::testSite(
     qint16 idSite, const QString &content_runtime, qint32 errCode, const QString &errDescription)
