@@ -28,6 +28,24 @@ QList<TextSpan> setRuns(const QBitArray &mask, qsizetype first, qsizetype last)
     return runs;
 }
 
+// Calls each(start, end, next) for every line of text: end is where its line
+// end ("\n" or "\r\n", none for the last line) begins, next where it ends.
+template <typename Each> void forEachLine(const QString &text, Each each)
+{
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype newline = text.indexOf(u'\n', start);
+        const qsizetype next = newline < 0 ? text.size() : newline + 1;
+        qsizetype end = newline < 0 ? text.size() : newline;
+        if (end > start && text.at(end - 1) == u'\r')
+            --end;
+        each(start, end, next);
+        if (newline < 0)
+            return;
+        start = next;
+    }
+}
+
 } // namespace
 
 PageComparison::PageComparison(const CompareRule &rule) : m_rule(rule)
@@ -102,18 +120,39 @@ Verdict PageComparison::judgeContains(const QString &page) const
 
 QString PageComparison::countingText(const QString &text) const
 {
+    // The text countedLines describes, made in one go: what counts of each
+    // line with its line end, without a text for each line.
+    const QBitArray mask = m_rule.mode == CompareMode::Ignore ? ignoredMask(text) : QBitArray();
     QString counting;
     counting.reserve(text.size());
-    for (const CountedLine &line : countedLines(text)) {
-        if (line.dropped)
-            continue;
-        counting += line.counts;
-        // With trim, line ends are white space like any other.
-        if (m_rule.trim)
-            counting += u'\n';
-        else
-            counting += line.lineEnd;
-    }
+    QString trimmed;
+    forEachLine(text, [&](qsizetype start, qsizetype end, qsizetype next) {
+        const qsizetype lineStart = counting.size();
+        if (mask.isEmpty()) {
+            counting += QStringView(text).mid(start, end - start);
+        } else {
+            for (qsizetype at = start; at < end;) {
+                const qsizetype kept = at;
+                while (at < end && !mask.testBit(at))
+                    ++at;
+                counting += QStringView(text).mid(kept, at - kept);
+                while (at < end && mask.testBit(at))
+                    ++at;
+            }
+        }
+        if (m_rule.trim) {
+            // With trim, line ends are white space like any other.
+            trimmed = QStringView(counting).mid(lineStart).toString().simplified();
+            counting.truncate(lineStart);
+            if (!trimmed.isEmpty()) {
+                counting += trimmed;
+                counting += u'\n';
+            }
+        } else if (end == start || counting.size() > lineStart) {
+            // A line the patterns emptied goes as a whole, its line end with it.
+            counting += QStringView(text).mid(end, next - end);
+        }
+    });
     return counting;
 }
 
@@ -165,13 +204,7 @@ std::vector<CountedLine> PageComparison::countedLines(const QString &text) const
 {
     const QBitArray mask = m_rule.mode == CompareMode::Ignore ? ignoredMask(text) : QBitArray();
     std::vector<CountedLine> lines;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype newline = text.indexOf(u'\n', start);
-        const qsizetype next = newline < 0 ? text.size() : newline + 1;
-        qsizetype end = newline < 0 ? text.size() : newline;
-        if (end > start && text.at(end - 1) == u'\r')
-            --end;
+    forEachLine(text, [&](qsizetype start, qsizetype end, qsizetype next) {
         CountedLine line;
         line.text = QStringView(text).mid(start, end - start);
         line.lineEnd = QStringView(text).mid(end, next - end);
@@ -189,10 +222,7 @@ std::vector<CountedLine> PageComparison::countedLines(const QString &text) const
             line.dropped = line.counts.isEmpty();
         }
         lines.push_back(std::move(line));
-        if (newline < 0)
-            break;
-        start = next;
-    }
+    });
     return lines;
 }
 

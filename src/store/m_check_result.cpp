@@ -2,7 +2,30 @@
 // equals the site's reference text exactly.
 #include "store/m.h"
 
+#include <QHash>
+
 namespace sentrel {
+
+namespace {
+
+// A rule's compare made ready, kept while the program runs: a pass compiles
+// the patterns of each rule once, not at every check. Rules typed since are
+// few; the cache starts again should it ever hold many.
+const PageComparison &comparisonFor(const CompareRule &rule)
+{
+    constexpr qsizetype mostKept = 256;
+    thread_local QHash<QString, PageComparison> kept;
+    const QString key = compareModeName(rule.mode) + (rule.trim ? u'+' : u'-') + rule.pattern;
+    auto found = kept.find(key);
+    if (found == kept.end()) {
+        if (kept.size() >= mostKept)
+            kept.clear();
+        found = kept.insert(key, PageComparison(rule));
+    }
+    return *found;
+}
+
+} // namespace
 
 bool m::isFailureText(const QString &reference)
 {
@@ -50,7 +73,7 @@ Verdict m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCod
     m_conn.run(QStringLiteral("update sites set content_runtime = ? WHERE idsite = ?"),
         {content_runtime, idSite});
     const Verdict verdict = gotPage
-        ? PageComparison(rule).judge(reference, content_runtime, httpStatus)
+        ? comparisonFor(rule).judge(reference, content_runtime, httpStatus)
         : Verdict{false, errDescription};
     const bool up = verdict.up;
     writeLog(idSite, url, up, errCode, errDescription, up ? QString() : content_runtime);

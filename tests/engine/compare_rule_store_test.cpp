@@ -88,6 +88,24 @@ TEST_F(CompareRuleStoreTest, TheRuleIsStoredInItsColumnsAndReadBack)
     EXPECT_EQ(store->site(id)->compare.mode, CompareMode::Contains);
 }
 
+// Each rule's compare is made ready once and kept: a rule saved since is the
+// one the next check uses.
+TEST_F(CompareRuleStoreTest, AChangedRuleTakesEffectAtTheNextCheck)
+{
+    const CompareRule stamps{CompareMode::Ignore, u"^Generated at .*$"_s, false};
+    const qint16 id = addSite(stamps);
+    ASSERT_TRUE(store->testSite(id, stamped, 0, QString()));
+    const QList<std::pair<CompareRule, bool>> steps{{stamps, true}, {{}, false},
+        {{CompareMode::Ignore, u"^Nothing$"_s, false}, false}, {stamps, true},
+        {{CompareMode::Ignore, u"^Generated at .*$"_s, true}, true}};
+    for (const auto &[rule, up] : steps) {
+        Site site = *store->site(id);
+        site.compare = rule;
+        store->saveSite(site);
+        EXPECT_EQ(store->testSite(id, restamped, 0, QString()), up) << rule.pattern.toStdString();
+    }
+}
+
 TEST_F(CompareRuleStoreTest, AFailedFetchIsDownForItsOwnReasonInEveryMode)
 {
     const qint16 id = addSite({CompareMode::Status, QString(), false});
