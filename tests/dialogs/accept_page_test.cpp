@@ -6,6 +6,7 @@
 #include "ui/frm_content.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -159,16 +160,35 @@ INSTANTIATE_TEST_SUITE_P(Modes, VerdictLineTest,
             u"Down: the server answered with another status"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(AcceptPageTest, TheGridsContextMenuAcceptsThePageOfTheRowPressed)
+struct MenuCase
+{
+    const char *name;
+    QContextMenuEvent::Reason reason;
+};
+
+void PrintTo(const MenuCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class GridMenuTest : public AcceptPageTest, public ::testing::WithParamInterface<MenuCase>
+{
+};
+
+// By the mouse on the row pressed; from the keyboard on the current row.
+TEST_P(GridMenuTest, AcceptsThePageOfItsRow)
 {
     const qint16 other = addSite(u"http://127.0.0.1:1/other"_s);
+    store().updateContentCompare(other, u"other reference"_s);
     store().testSite(id, fetched, 0, QString(), 200);
     store().testSite(other, u"other page"_s, 0, QString(), 200);
     window->show();
     window->init();
     QTableWidget *grid = window->grid1();
+    grid->setCurrentCell(1, 1);
     const QPoint at = grid->visualItemRect(grid->item(0, 1)).center();
-    Q_EMIT grid->customContextMenuRequested(at);
+    QContextMenuEvent request(GetParam().reason, at, grid->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid->viewport(), &request);
     auto *menu = grid->findChild<QMenu *>(u"siteMenu"_s);
     ASSERT_NE(menu, nullptr);
     auto *accept = menu->findChild<QAction *>(u"actAcceptPage"_s);
@@ -178,11 +198,17 @@ TEST_F(AcceptPageTest, TheGridsContextMenuAcceptsThePageOfTheRowPressed)
 
     accept->trigger();
 
+    const bool byMouse = GetParam().reason == QContextMenuEvent::Mouse;
     EXPECT_EQ(messages(), QStringList{acceptPageQuestion()});
-    EXPECT_EQ(store().getContentCompare(id), fetched);
-    EXPECT_EQ(store().getContentCompare(other), u"other page"_s);
+    EXPECT_EQ(store().getContentCompare(id), byMouse ? fetched : reference);
+    EXPECT_EQ(store().getContentCompare(other), byMouse ? u"other reference"_s : u"other page"_s);
     menu->close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Reasons, GridMenuTest,
+    ::testing::Values(MenuCase{"Mouse", QContextMenuEvent::Mouse},
+        MenuCase{"Keyboard", QContextMenuEvent::Keyboard}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sentrel::test
