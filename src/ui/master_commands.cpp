@@ -26,11 +26,11 @@ void master::editSite(qint16 id)
             show();
             activateWindow();
         });
-        m_siteEditor->populateMe();
-        if (m_siteEditor->wasLeft())
+        editor->populateMe();
+        if (editor->wasLeft())
             return; // the site is gone: populateMe said so and closed the editor
-        m_siteEditor->show();
-        m_siteEditor->activateWindow();
+        editor->show();
+        editor->activateWindow();
     } catch (const StoreError &error) {
         showError(error.message());
     }
