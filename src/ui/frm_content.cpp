@@ -7,7 +7,6 @@
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
 #include "ui/difference_frame.h"
-#include "ui/master.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -42,9 +41,11 @@ Verdict lastCheckVerdict(
 
 } // namespace
 
-frmContent::frmContent(master &owner, QWidget &editor)
+frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &editor)
     : QWidget(&editor, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_owner(owner),
+      m_store(store),
+      m_pageFetch(pageFetch),
+      idSite(id),
       m_tContent(new QPlainTextEdit),
       m_btnLoad(new QPushButton(QStringLiteral("Load From Url"))),
       m_btnOk(new QPushButton(QStringLiteral("OK"))),
@@ -102,24 +103,19 @@ frmContent::frmContent(master &owner, QWidget &editor)
 
 void frmContent::populateMe()
 {
-    content = m_owner.store().getContentCompare(idSite);
-    m_contentRuntime = m_owner.store().getContentRuntime(idSite);
-    if (const std::optional<Site> site = m_owner.store().site(idSite)) {
+    content = m_store.getContentCompare(idSite);
+    m_contentRuntime = m_store.getContentRuntime(idSite);
+    if (const std::optional<Site> site = m_store.site(idSite)) {
         m_rule = site->compare;
         m_lastUp = site->status;
     }
     showContent(content);
 }
 
-QPlainTextEdit *frmContent::tDifference() const
-{
-    return m_fraDifference->tDifference();
-}
-
 void frmContent::acceptPage()
 {
     guardAction(this, [this] {
-        if (const std::optional<QString> page = acceptLastPage(this, m_owner.store(), idSite)) {
+        if (const std::optional<QString> page = acceptLastPage(this, m_store, idSite)) {
             content = *page;
             showContent(*page);
         }
@@ -159,7 +155,7 @@ void frmContent::loadFromUrl()
     };
     bool started = false;
     guardAction(this, [&] {
-        m_owner.pageFetch().getHtmlFromSite(idSite, arrived);
+        m_pageFetch.getHtmlFromSite(idSite, arrived);
         started = true;
     });
     if (!started)
@@ -177,7 +173,7 @@ void frmContent::ok()
     content = typedContent();
     bool stored = false;
     guardAction(this, [&] {
-        m_owner.store().updateContentCompare(idSite, content);
+        m_store.updateContentCompare(idSite, content);
         stored = true;
     });
     if (stored)

@@ -71,11 +71,12 @@ TEST_P(AcceptAnswerTest, MakesTheLastPageTheReferenceOnlyAfterYes)
     ASSERT_NE(dialog, nullptr);
     MessageBox::setNextAnswers({yes});
 
-    dialog->btnAccept()->click();
+    control<QPushButton>(dialog, "btnAccept")->click();
 
     EXPECT_EQ(messages(), QStringList{acceptPageQuestion()});
     EXPECT_EQ(store().getContentCompare(id), yes ? fetched : reference);
-    EXPECT_EQ(dialog->tContent()->toPlainText(), yes ? fetched : reference);
+    EXPECT_EQ(
+        control<QPlainTextEdit>(dialog, "tContent")->toPlainText(), yes ? fetched : reference);
     EXPECT_TRUE(dialog->isVisible());
     // The next check of the same page is up.
     EXPECT_EQ(store().testSite(id, fetched, 0, QString(), 200).up, yes);
@@ -109,7 +110,7 @@ TEST_P(NoPageTest, SaysSoAndAsksNothing)
     frmContent *dialog = openContent();
     ASSERT_NE(dialog, nullptr);
 
-    dialog->btnAccept()->click();
+    control<QPushButton>(dialog, "btnAccept")->click();
 
     EXPECT_EQ(messages(), QStringList{c.message});
     EXPECT_EQ(store().getContentCompare(id), reference);
@@ -146,8 +147,8 @@ TEST_P(VerdictLineTest, SaysWhyTheLastCheckWasUpOrDown)
     store().testSite(id, fetched, 0, QString(), c.httpStatus);
     frmContent *dialog = openContent();
     ASSERT_NE(dialog, nullptr);
-    dialog->btnShowDifference()->click();
-    EXPECT_EQ(dialog->findChild<QLabel *>(u"lblVerdict"_s)->text(), c.verdict);
+    control<QPushButton>(dialog, "btnShowDifference")->click();
+    EXPECT_EQ(control<QLabel>(dialog, "lblVerdict")->text(), c.verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, VerdictLineTest,
@@ -184,7 +185,7 @@ TEST_P(GridMenuTest, AcceptsThePageOfItsRow)
     store().testSite(other, u"other page"_s, 0, QString(), 200);
     window->show();
     window->init();
-    QTableWidget *grid = window->grid1();
+    auto *grid = control<QTableWidget>(window, "grid1");
     grid->setCurrentCell(1, 1);
     const QPoint at = grid->visualItemRect(grid->item(0, 1)).center();
     QContextMenuEvent request(GetParam().reason, at, grid->viewport()->mapToGlobal(at));

@@ -13,20 +13,13 @@ using namespace Qt::Literals::StringLiterals;
 namespace sentrel::test {
 namespace {
 
-template <typename T> T *named(QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QLatin1String(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
 // Sets the frame's controls as a user would.
 void enterRule(QWidget *editor, const CompareRule &rule)
 {
-    auto *mode = named<QComboBox>(editor, "cboCompareMode");
+    auto *mode = control<QComboBox>(editor, "cboCompareMode");
     mode->setCurrentIndex(mode->findData(static_cast<int>(rule.mode)));
-    named<QPlainTextEdit>(editor, "tComparePattern")->setPlainText(rule.pattern);
-    named<QCheckBox>(editor, "cCompareTrim")->setChecked(rule.trim);
+    control<QPlainTextEdit>(editor, "tComparePattern")->setPlainText(rule.pattern);
+    control<QCheckBox>(editor, "cCompareTrim")->setChecked(rule.trim);
 }
 
 struct SavedCase
@@ -49,7 +42,7 @@ TEST_P(SavedRuleTest, IsStoredAndShownAgain)
     const qint16 id = addSite(u"http://shop.example/"_s);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(named<QComboBox>(editor, "cboCompareMode")->currentData().toInt(),
+    EXPECT_EQ(control<QComboBox>(editor, "cboCompareMode")->currentData().toInt(),
         static_cast<int>(CompareMode::Exact))
         << "a new site compares exactly";
     enterRule(editor, c.rule);
@@ -66,10 +59,10 @@ TEST_P(SavedRuleTest, IsStoredAndShownAgain)
 
     editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(named<QComboBox>(editor, "cboCompareMode")->currentData().toInt(),
+    EXPECT_EQ(control<QComboBox>(editor, "cboCompareMode")->currentData().toInt(),
         static_cast<int>(c.rule.mode));
-    EXPECT_EQ(named<QPlainTextEdit>(editor, "tComparePattern")->toPlainText(), c.rule.pattern);
-    EXPECT_EQ(named<QCheckBox>(editor, "cCompareTrim")->isChecked(), c.rule.trim);
+    EXPECT_EQ(control<QPlainTextEdit>(editor, "tComparePattern")->toPlainText(), c.rule.pattern);
+    EXPECT_EQ(control<QCheckBox>(editor, "cCompareTrim")->isChecked(), c.rule.trim);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SavedRuleTest,
@@ -106,7 +99,7 @@ TEST_P(InvalidPatternTest, IsRefusedWithItsReasonAndPositionAndNeverStored)
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
     enterRule(editor, {CompareMode::Ignore, c.pattern, false});
-    EXPECT_EQ(named<QLabel>(editor, "lblCompareHint")->text(),
+    EXPECT_EQ(control<QLabel>(editor, "lblCompareHint")->text(),
         u"Not a valid regular expression: "_s + c.reason)
         << "said as it is typed";
 
@@ -114,14 +107,14 @@ TEST_P(InvalidPatternTest, IsRefusedWithItsReasonAndPositionAndNeverStored)
     EXPECT_EQ(
         messages(), QStringList{u"The pattern is not a valid regular expression: "_s + c.reason});
     EXPECT_TRUE(editor->isVisible()) << "the editor stays open";
-    const QTextCursor cursor = named<QPlainTextEdit>(editor, "tComparePattern")->textCursor();
+    const QTextCursor cursor = control<QPlainTextEdit>(editor, "tComparePattern")->textCursor();
     EXPECT_EQ(cursor.blockNumber(), c.cursorLine);
     EXPECT_EQ(cursor.positionInBlock(), c.cursorColumn);
     EXPECT_EQ(store().site(id)->compare.mode, CompareMode::Exact);
     EXPECT_EQ(store().site(id)->compare.pattern, QString());
 
     // Mended, it is saved.
-    named<QPlainTextEdit>(editor, "tComparePattern")->setPlainText(u"^Generated at .*$"_s);
+    control<QPlainTextEdit>(editor, "tComparePattern")->setPlainText(u"^Generated at .*$"_s);
     click(editor, u"OK"_s);
     EXPECT_TRUE(editorGone());
     EXPECT_EQ(store().site(id)->compare.mode, CompareMode::Ignore);
