@@ -117,12 +117,4 @@ std::vector<DifferenceLine> differenceLines(
     return result;
 }
 
-QStringList lineDifference(const QString &reference, const QString &fetched)
-{
-    QStringList result;
-    for (const DifferenceLine &line : differenceLines(PageComparison(), reference, fetched))
-        result.append(markText(line.mark) + line.text);
-    return result;
-}
-
 } // namespace sentrel

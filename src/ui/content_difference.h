@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
@@ -35,8 +34,5 @@ QString markText(DifferenceLine::Mark mark);
 // as they are, with what the compare does not look at marked as ignored.
 std::vector<DifferenceLine> differenceLines(
     const PageComparison &comparison, const QString &reference, const QString &fetched);
-
-// The exact compare's lines as texts, each after its mark.
-QStringList lineDifference(const QString &reference, const QString &fetched);
 
 } // namespace sentrel
