@@ -166,16 +166,24 @@ QBitArray PageComparison::ignoredMask(const QString &text) const
         mask.resize(text.size());
         mask.fill(true);
         break;
-    case CompareMode::Ignore:
+    case CompareMode::Ignore: {
         mask.resize(text.size());
+        // The engine would check the whole text is valid UTF-16 again at each
+        // match; it is checked here once.
+        const auto options = text.isValidUtf16()
+            ? QRegularExpression::DontCheckSubjectStringMatchOption
+            : QRegularExpression::NoMatchOption;
         for (const QRegularExpression &expression : m_expressions) {
-            for (auto matches = expression.globalMatch(text); matches.hasNext();) {
+            for (auto matches
+                 = expression.globalMatch(text, 0, QRegularExpression::NormalMatch, options);
+                 matches.hasNext();) {
                 const QRegularExpressionMatch match = matches.next();
                 if (match.capturedLength() > 0)
                     mask.fill(true, match.capturedStart(), match.capturedEnd());
             }
         }
         break;
+    }
     case CompareMode::Contains:
         // What counts is where the pattern's texts stand; the rest is not looked at.
         mask.resize(text.size());

@@ -81,6 +81,10 @@ const JudgeCase judgeCases[] = {
         u"<h1>Shop</h1>\r\n   Generated at 11:00\r\n<p>Open</p>  "_s, 200, true, equalOutside},
     {"IgnoreWithoutPatternsIsExact", ignoring(QString()), stamped, restamped, 200, false,
         differsOutside},
+    // A text that is no valid UTF-16 is matched with the engine's own checks:
+    // it finds nothing to leave out there, and nothing goes wrong.
+    {"IgnoreOnATextThatIsNoValidUtf16", ignoring(stampPattern), u"\xd800\n"_s + stamped,
+        u"\xd800\n"_s + restamped, 200, false, differsOutside},
     {"IgnoreWithAnInvalidStoredPattern", ignoring(u"^Generated (at"_s), stamped, stamped, 200,
         false, u"invalid pattern: line 1, position 15: missing closing parenthesis"_s},
     {"ContainsKeywordOnAChangedPage", containing(u"Open"_s), stamped, restamped, 200, true,
