@@ -166,6 +166,8 @@ void frmContent::setFetching(bool fetching)
 {
     m_btnLoad->setEnabled(!fetching);
     m_btnOk->setEnabled(!fetching);
+    // Accepting the last check's page now would be overwritten in the box by the fetched one.
+    m_btnAccept->setEnabled(!fetching);
 }
 
 void frmContent::ok()
