@@ -106,7 +106,7 @@ void frmContent::populateMe()
     content = m_store.getContentCompare(idSite);
     m_contentRuntime = m_store.getContentRuntime(idSite);
     if (const std::optional<Site> site = m_store.site(idSite)) {
-        m_rule = site->compare;
+        m_comparison = PageComparison(site->compare);
         m_lastUp = site->status;
     }
     showContent(content);
@@ -216,9 +216,8 @@ void frmContent::refreshDifference()
         return;
     }
     const QString reference = typedContent();
-    const PageComparison comparison(m_rule);
-    m_fraDifference->showDifference(comparison, reference, m_contentRuntime,
-        lastCheckVerdict(comparison, reference, m_contentRuntime, m_lastUp));
+    m_fraDifference->showDifference(m_comparison, reference, m_contentRuntime,
+        lastCheckVerdict(m_comparison, reference, m_contentRuntime, m_lastUp));
 }
 
 } // namespace sentrel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/compare_rule.h"
+#include "base/page_comparison.h"
 
 #include <QWidget>
 
@@ -50,7 +50,7 @@ private:
     bool m_leaving = false;
     QString m_shownText; // what tContent was last given, exactly
     QString m_contentRuntime;
-    CompareRule m_rule; // the site's, as stored
+    PageComparison m_comparison; // by the site's rule, as stored
     bool m_lastUp = false; // the site's state after its last check
     QPlainTextEdit *m_tContent;
     QPushButton *m_btnLoad;
