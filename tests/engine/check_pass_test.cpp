@@ -471,6 +471,24 @@ TEST_F(CheckPassTest, EachSiteIsJudgedByItsCompareRuleWithTheAnswersStatus)
     }
 }
 
+// The status a status compare judges is that of the answer the redirects end at.
+TEST_F(CheckPassTest, AStatusCompareJudgesTheLastAnswerOfTheRedirects)
+{
+    QString failure;
+    QObject::connect(&engine, &CheckEngine::siteChecked, &engine,
+        [&](qint16, const QString &, bool, const QString &text) { failure = text; });
+    const qint16 id = addSite(server.url(u"/redirect?to=/500"_s));
+    Site site = *store->site(id);
+    site.compare = {CompareMode::Status, QString(), false};
+    store->saveSite(site);
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    EXPECT_EQ(server.requestCount(u"/500"_s), 1);
+    expectCheckedOnce(id, false);
+    EXPECT_EQ(failure, u"HTTP status 500"_s);
+}
+
 TEST_F(CheckPassTest, LongBodiesReachTheSiteTestWhole)
 {
     const qint16 pieces = addSite(server.url(u"/chunks"_s));
