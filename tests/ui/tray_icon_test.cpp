@@ -1,0 +1,130 @@
+// The tray icon: its colour and tool tip for the sites' state, and its menu.
+#include "ui/tray_icon.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+using Look = TrayState::Look;
+
+QAction *action(TrayIcon &tray, const QString &name)
+{
+    return tray.menu().findChild<QAction *>(name, Qt::FindChildrenRecursively);
+}
+
+TEST(TrayIcon, TheLookFollowsTheWorstSite)
+{
+    const TraySite up{u"http://a/"_s, SiteCondition::Up};
+    const TraySite failing{u"http://b/"_s, SiteCondition::Failing};
+    const TraySite down{u"http://c/"_s, SiteCondition::Down};
+    const struct
+    {
+        bool monitoring;
+        QList<TraySite> sites;
+        Look look;
+    } table[] = {{true, {}, Look::AllUp}, {true, {up, up}, Look::AllUp},
+        {true, {up, failing}, Look::SomeFailing}, {true, {failing, down, up}, Look::SomeDown},
+        {false, {down}, Look::Stopped}, {false, {}, Look::Stopped}};
+    for (const auto &row : table)
+        EXPECT_EQ(summarizeSites(row.monitoring, row.sites).look, row.look)
+            << row.monitoring << " " << row.sites.size();
+
+    const TrayState state
+        = summarizeSites(true, {down, failing, up, {u"http://d/"_s, SiteCondition::Down}});
+    EXPECT_EQ(state.downSites, (QStringList{u"http://c/"_s, u"http://d/"_s}));
+    EXPECT_EQ(state.failingSites, 1);
+}
+
+TEST(TrayIcon, TheToolTipNamesTheDownSites)
+{
+    EXPECT_EQ(TrayIcon::toolTipOf(summarizeSites(true, {{u"http://a/"_s, SiteCondition::Up}})),
+        u"Sentrel: all sites up"_s);
+    EXPECT_EQ(TrayIcon::toolTipOf(summarizeSites(false, {})), u"Sentrel: monitoring stopped"_s);
+    TrayState state = summarizeSites(true,
+        {{u"http://shop/"_s, SiteCondition::Down}, {u"http://blog/"_s, SiteCondition::Failing},
+            {u"http://wiki/"_s, SiteCondition::Down}});
+    state.muteText = u"Alerts muted until you unmute"_s;
+    EXPECT_EQ(TrayIcon::toolTipOf(state),
+        u"Sentrel\n2 sites down:\nhttp://shop/\nhttp://wiki/\n1 site failing\n"
+        "Alerts muted until you unmute"_s);
+
+    QList<TraySite> many;
+    for (int n = 1; n <= 12; ++n)
+        many << TraySite{u"http://site%1/"_s.arg(n), SiteCondition::Down};
+    const QString tip = TrayIcon::toolTipOf(summarizeSites(true, many));
+    EXPECT_TRUE(tip.contains(u"12 sites down:"_s));
+    EXPECT_TRUE(tip.contains(u"http://site10/"_s));
+    EXPECT_FALSE(tip.contains(u"http://site11/"_s));
+    EXPECT_TRUE(tip.endsWith(u"and 2 more"_s)) << tip.toStdString();
+}
+
+TEST(TrayIcon, ShowsTheStateAndOffersTheCommands)
+{
+    TrayIcon tray;
+    EXPECT_FALSE(tray.showIfPossible()) << "the offscreen desktop has no tray";
+    EXPECT_EQ(tray.colour(), QColor(160, 160, 160));
+    TrayState down = summarizeSites(true, {{u"http://shop/"_s, SiteCondition::Down}});
+    tray.setState(down);
+    EXPECT_EQ(tray.colour(), TrayIcon::colourOf(Look::SomeDown));
+    EXPECT_EQ(tray.icon().toolTip(), TrayIcon::toolTipOf(down));
+    EXPECT_FALSE(tray.icon().icon().isNull());
+    EXPECT_NE(TrayIcon::colourOf(Look::AllUp), TrayIcon::colourOf(Look::SomeFailing));
+    EXPECT_NE(TrayIcon::colourOf(Look::SomeFailing), TrayIcon::colourOf(Look::SomeDown));
+
+    QStringList texts;
+    for (QAction *a : tray.menu().actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    EXPECT_EQ(texts,
+        (QStringList{u"Show Sentrel"_s, u"Start"_s, u"Stop"_s, u"Mute alerts"_s, u"Unmute alerts"_s,
+            u"Quit"_s}));
+    EXPECT_FALSE(action(tray, u"trayUnmute"_s)->isVisible()) << "nothing to unmute";
+    down.muteText = u"Alerts muted until you unmute"_s;
+    tray.setState(down);
+    EXPECT_TRUE(action(tray, u"trayUnmute"_s)->isVisible());
+
+    tray.setMonitoring(false);
+    EXPECT_TRUE(action(tray, u"trayStart"_s)->isEnabled());
+    EXPECT_FALSE(action(tray, u"trayStop"_s)->isEnabled());
+    tray.setMonitoring(true);
+    EXPECT_FALSE(action(tray, u"trayStart"_s)->isEnabled());
+    EXPECT_TRUE(action(tray, u"trayStop"_s)->isEnabled());
+
+    QSignalSpy shown(&tray, &TrayIcon::showRequested);
+    QSignalSpy started(&tray, &TrayIcon::startRequested);
+    QSignalSpy stopped(&tray, &TrayIcon::stopRequested);
+    QSignalSpy muted(&tray, &TrayIcon::muteRequested);
+    QSignalSpy unmuted(&tray, &TrayIcon::unmuteRequested);
+    QSignalSpy quit(&tray, &TrayIcon::quitRequested);
+    action(tray, u"trayShow"_s)->trigger();
+    action(tray, u"trayStart"_s)->setEnabled(true);
+    action(tray, u"trayStart"_s)->trigger();
+    action(tray, u"trayStop"_s)->trigger();
+    action(tray, u"trayMuteHour"_s)->trigger();
+    action(tray, u"trayMuteMorning"_s)->trigger();
+    action(tray, u"trayMuteForever"_s)->trigger();
+    action(tray, u"trayUnmute"_s)->trigger();
+    action(tray, u"trayQuit"_s)->trigger();
+    Q_EMIT tray.icon().activated(QSystemTrayIcon::Trigger);
+    Q_EMIT tray.icon().messageClicked();
+    EXPECT_EQ(shown.size(), 3) << "the menu entry, a click on the icon, a click on its message";
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(stopped.size(), 1);
+    ASSERT_EQ(muted.size(), 3);
+    EXPECT_EQ(muted[0][0].value<mute::Choice>(), mute::Choice::OneHour);
+    EXPECT_EQ(muted[1][0].value<mute::Choice>(), mute::Choice::UntilTomorrowMorning);
+    EXPECT_EQ(muted[2][0].value<mute::Choice>(), mute::Choice::UntilUnmuted);
+    EXPECT_EQ(unmuted.size(), 1);
+    EXPECT_EQ(quit.size(), 1);
+}
+
+} // namespace
+} // namespace sentrel::test
