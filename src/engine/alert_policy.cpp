@@ -1,6 +1,7 @@
 #include "engine/alert_policy.h"
 
 #include <QStringList>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -53,6 +54,41 @@ PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &befo
         track.lastAlert = nowUtc;
     }
     return outcome;
+}
+
+AlertPolicy policyOf(const Site &site)
+{
+    return {site.downAfter, site.alertRecovery, site.alertRepeat};
+}
+
+AlertTrack trackOf(const Site &site)
+{
+    // A new site starts with status false and has never been checked: it is not down.
+    static const QDateTime neverChecked(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
+    AlertTrack track;
+    track.down = !site.status && (site.failedChecks > 0 || site.lastChecked > neverChecked);
+    track.failedChecks = std::max<int>(site.failedChecks, 0);
+    track.failingSince = site.failingSince;
+    track.lastAlert = site.lastAlert;
+    return track;
+}
+
+void recordOutcome(Site &site, const PolicyOutcome &outcome)
+{
+    site.status = outcome.condition != SiteCondition::Down;
+    site.failedChecks = static_cast<qint16>(outcome.track.failedChecks);
+    site.failingSince = outcome.track.failingSince;
+    site.lastAlert = outcome.track.lastAlert;
+}
+
+QString failureReason(const QString &requestFailure)
+{
+    return requestFailure.isEmpty() ? QStringLiteral("content differs") : requestFailure;
+}
+
+QString downForText(const SiteAlert &alert)
+{
+    return alert.downSeconds < 0 ? QString() : describeDuration(alert.downSeconds);
 }
 
 QString describeDuration(qint64 seconds)

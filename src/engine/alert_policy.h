@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/site_record.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -41,6 +43,28 @@ struct PolicyOutcome
 // which alert goes out. While muted no alert goes out, and none counts as sent.
 PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before, bool checkUp,
     const QDateTime &nowUtc, bool muted);
+
+// One alert a check raises, or one turn of a site (down, up again).
+struct SiteAlert
+{
+    qint16 idSite = 0;
+    QString url;
+    AlertKind kind = AlertKind::None;
+    qint64 downSeconds = -1; // with a recovery: how long it was down, -1 when not known
+    QString reason; // why the check failed; empty for a recovery
+    bool wasDown = false; // a down alert for a site down before: a repeat
+};
+
+// A site's policy and what the checks remember of it, as its record holds them.
+AlertPolicy policyOf(const Site &site);
+AlertTrack trackOf(const Site &site);
+// Writes a check's outcome back into the record: status (down or not) and the track.
+void recordOutcome(Site &site, const PolicyOutcome &outcome);
+// Why a check failed in words: its request's failure, or a page unlike the reference.
+QString failureReason(const QString &requestFailure);
+
+// How long a recovered site was down, in words; empty when not known.
+QString downForText(const SiteAlert &alert);
 
 // A length of time as people say it: "45 seconds", "3 minutes", "1 hour 5 minutes",
 // "2 days 3 hours".

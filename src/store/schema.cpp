@@ -84,7 +84,17 @@ VALUES (1, '', '', '', 30, '', 1, 1, 0, 0, 0)
 // A feature beyond the original program adds its columns here, each with the
 // default that leaves an older database behaving as before, for example
 //     {{"sites", "alertPolicy", "INTEGER NOT NULL DEFAULT 0"}},
-const std::vector<Step> upgradeSteps{};
+const std::vector<Step> upgradeSteps{
+    // The alert policy of each site and what the checks remember for it; the
+    // tray and desktop notification settings.
+    {{"sites", "downAfter", "INTEGER NOT NULL DEFAULT 1"},
+        {"sites", "alertRecovery", "BOOLEAN NOT NULL DEFAULT 0"},
+        {"sites", "alertRepeat", "INTEGER NOT NULL DEFAULT 0"},
+        {"sites", "failedChecks", "INTEGER NOT NULL DEFAULT 0"},
+        {"sites", "failingSince", "DATETIME"}, {"sites", "lastAlert", "DATETIME"},
+        {"control", "closeToTray", "BOOLEAN NOT NULL DEFAULT 0"},
+        {"control", "desktopNotify", "BOOLEAN NOT NULL DEFAULT 0"}},
+};
 
 void createTables(SqliteConnection &connection)
 {

@@ -60,8 +60,11 @@ master::master(const Setup &setup)
     m_adInet = new Inet(m_network, this);
     m_adInet->setLocalFilesAllowed(true); // the bundled ads are files
     m_reportTimer = std::make_unique<ReportTimer>(*m_store);
-    m_engine->setAlertSender([this](qint16 idSite, std::function<void()> done) {
-        m_alerts->sendAlerts(idSite, std::move(done));
+    m_engine->setAlertSender([this](const SiteAlert &alert, std::function<void()> done) {
+        if (alert.kind == AlertKind::Recovered)
+            m_alerts->sendRecovery(alert.idSite, downForText(alert), std::move(done));
+        else
+            m_alerts->sendAlerts(alert.idSite, std::move(done));
     });
 
     buildWindow();

@@ -105,6 +105,7 @@ public:
 
     static constexpr quint32 rowGreen = 115 | 219 << 8 | 159 << 16;
     static constexpr quint32 rowRed = 192 | 48 << 8 | 48 << 16;
+    static constexpr quint32 rowAmber = 240 | 176 << 8 | 48 << 16;
     static constexpr quint32 rowGrey = 160 | 160 << 8 | 160 << 16;
 
 protected:
@@ -122,6 +123,7 @@ private:
     void connectEngine();
     void paintLights();
     void setRowColour(int row, int column, quint32 colour);
+    static quint32 stateColour(const Site &site);
     quint32 rowColour(int row, int column) const;
     void onTimer2();
     void onReportTick();

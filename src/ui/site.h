@@ -14,6 +14,7 @@ class QTableWidget;
 
 namespace sentrel {
 
+class AlertPolicyFrame;
 class master;
 class newPostVar;
 
@@ -96,6 +97,7 @@ private:
     QLineEdit *m_tPassword = nullptr;
     QCheckBox *m_cEmail = nullptr;
     QLineEdit *m_tEmail = nullptr;
+    AlertPolicyFrame *m_alertPolicy = nullptr;
     QLineEdit *m_pvName = nullptr;
     QLineEdit *m_pvValue = nullptr;
     QTableWidget *m_grid1 = nullptr;

@@ -225,6 +225,26 @@ TEST_F(ProgramTest, CheckNowChecksEveryActiveSiteAsAPassInTheWindowDoes)
     EXPECT_EQ(allUp.out.trimmed(), u"UP 1 "_s + upUrl) << allUp.text();
 }
 
+// A site that must fail twice in a row before it counts as down: the first run
+// finds it failing (no alert, exit code as for up), the second down.
+TEST_F(ProgramTest, CheckNowAppliesTheSitesAlertPolicy)
+{
+    const QString refusedUrl = u"http://127.0.0.1:%1/page"_s.arg(refusingPort());
+    {
+        const auto store = openData();
+        const qint16 id = store->addSite();
+        store->updateSites(
+            id, refusedUrl, u"get"_s, true, 10, false, QString(), QString(), QString());
+        store->connection().run(u"update sites set downAfter = 2 where idSite = ?"_s, {id});
+    }
+    const ProgramRun first = runHeadless({u"--check-now"_s});
+    EXPECT_EQ(first.exitCode, 0) << first.text();
+    EXPECT_TRUE(first.out.startsWith(u"FAILING 1 "_s + refusedUrl + u' ')) << first.text();
+    const ProgramRun second = runHeadless({u"--check-now"_s});
+    EXPECT_EQ(second.exitCode, 1) << second.text();
+    EXPECT_TRUE(second.out.startsWith(u"DOWN 1 "_s + refusedUrl + u' ')) << second.text();
+}
+
 TEST_F(ProgramTest, CheckNowSaysWhyItCannotRun)
 {
     // No database yet: nothing to check.

@@ -1,8 +1,8 @@
 // The alert policy as a table: a sequence of checks, each a number of minutes
 // after the one before and up or failed, and what each one makes of the site
 // and which alert goes out.
+#include "base/clock.h"
 #include "engine/alert_policy.h"
-#include "store/clock.h"
 
 #include <QTimeZone>
 
