@@ -18,6 +18,7 @@
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
 #include "ui/site.h"
+#include "ui/tray_icon.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -76,7 +77,10 @@ master::master(const Setup &setup)
     // Form_Load
     showStatus(QStringLiteral("Loading ..."));
     fullInit();
-    m_footer->setText(QStringLiteral("Sentrel watches your sites while this window is open."));
+    m_footerText = QStringLiteral("Sentrel watches your sites while this window is open.");
+    m_footer->setText(m_footerText);
+    setUpTray();
+    updateTray();
     if (!setup.startupNotice.isEmpty())
         showStatus(QStringLiteral("Ready ... ") + setup.startupNotice);
     // Said once, when the window is up: passwords saved under a key that is gone.
@@ -226,12 +230,6 @@ void master::showError(const QString &message)
     MessageBox::information(this, message);
 }
 
-void master::closeEvent(QCloseEvent *event)
-{
-    Form_Unload();
-    event->accept();
-}
-
 void master::Form_Unload()
 {
     // Runs once, in reverse order of start-up: requests cancelled, windows
@@ -239,6 +237,9 @@ void master::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // The icon leaves the tray with the window; its menu reaches nothing more.
+    m_tray->hide();
+    m_tray->disconnect(this);
     m_Timer2.stop();
     m_tmrReport.stop();
     m_engine->tmrCheckSites().stop();

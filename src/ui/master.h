@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/alert_policy.h"
+#include "engine/mute.h"
 #include "engine/run_state.h"
 #include "store/password_protector.h"
 #include "store/site_record.h"
@@ -28,12 +30,14 @@ class AdPanel;
 class AlertDispatch;
 class CheckEngine;
 class ClickableLabel;
+class DesktopNotifier;
 class Clock;
 class Inet;
 class PageFetch;
 class PictureButton;
 class ReportTimer;
 class SystemOperations;
+class TrayIcon;
 class frmControl;
 class m;
 class site;
@@ -79,6 +83,14 @@ public:
     void openSetup();
     void openOnlineHelp();
     void openHomePage();
+    // The desktop presence: the tray icon, mute, notifications.
+    void showWindow();
+    void quit();
+    void updateTray();
+    void muteAlerts(mute::Choice choice);
+    void unmuteAlerts();
+    TrayIcon *trayIcon() const { return m_tray; }
+    QLabel *footer() const { return m_footer; }
 
     m &store() { return *m_store; }
     CheckEngine &engine() { return *m_engine; }
@@ -108,6 +120,10 @@ public:
     static constexpr quint32 rowAmber = 240 | 176 << 8 | 48 << 16;
     static constexpr quint32 rowGrey = 160 | 160 << 8 | 160 << 16;
 
+Q_SIGNALS:
+    // The window has closed for good (not to the tray): the program ends.
+    void ended();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -129,6 +145,10 @@ private:
     void onReportTick();
     void showError(const QString &message);
     void Form_Unload();
+    void setUpTray();
+    void showMuteState();
+    void notifyTurn(const SiteAlert &alert);
+    bool closeToTray();
 
     QString m_programDirectory;
     const Clock *m_clock;
@@ -165,6 +185,11 @@ private:
     QFrame *m_pb1 = nullptr;
     QLabel *m_lClock = nullptr;
     QLabel *m_footer = nullptr;
+    QString m_footerText;
+    TrayIcon *m_tray = nullptr;
+    DesktopNotifier *m_notifier = nullptr;
+    QString m_muteText; // as shown: "Alerts muted until ...", empty when not muted
+    bool m_quitting = false;
     QPointer<site> m_siteEditor;
     QPointer<frmControl> m_setup;
 };

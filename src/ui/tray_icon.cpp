@@ -75,8 +75,9 @@ TrayIcon::TrayIcon(QObject *parent)
 
 TrayIcon::~TrayIcon()
 {
-    m_icon->hide();
-    delete m_menu; // a context menu is not owned by its icon
+    // The icon goes before its context menu, which it does not own.
+    delete m_icon;
+    delete m_menu;
 }
 
 QAction *TrayIcon::addAction(QMenu &menu, const QString &text, const char *name)
@@ -141,6 +142,11 @@ bool TrayIcon::showIfPossible()
 bool TrayIcon::isShown() const
 {
     return m_icon->isVisible();
+}
+
+void TrayIcon::hide()
+{
+    m_icon->hide();
 }
 
 void TrayIcon::setState(const TrayState &state)

@@ -53,6 +53,7 @@ public:
     // Shows the icon where the desktop has a tray; answers whether it is shown.
     bool showIfPossible();
     bool isShown() const;
+    void hide();
     void setState(const TrayState &state);
     void setMonitoring(bool monitoring);
     // A message from the tray icon, for a notification no service took.

@@ -1,6 +1,13 @@
-// The autostart entry: where it goes, the command it holds, written and removed.
+// The autostart entry: where it goes, the command it holds, written and
+// removed; and the Setup dialog's Desktop frame that sets it.
+#include "dialog_fixture.h"
 #include "support/temp_program_dir.h"
 #include "ui/autostart_entry.h"
+#include "ui/frm_control.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
 
 #include <QFile>
 #include <QProcess>
@@ -75,6 +82,44 @@ TEST(AutostartEntry, RefusesWhatAnExecLineCannotHold)
     EXPECT_FALSE(entry.write(error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(entry.exists()) << "nothing half-written";
+}
+
+// Setup's Desktop frame: its boxes open unticked on a database without them,
+// OK stores them, and the login box writes and removes the autostart entry
+// (in the test configuration directory of QStandardPaths' test mode).
+TEST_F(DialogTest, SetupWritesTheDesktopSettingsAndTheAutostartEntry)
+{
+    const AutostartEntry entry(AutostartEntry::userDirectory(), {});
+    QString error;
+    ASSERT_TRUE(entry.remove(error));
+    const QStringList names{u"cCloseToTray"_s, u"cNotify"_s, u"cAutostart"_s};
+    for (const bool on : {true, false}) {
+        window->openSetup();
+        frmControl *dialog = window->setupDialog();
+        ASSERT_NE(dialog, nullptr);
+        for (const QString &name : names) {
+            auto *box = dialog->findChild<QCheckBox *>(name);
+            ASSERT_NE(box, nullptr) << name.toStdString();
+            EXPECT_EQ(box->isChecked(), !on) << name.toStdString() << " as stored";
+            box->setChecked(on);
+        }
+        click(dialog, u"OK"_s);
+        EXPECT_EQ(store().settings().closeToTray, on);
+        EXPECT_EQ(store().settings().desktopNotify, on);
+        EXPECT_EQ(entry.exists(), on);
+        if (on) {
+            EXPECT_EQ(execLine(readAll(entry.filePath())),
+                AutostartEntry(QString(),
+                    AutostartEntry::startCommand(
+                        QCoreApplication::applicationFilePath(), store().programDirectory()))
+                    .text()
+                    .split(u'\n')
+                    .filter(u"Exec="_s)
+                    .constFirst()
+                    .mid(5));
+            EXPECT_TRUE(execLine(readAll(entry.filePath())).contains(u" --start --minimized"_s));
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,12 @@
-// The tray icon: its colour and tool tip for the sites' state, and its menu.
+// The tray icon: its colour and tool tip for the sites' state, and its menu;
+// the main window's tray, mute and failing colour.
 #include "ui/tray_icon.h"
+
+#include "engine/check_engine.h"
+#include "master_fixture.h"
+#include "store/m.h"
+
+#include <QLabel>
 
 #include <QAction>
 #include <QMenu>
@@ -124,6 +131,75 @@ TEST(TrayIcon, ShowsTheStateAndOffersTheCommands)
     EXPECT_EQ(muted[2][0].value<mute::Choice>(), mute::Choice::UntilUnmuted);
     EXPECT_EQ(unmuted.size(), 1);
     EXPECT_EQ(quit.size(), 1);
+}
+
+// A site failing, too few times in a row to be down, shows amber; the tray
+// names the down site.
+TEST_F(MasterTest, FailingSitesAreAmberAndTheTrayNamesTheDownSites)
+{
+    const qint16 up = addSite(u"http://up.example/"_s);
+    const qint16 failing = addSite(u"http://failing.example/"_s);
+    const qint16 down = addSite(u"http://down.example/"_s);
+    database().connection().run(
+        u"update sites set status = 1 where idSite in (?, ?)"_s, {up, failing});
+    database().connection().run(
+        u"update sites set failedChecks = 2, downAfter = 3 where idSite = ?"_s, {failing});
+    database().connection().run(
+        u"update sites set status = 0, failedChecks = 1 where idSite = ?"_s, {down});
+    open();
+
+    EXPECT_EQ(cellColour(rowOf(up), 1), green);
+    EXPECT_EQ(cellColour(rowOf(failing), 1), QColor(240, 176, 48));
+    EXPECT_EQ(cellColour(rowOf(down), 1), red);
+    EXPECT_EQ(grid().item(rowOf(failing), 1)->data(Qt::AccessibleTextRole).toString(),
+        u"http://failing.example/, failing"_s);
+    TrayIcon &tray = *window->trayIcon();
+    EXPECT_FALSE(tray.isShown()) << "no tray on this desktop: the window works as before";
+    EXPECT_EQ(tray.colour(), TrayIcon::colourOf(Look::Stopped));
+    EXPECT_EQ(tray.icon().toolTip(),
+        u"Sentrel: monitoring stopped\n1 site down:\nhttp://down.example/\n1 site failing"_s);
+}
+
+// Muting from the tray: the alerts stop, the footer and the tray say until
+// when, and the mute ends by itself on the store's clock.
+TEST_F(MasterTest, AMuteFromTheTraySaysUntilWhenAndEndsByItself)
+{
+    open();
+    TrayIcon &tray = *window->trayIcon();
+    action(tray, u"trayMuteHour"_s)->trigger();
+    EXPECT_TRUE(window->engine().isMuted());
+    EXPECT_EQ(window->engine().mutedUntil(), clock.nowUtc().addSecs(3600));
+    const QString text = mute::describe(clock.nowUtc().addSecs(3600), clock.nowUtc());
+    EXPECT_TRUE(text.startsWith(u"Alerts muted until "_s));
+    EXPECT_EQ(window->footer()->text(), text);
+    EXPECT_EQ(status(), text);
+    EXPECT_TRUE(tray.icon().toolTip().endsWith(text)) << tray.icon().toolTip().toStdString();
+    EXPECT_TRUE(action(tray, u"trayUnmute"_s)->isVisible());
+
+    clock.advanceSeconds(3600);
+    ASSERT_TRUE(waitUntil([&] { return !window->footer()->text().startsWith(u"Alerts muted"_s); }));
+    EXPECT_FALSE(window->engine().isMuted());
+    EXPECT_EQ(status(), u"Alerts are no longer muted"_s);
+    EXPECT_FALSE(tray.icon().toolTip().contains(u"muted"_s));
+
+    action(tray, u"trayMuteForever"_s)->trigger();
+    EXPECT_EQ(window->footer()->text(), u"Alerts muted until you unmute"_s);
+    action(tray, u"trayUnmute"_s)->trigger();
+    EXPECT_FALSE(window->engine().isMuted());
+    EXPECT_FALSE(window->footer()->text().contains(u"muted"_s));
+}
+
+// Where the desktop has no tray, closing ends the program even with Close to tray on.
+TEST_F(MasterTest, WithoutATrayClosingEndsTheProgramAsBefore)
+{
+    Settings settings = database().settings();
+    settings.closeToTray = true;
+    database().saveSettings(settings);
+    openShown();
+    QSignalSpy ended(window.get(), &master::ended);
+    window->close();
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_FALSE(window->isVisible());
 }
 
 } // namespace
