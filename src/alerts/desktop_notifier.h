@@ -26,6 +26,8 @@ public:
 
     // Shows a notification without waiting; a click on it (its default action) is clicked().
     void notify(const QString &summary, const QString &body);
+    // Whether the service's notification id is one of ours, still open.
+    bool isOpen(uint id) const { return m_open.contains(id); }
 
 Q_SIGNALS:
     void clicked();

@@ -25,12 +25,11 @@ QSpinBox *spinBox(const QString &name, int minimum, int maximum, const QString &
 AlertPolicyFrame::AlertPolicyFrame(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("alertPolicy"));
-    m_downAfter = spinBox(
-        QStringLiteral("downAfter"), 1, maxDownAfter, QStringLiteral(" failed checks in a row"));
+    m_downAfter = spinBox(QStringLiteral("downAfter"), 1, maxDownAfter, QString());
     m_alertRecovery = new QCheckBox(QStringLiteral("Also alert when the site is up again"));
     m_alertRecovery->setObjectName(QStringLiteral("alertRecovery"));
     m_alertRepeat
-        = spinBox(QStringLiteral("alertRepeat"), 0, maxRepeatMinutes, QStringLiteral(" minutes"));
+        = spinBox(QStringLiteral("alertRepeat"), 0, maxRepeatMinutes, QStringLiteral(" min"));
     m_alertRepeat->setSpecialValueText(QStringLiteral("every failed check"));
 
     auto *grid = new QGridLayout(this);
@@ -41,8 +40,8 @@ AlertPolicyFrame::AlertPolicyFrame(QWidget *parent) : QWidget(parent)
         grid->addWidget(label, row, 0);
         grid->addWidget(field, row, 1);
     };
-    addRow(0, QStringLiteral("Down after"), m_downAfter);
-    addRow(1, QStringLiteral("Repeat alerts"), m_alertRepeat);
+    addRow(0, QStringLiteral("Failed checks in a row before down"), m_downAfter);
+    addRow(1, QStringLiteral("Repeat alerts while down every"), m_alertRepeat);
     grid->addWidget(m_alertRecovery, 2, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     m_downAfter->setToolTip(

@@ -47,6 +47,7 @@ QFrame *lightBar(QWidget *parent)
 master::master(const Setup &setup)
     : m_programDirectory(setup.programDirectory),
       m_clock(setup.clock ? setup.clock : &Clock::system()),
+      m_notificationBus(setup.notificationBus),
       m_ownSystem(setup.system ? nullptr : std::make_unique<DesktopOperations>()),
       m_system(setup.system ? setup.system : m_ownSystem.get())
 {

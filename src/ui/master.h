@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QDBusConnection;
 class QFrame;
 class QKeyEvent;
 class QKeySequence;
@@ -57,6 +58,7 @@ public:
         const Clock *clock = nullptr; // the system clock when null
         SystemOperations *system = nullptr; // the desktop when null
         QString startupNotice; // shown after "Ready ..." when set
+        const QDBusConnection *notificationBus = nullptr; // the session bus when null
     };
 
     // Opens the store (a StoreError leaves the constructor) and runs Form_Load.
@@ -152,6 +154,7 @@ private:
 
     QString m_programDirectory;
     const Clock *m_clock;
+    const QDBusConnection *m_notificationBus;
     std::unique_ptr<SystemOperations> m_ownSystem;
     SystemOperations *m_system;
     std::unique_ptr<m> m_store;

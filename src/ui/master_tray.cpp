@@ -104,7 +104,10 @@ void master::notifyTurn(const SiteAlert &alert)
         return;
     }
     if (!m_notifier) {
-        m_notifier = new DesktopNotifier(QDBusConnection::sessionBus(), this);
+        // The session bus is asked for only now: a program that never notifies
+        // never connects to it.
+        m_notifier = new DesktopNotifier(
+            m_notificationBus ? *m_notificationBus : QDBusConnection::sessionBus(), this);
         connect(m_notifier, &DesktopNotifier::clicked, this, &master::showWindow);
         connect(m_notifier, &DesktopNotifier::undelivered, this,
             [this](const QString &summary, const QString &body) {

@@ -42,16 +42,15 @@ TEST_F(DesktopNotifierTest, SendsTheNotificationAndReportsItsClick)
     EXPECT_EQ(
         call.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("sentrel"));
 
-    // The reply (the id) is in before the click: wait for it through a second
-    // notification, then click the first.
-    notifier.notify(QStringLiteral("second"), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.calls().size() == 2; }, waitMs));
-    QTest::qWait(50);
+    // The reply (the id) is in before the click.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.isOpen(1); }, waitMs));
     service.click(7); // not one of ours
     service.click(1, QStringLiteral("other-action"));
     service.click(1);
-    ASSERT_TRUE(clicked.wait(waitMs));
-    QTest::qWait(100);
+    // The bus keeps the service's signals in order: once the closing is seen,
+    // every click before it has been too.
+    service.close(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.isOpen(1); }, waitMs));
     EXPECT_EQ(clicked.size(), 1) << "only the default action of our own notification";
     EXPECT_TRUE(undelivered.isEmpty());
 }

@@ -105,4 +105,13 @@ void FakeNotificationService::click(uint id, const QString &action)
     m_bus.send(signal);
 }
 
+void FakeNotificationService::close(uint id)
+{
+    QDBusMessage signal
+        = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("NotificationClosed"));
+    signal << id << uint(2); // dismissed by the user
+    m_bus.send(signal);
+}
+
 } // namespace sentrel::test

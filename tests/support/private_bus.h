@@ -62,6 +62,8 @@ public:
     QList<NotifyCall> calls() const { return m_calls; }
     // The signal the service sends when the user clicks notification id.
     void click(uint id, const QString &action = QStringLiteral("default"));
+    // The signal the service sends when notification id has gone.
+    void close(uint id);
 
 public Q_SLOTS:
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon,

@@ -5,8 +5,11 @@
 #include "engine/check_engine.h"
 #include "master_fixture.h"
 #include "store/m.h"
+#include "support/private_bus.h"
 
+#include <QDBusConnection>
 #include <QLabel>
+#include <QTcpServer>
 
 #include <QAction>
 #include <QMenu>
@@ -187,6 +190,40 @@ TEST_F(MasterTest, AMuteFromTheTraySaysUntilWhenAndEndsByItself)
     action(tray, u"trayUnmute"_s)->trigger();
     EXPECT_FALSE(window->engine().isMuted());
     EXPECT_FALSE(window->footer()->text().contains(u"muted"_s));
+}
+
+// With desktop notifications on, a site that goes down is announced over the
+// notification service, naming the site and the reason; a click shows the window.
+TEST_F(MasterTest, ASiteGoingDownIsADesktopNotification)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    FakeNotificationService service(bus.connect(u"service"_s));
+    ASSERT_TRUE(service.isRegistered());
+    const QDBusConnection connection = bus.connect(u"sentrel"_s);
+    QTcpServer probe; // a port where nothing listens
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QString url = u"http://127.0.0.1:%1/"_s.arg(probe.serverPort());
+    probe.close();
+    addSite(url);
+    Settings settings = database().settings();
+    settings.desktopNotify = true;
+    database().saveSettings(settings);
+    seedStore.reset();
+    master::Setup withBus = setup();
+    withBus.notificationBus = &connection;
+    window = std::make_unique<master>(withBus);
+
+    window->engine().startChecking();
+    ASSERT_TRUE(waitUntil([&] { return !service.calls().isEmpty(); }));
+    const NotifyCall call = service.calls().constFirst();
+    EXPECT_EQ(call.summary, u"Down: "_s + url);
+    EXPECT_FALSE(call.body.isEmpty());
+    EXPECT_FALSE(window->isVisible());
+    window->engine().stopChecking();
+    ASSERT_TRUE(waitUntil([&] { return !window->engine().isChecking(); }));
+    service.click(1);
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
 }
 
 // Where the desktop has no tray, closing ends the program even with Close to tray on.
