@@ -95,7 +95,7 @@ TEST_F(DialogTest, SetupWritesTheDesktopSettingsAndTheAutostartEntry)
     const QStringList names{u"cCloseToTray"_s, u"cNotify"_s, u"cAutostart"_s};
     for (const bool on : {true, false}) {
         window->openSetup();
-        frmControl *dialog = window->setupDialog();
+        frmControl *dialog = newestWindow<frmControl>(window.get());
         ASSERT_NE(dialog, nullptr);
         for (const QString &name : names) {
             auto *box = dialog->findChild<QCheckBox *>(name);
