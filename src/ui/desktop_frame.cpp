@@ -1,9 +1,11 @@
 #include "ui/desktop_frame.h"
 
+#include "base/program_directory.h"
 #include "ui/autostart_entry.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QVBoxLayout>
 
 namespace sentrel {
@@ -12,8 +14,13 @@ namespace {
 
 AutostartEntry autostartEntry(const QString &programDirectory)
 {
+    // The data directory goes on the command line only when the program would
+    // not find it by itself.
+    const QString usual = resolveProgramDirectory(QCoreApplication::applicationDirPath());
+    const bool named = QDir(usual).absolutePath() != QDir(programDirectory).absolutePath();
     return AutostartEntry(AutostartEntry::userDirectory(),
-        AutostartEntry::startCommand(QCoreApplication::applicationFilePath(), programDirectory));
+        AutostartEntry::startCommand(
+            QCoreApplication::applicationFilePath(), named ? programDirectory : QString()));
 }
 
 QCheckBox *checkBox(const QString &text, const char *name)
