@@ -333,6 +333,29 @@ TEST_F(ProgramTest, DataDirIsMadeAndSeededWhenMissing)
     EXPECT_TRUE(QFile::exists(fresh + u"/images/start.bmp"_s));
 }
 
+// --start starts monitoring with nobody pressing Start; --minimized on a
+// desktop without a tray shows the window as usual.
+TEST_F(ProgramTest, TheWindowStartsMonitoringWithStart)
+{
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    web.setPage("<p>the shop is open</p>");
+    {
+        const auto store = openData();
+        const qint16 id = store->addSite();
+        store->updateSites(
+            id, web.url(u"/page"_s), u"get"_s, true, 10, false, QString(), QString(), QString());
+    }
+    const auto window = start(QStringLiteral(SENTREL_PROGRAM),
+        {u"--data-dir"_s, data.path(), u"--start"_s, u"--minimized"_s}, environment(true));
+    ASSERT_TRUE(window->waitForStarted(waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return web.requestCount() > 0; }, waitMs))
+        << QString::fromUtf8(window->readAllStandardError()).toStdString();
+    EXPECT_EQ(window->state(), QProcess::Running);
+    window->kill();
+    window->waitForFinished(waitMs);
+}
+
 TEST_F(ProgramTest, ASecondStartOnTheSameDataSaysSoAndEnds)
 {
     const QStringList onData{u"--data-dir"_s, data.path()};
