@@ -239,5 +239,27 @@ TEST_F(MasterTest, WithoutATrayClosingEndsTheProgramAsBefore)
     EXPECT_FALSE(window->isVisible());
 }
 
+// With Close to tray on and the icon in a tray, closing hides the window and
+// Sentrel runs on; Quit from the tray ends it.
+TEST_F(MasterTest, CloseToTrayKeepsSentrelRunningUntilQuit)
+{
+    Settings settings = database().settings();
+    settings.closeToTray = true;
+    database().saveSettings(settings);
+    openShown();
+    window->trayIcon()->icon().show(); // as a desktop with a tray shows it
+    ASSERT_TRUE(window->trayIcon()->isShown());
+    QSignalSpy ended(window.get(), &master::ended);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(ended.isEmpty());
+    EXPECT_TRUE(control<QTimer>(window, "Timer2")->isActive()) << "Sentrel runs on";
+    action(*window->trayIcon(), u"trayShow"_s)->trigger();
+    EXPECT_TRUE(window->isVisible());
+    action(*window->trayIcon(), u"trayQuit"_s)->trigger();
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_FALSE(window->isVisible());
+}
+
 } // namespace
 } // namespace sentrel::test
