@@ -78,8 +78,9 @@ Q_SIGNALS:
     void statusText(const QString &text);
     void brighten(qint16 idSite, bool lighter);
     void siteRowChanged(qint16 idSite);
-    // A site's result is recorded (log row, status, counter): up or down, and
-    // the failure text of its request, empty when the request got an answer.
+    // A site's result is recorded (log row, status, counter): up, failing (too
+    // few failed checks in a row to be down) or down, and the failure text of
+    // its request, empty when the request got an answer.
     void siteChecked(
         qint16 idSite, const QString &url, SiteCondition condition, const QString &failure);
     // A site went down or is up again after being down (kind Down or

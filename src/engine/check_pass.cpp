@@ -161,10 +161,10 @@ SiteCondition CheckEngine::recordResult(
 {
     const qint16 idSite = before.id;
     Q_EMIT brighten(idSite, true);
-    const QDateTime now = m_store.clock().nowUtc();
     const bool muted = isMuted();
+    const AlertTrack track = trackOf(before);
     const PolicyOutcome outcome
-        = applyAlertPolicy(policyOf(before), trackOf(before), up, now, muted);
+        = applyAlertPolicy(policyOf(before), track, up, m_store.clock().nowUtc(), muted);
     Site after = before;
     recordOutcome(after, outcome);
     m_store.saveAlertState(after);
@@ -178,7 +178,7 @@ SiteCondition CheckEngine::recordResult(
         Q_EMIT siteRowChanged(idSite);
         recorded();
     };
-    const bool wasDown = trackOf(before).down;
+    const bool wasDown = track.down;
     const bool isDown = outcome.condition == SiteCondition::Down;
     SiteAlert alert{idSite, before.url, outcome.alert, outcome.downSeconds,
         up ? QString() : failureReason(failure), wasDown};
