@@ -80,7 +80,8 @@ Q_SIGNALS:
     void siteRowChanged(qint16 idSite);
     // A site's result is recorded (log row, status, counter): up, failing (too
     // few failed checks in a row to be down) or down, and the failure text of
-    // its request, empty when the request got an answer.
+    // its request, or for a page that came but did not pass the compare's
+    // reason ("pattern not found: ..."); empty when up.
     void siteChecked(
         qint16 idSite, const QString &url, SiteCondition condition, const QString &failure);
     // A site went down or is up again after being down (kind Down or

@@ -85,8 +85,12 @@ VALUES (1, '', '', '', 30, '', 1, 1, 0, 0, 0)
 // default that leaves an older database behaving as before, for example
 //     {{"sites", "alertPolicy", "INTEGER NOT NULL DEFAULT 0"}},
 const std::vector<Step> upgradeSteps{
-    // The alert policy of each site and what the checks remember for it; the
-    // tray and desktop notification settings.
+    // 1: how a check compares the page (compare_rule.h); every site compares exactly.
+    {{"sites", "compareMode", "TEXT NOT NULL DEFAULT 'exact'"},
+        {"sites", "comparePattern", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "compareTrim", "BOOLEAN NOT NULL DEFAULT 0"}},
+    // 2: the alert policy of each site and what the checks remember for it;
+    // the tray and desktop notification settings. Every site alerts as before.
     {{"sites", "downAfter", "INTEGER NOT NULL DEFAULT 1"},
         {"sites", "alertRecovery", "BOOLEAN NOT NULL DEFAULT 0"},
         {"sites", "alertRepeat", "INTEGER NOT NULL DEFAULT 0"},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/compare_rule.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -22,6 +24,7 @@ struct Site
     bool status = false; // true = up
     qint16 success = 0;
     qint16 failure = 0;
+    CompareRule compare; // compareMode, comparePattern, compareTrim
     // The alert policy, as the site editor sets it; the defaults alert on every
     // failed check and never on recovery.
     qint16 downAfter = 1; // consecutive failed checks before the site counts as down

@@ -16,6 +16,7 @@ namespace sentrel {
 
 class AlertDispatch;
 class AlertPolicyFrame;
+class CompareFrame;
 class PageFetch;
 class m;
 class newPostVar;
@@ -98,6 +99,7 @@ private:
     QLineEdit *m_pvName = nullptr;
     QLineEdit *m_pvValue = nullptr;
     QTableWidget *m_grid1 = nullptr;
+    CompareFrame *m_fraCompare = nullptr;
     QPointer<newPostVar> m_postVarDialog;
 };
 
