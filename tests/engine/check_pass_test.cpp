@@ -478,7 +478,7 @@ TEST_F(CheckPassTest, AStatusCompareJudgesTheLastAnswerOfTheRedirects)
 {
     QString failure;
     QObject::connect(&engine, &CheckEngine::siteChecked, &engine,
-        [&](qint16, const QString &, bool, const QString &text) { failure = text; });
+        [&](qint16, const QString &, SiteCondition, const QString &text) { failure = text; });
     const qint16 id = addSite(server.url(u"/redirect?to=/500"_s));
     Site site = *store->site(id);
     site.compare = {CompareMode::Status, QString(), false};
