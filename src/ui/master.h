@@ -24,6 +24,10 @@ class QTableWidget;
 
 namespace sentrel {
 
+namespace timestamp {
+class GeneralTextFormatter;
+}
+
 class AdPanel;
 class AlertDispatch;
 class CheckEngine;
@@ -67,6 +71,10 @@ public:
     void fillGrid(const QList<Site> &sites);
     void colorAllRows(const QList<Site> &sites);
     void refreshSiteRow(qint16 id);
+    // The rows of the sites the engine recorded are refreshed together, once
+    // an event-loop turn (and at the end of a pass), not once for each result.
+    void refreshSiteRowSoon(qint16 id);
+    void refreshPendingRows();
     void brighten(qint16 idSite, bool bAction);
     bool showStatus(const QString &strStatus);
     void resetClock();
@@ -121,6 +129,7 @@ private:
     void deleteSiteAsked(int row);
     void connectEngine();
     void paintLights();
+    void refreshRow(qint16 id, timestamp::GeneralTextFormatter &dates);
     void setRowColour(int row, int column, quint32 colour);
     quint32 rowColour(int row, int column) const;
     void onTimer2();
@@ -147,6 +156,8 @@ private:
     QHash<qint16, int> m_rowOfSite;
     QTimer m_Timer2;
     QTimer m_tmrReport;
+    QList<qint16> m_rowsToRefresh;
+    QTimer m_rowRefresh;
 
     PictureButton *m_imgStart = nullptr;
     PictureButton *m_imgStop = nullptr;

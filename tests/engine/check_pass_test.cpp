@@ -592,6 +592,20 @@ TEST_F(CheckPassTest, ASettingChangedBetweenPassesAppliesToTheNextPass)
     EXPECT_EQ(siteField(id, "success").toInt(), 2);
 }
 
+// A page is let go once it is judged and recorded: while a pass runs it holds
+// at most the pages of its five slots, and none when it has finished.
+TEST_F(CheckPassTest, APassHoldsNoPageOnceItIsRecorded)
+{
+    for (int i = 0; i < 12; ++i)
+        addSite(server.url(u"/page"_s));
+    int mostHeld = 0;
+    QObject::connect(&engine, &CheckEngine::siteChecked, &engine,
+        [&] { mostHeld = std::max(mostHeld, engine.pagesHeld()); });
+    ASSERT_TRUE(startAndFinishPass());
+    EXPECT_LE(mostHeld, CheckEngine::maxSockets);
+    EXPECT_EQ(engine.pagesHeld(), 0);
+}
+
 TEST_F(CheckPassTest, WithoutActiveSitesThePassOnlySwitchesTheLights)
 {
     const qint16 inactive = addSite(server.url(u"/page"_s));
