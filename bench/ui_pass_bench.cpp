@@ -77,7 +77,7 @@ int run(const QString &directory)
     master window(setup);
     window.show();
     settle();
-    if (window.grid1()->rowCount() != siteCount)
+    if (window.findChild<QTableWidget *>(QStringLiteral("grid1"))->rowCount() != siteCount)
         throw std::runtime_error("the grid does not show every site");
 
     CheckEngine &engine = window.engine();
