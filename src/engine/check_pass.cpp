@@ -159,10 +159,9 @@ void CheckEngine::commitBatch()
 void CheckEngine::recordResult(qint16 idSite, bool up, std::function<void()> recorded)
 {
     Q_EMIT brighten(idSite, true);
-    m_store.setStatus(idSite, up);
-    // The counter goes into the commit of the test and the status, before any
-    // alert: a crash while alerts go out cannot leave it behind the log.
-    m_store.updateStatusCounter(idSite, up);
+    // The status and the counter go into the commit of the test, before any
+    // alert: a crash while alerts go out cannot leave them behind the log.
+    m_store.recordStatus(idSite, up);
     auto rest = [this, idSite, recorded = std::move(recorded)] {
         Q_EMIT brighten(idSite, false);
         Q_EMIT siteRowChanged(idSite);

@@ -141,6 +141,15 @@ void m::updateStatusCounter(qint16 idSite, bool status)
         {maxCount, idSite});
 }
 
+void m::recordStatus(qint16 idSite, bool status)
+{
+    m_conn.run(status ? QStringLiteral("update sites set status = 1,"
+                                       " success = min(success + 1, ?) where idsite = ?")
+                      : QStringLiteral("update sites set status = 0,"
+                                       " failure = min(failure + 1, ?) where idsite = ?"),
+        {maxCount, idSite});
+}
+
 void m::updateContentCompare(qint16 idSite, const QString &content_compare)
 {
     m_conn.run(QStringLiteral("update sites set content_compare = ? where idsite = ?"),
