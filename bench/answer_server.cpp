@@ -6,11 +6,15 @@
 // one of N bytes; --header-bytes N adds response headers of about N bytes in
 // all, as a real server sends (date, server, cache, cookies). A request for a
 // path under /down/ gets no answer: after the delay the connection closes, as
-// a server that has gone down would leave it. Requests on a
+// a server that has gone down would leave it. With --stamped the page is an
+// 18 KB shop page whose time stamp line, form token and visitor count change
+// with every answer, as a real page's do (stamped_page.h). Requests on a
 // connection are answered in order; connections stay open unless the client
 // asks to close.
 // It serves until its standard input closes (or it is terminated), then prints
 // "served=N" on stderr.
+#include "stamped_page.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -36,6 +40,7 @@ struct Answer
 {
     QByteArray page = smallPage;
     QByteArray headers;
+    bool stamped = false; // the stamped shop page instead of page
 };
 
 // A page of about `bytes` bytes: paragraphs of text between the small page's
@@ -143,7 +148,8 @@ private:
             m_socket->disconnectFromHost();
             return;
         }
-        const QByteArray &page = m_answer.page;
+        const QByteArray page
+            = m_answer.stamped ? sentrel::bench::stampedPage(m_served) : m_answer.page;
         QByteArray response = QByteArrayLiteral("HTTP/1.1 200 OK\r\n") + m_answer.headers
             + "Content-Type: text/html; charset=utf-8\r\nContent-Length: "
             + QByteArray::number(page.size()) + "\r\n"
@@ -179,11 +185,15 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &option = arguments.at(i);
+        if (option == QLatin1String("--stamped")) {
+            answer.stamped = true;
+            continue;
+        }
         const bool known = option == QLatin1String("--delay-ms")
             || option == QLatin1String("--page-bytes") || option == QLatin1String("--header-bytes");
         if (!known || i + 1 == arguments.size()) {
             std::fprintf(
-                stderr, "usage: %s [--delay-ms N] [--page-bytes N] [--header-bytes N]\n", argv[0]);
+                stderr, "usage: %s [--delay-ms N] [--page-bytes N] [--header-bytes N] [--stamped]\n", argv[0]);
             return 2;
         }
         bool ok = false;

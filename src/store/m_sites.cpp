@@ -42,6 +42,9 @@ void m::updateSites(qint16 idSite, const QString &url, const QString &method, bo
     site.email = email;
     site.userName = sUserName;
     site.password = sPassWord;
+    // This older form of the save does not name the compare rule: it stays.
+    if (const std::optional<Site> stored = this->site(idSite))
+        site.compare = stored->compare;
     saveSite(site);
 }
 
@@ -138,15 +141,6 @@ void m::updateStatusCounter(qint16 idSite, bool status)
     m_conn.run(status
             ? QStringLiteral("update sites set success = min(success + 1, ?) where idsite = ?")
             : QStringLiteral("update sites set failure = min(failure + 1, ?) where idsite = ?"),
-        {maxCount, idSite});
-}
-
-void m::recordStatus(qint16 idSite, bool status)
-{
-    m_conn.run(status ? QStringLiteral("update sites set status = 1,"
-                                       " success = min(success + 1, ?) where idsite = ?")
-                      : QStringLiteral("update sites set status = 0,"
-                                       " failure = min(failure + 1, ?) where idsite = ?"),
         {maxCount, idSite});
 }
 

@@ -84,7 +84,21 @@ VALUES (1, '', '', '', 30, '', 1, 1, 0, 0, 0)
 // A feature beyond the original program adds its columns here, each with the
 // default that leaves an older database behaving as before, for example
 //     {{"sites", "alertPolicy", "INTEGER NOT NULL DEFAULT 0"}},
-const std::vector<Step> upgradeSteps{};
+const std::vector<Step> upgradeSteps{
+    // 1: how a check compares the page (compare_rule.h); every site compares exactly.
+    {{"sites", "compareMode", "TEXT NOT NULL DEFAULT 'exact'"},
+        {"sites", "comparePattern", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "compareTrim", "BOOLEAN NOT NULL DEFAULT 0"}},
+    // 2: the alert policy of each site and what the checks remember for it;
+    // the tray and desktop notification settings. Every site alerts as before.
+    {{"sites", "downAfter", "INTEGER NOT NULL DEFAULT 1"},
+        {"sites", "alertRecovery", "BOOLEAN NOT NULL DEFAULT 0"},
+        {"sites", "alertRepeat", "INTEGER NOT NULL DEFAULT 0"},
+        {"sites", "failedChecks", "INTEGER NOT NULL DEFAULT 0"},
+        {"sites", "failingSince", "DATETIME"}, {"sites", "lastAlert", "DATETIME"},
+        {"control", "closeToTray", "BOOLEAN NOT NULL DEFAULT 0"},
+        {"control", "desktopNotify", "BOOLEAN NOT NULL DEFAULT 0"}},
+};
 
 void createTables(SqliteConnection &connection)
 {

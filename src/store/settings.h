@@ -27,6 +27,8 @@ struct Settings
     bool emailAlerts = false; // cemail
     bool soundAlerts = false; // caudio
     bool programAlerts = false; // cprogram
+    bool closeToTray = false; // closeToTray: closing the window leaves Sentrel in the tray
+    bool desktopNotify = false; // desktopNotify: a desktop notification when a site goes down
 
     // The time-out every request and mail conversation waits, in whole seconds:
     // a missing, zero or negative time-out means defaultTimeoutSeconds.

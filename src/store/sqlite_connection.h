@@ -89,8 +89,6 @@ public:
     SqliteStatement &operator=(SqliteStatement &&) = delete;
 
     void bind(int position, const QVariant &value);
-    // Binds text already in UTF-8, as the engine holds text.
-    void bindUtf8(int position, QByteArrayView text);
     // Steps to the next row: true while there is a current row.
     bool next();
 

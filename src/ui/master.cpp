@@ -10,6 +10,7 @@
 #include "report/report_timer.h"
 #include "store/m.h"
 #include "store/store_error.h"
+#include "ui/accept_page.h"
 #include "ui/ad_panel.h"
 #include "ui/button_art.h"
 #include "ui/clickable_label.h"
@@ -18,6 +19,7 @@
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
 #include "ui/site.h"
+#include "ui/tray_icon.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -46,6 +48,7 @@ QFrame *lightBar(QWidget *parent)
 master::master(const Setup &setup)
     : m_programDirectory(setup.programDirectory),
       m_clock(setup.clock ? setup.clock : &Clock::system()),
+      m_notificationBus(setup.notificationBus),
       m_ownSystem(setup.system ? nullptr : std::make_unique<DesktopOperations>()),
       m_system(setup.system ? setup.system : m_ownSystem.get())
 {
@@ -60,8 +63,11 @@ master::master(const Setup &setup)
     m_adInet = new Inet(m_network, this);
     m_adInet->setLocalFilesAllowed(true); // the bundled ads are files
     m_reportTimer = std::make_unique<ReportTimer>(*m_store);
-    m_engine->setAlertSender([this](qint16 idSite, std::function<void()> done) {
-        m_alerts->sendAlerts(idSite, std::move(done));
+    m_engine->setAlertSender([this](const SiteAlert &alert, std::function<void()> done) {
+        if (alert.kind == AlertKind::Recovered)
+            m_alerts->sendRecovery(alert.idSite, downForText(alert), std::move(done));
+        else
+            m_alerts->sendAlerts(alert.idSite, std::move(done));
     });
 
     buildWindow();
@@ -73,7 +79,10 @@ master::master(const Setup &setup)
     // Form_Load
     showStatus(QStringLiteral("Loading ..."));
     fullInit();
-    m_footer->setText(QStringLiteral("Sentrel watches your sites while this window is open."));
+    m_footerText = QStringLiteral("Sentrel watches your sites while this window is open.");
+    m_footer->setText(m_footerText);
+    setUpTray();
+    updateTray();
     if (!setup.startupNotice.isEmpty())
         showStatus(QStringLiteral("Ready ... ") + setup.startupNotice);
     // Said once, when the window is up: passwords saved under a key that is gone.
@@ -143,6 +152,7 @@ void master::buildWindow()
 
     m_grid1 = new QTableWidget(central);
     m_grid1->viewport()->installEventFilter(this);
+    addAcceptPageMenu(*m_grid1, *m_store);
     column->addWidget(m_grid1, 1);
 
     m_lStatus = new ElidedLabel(central);
@@ -222,12 +232,6 @@ void master::showError(const QString &message)
     MessageBox::information(this, message);
 }
 
-void master::closeEvent(QCloseEvent *event)
-{
-    Form_Unload();
-    event->accept();
-}
-
 void master::Form_Unload()
 {
     // Runs once, in reverse order of start-up: requests cancelled, windows
@@ -235,6 +239,9 @@ void master::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // The icon leaves the tray with the window; its menu reaches nothing more.
+    m_tray->hide();
+    m_tray->disconnect(this);
     m_Timer2.stop();
     m_tmrReport.stop();
     m_engine->tmrCheckSites().stop();

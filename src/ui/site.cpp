@@ -5,6 +5,8 @@
 #include "alerts/alert_dispatch.h"
 #include "store/m.h"
 #include "ui/action_guard.h"
+#include "ui/alert_policy_frame.h"
+#include "ui/compare_frame.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
 #include "ui/frm_content.h"
@@ -59,11 +61,12 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
     auto *left = new QVBoxLayout;
     left->addWidget(buildSiteFrame());
     left->addWidget(buildAlertsFrame());
+    left->addWidget(m_fraCompare = new CompareFrame);
     left->addWidget(buildPostVarsFrame(), 1);
     auto *columns = new QHBoxLayout(this);
     columns->addLayout(left, 1);
     columns->addWidget(buildControlFrame(), 0, Qt::AlignTop);
-    resize(620, 560);
+    resize(620, 720);
 
     // Load: at the main window's position, the interval list empty, the grid
     // at its header.
@@ -132,9 +135,13 @@ QWidget *site::buildAlertsFrame()
     m_cEmail = new QCheckBox(QStringLiteral("Email"));
     m_tEmail = new QLineEdit;
     m_tEmail->setAccessibleName(QStringLiteral("Email address"));
-    auto *row = new QHBoxLayout(frame);
+    auto *column = new QVBoxLayout(frame);
+    auto *row = new QHBoxLayout;
     row->addWidget(m_cEmail);
     row->addWidget(m_tEmail, 1);
+    column->addLayout(row);
+    m_alertPolicy = new AlertPolicyFrame(frame);
+    column->addWidget(m_alertPolicy);
     return frame;
 }
 
@@ -219,12 +226,14 @@ void site::populateMe()
     m_tPassword->setText(m_site.password);
     m_cEmail->setChecked(m_site.alertEmail);
     m_tEmail->setText(m_site.email);
+    m_alertPolicy->load(m_site);
     fillIntervalList(m_site.interval);
     m_fraSite->setTitle(QStringLiteral("Site ID: ") + QString::number(m_site.id));
     m_tUrl->setText(m_site.url);
     const bool post = m_site.method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
     (post ? m_tPost : m_tGet)->setChecked(true);
     m_tActive->setChecked(m_site.active);
+    m_fraCompare->setRule(m_site.compare);
     fillPostVarGrid();
 }
 
@@ -263,8 +272,10 @@ void site::readControls()
         m_site.interval = static_cast<qint16>(selected.constFirst()->text().toInt());
     m_site.alertEmail = m_cEmail->isChecked();
     m_site.email = m_tEmail->text();
+    m_alertPolicy->store(m_site);
     m_site.userName = m_tUsername->text();
     m_site.password = m_tPassword->text();
+    m_site.compare = m_fraCompare->rule();
 }
 
 bool site::checkAlertEmail()
@@ -279,7 +290,7 @@ bool site::checkAlertEmail()
 bool site::saveSite()
 {
     readControls();
-    if (!checkAlertEmail())
+    if (!checkAlertEmail() || !m_fraCompare->checkPattern())
         return false;
     m_site.id = m_idSite;
     m_store.saveSite(m_site);

@@ -15,6 +15,8 @@ class QTableWidget;
 namespace sentrel {
 
 class AlertDispatch;
+class AlertPolicyFrame;
+class CompareFrame;
 class PageFetch;
 class m;
 class newPostVar;
@@ -93,9 +95,11 @@ private:
     QLineEdit *m_tPassword = nullptr;
     QCheckBox *m_cEmail = nullptr;
     QLineEdit *m_tEmail = nullptr;
+    AlertPolicyFrame *m_alertPolicy = nullptr;
     QLineEdit *m_pvName = nullptr;
     QLineEdit *m_pvValue = nullptr;
     QTableWidget *m_grid1 = nullptr;
+    CompareFrame *m_fraCompare = nullptr;
     QPointer<newPostVar> m_postVarDialog;
 };
 

@@ -374,27 +374,6 @@ TEST_F(SitesTest, CountersStopAtTheLimit)
     EXPECT_EQ(counters(1), std::make_pair(u"32767"_s, u"32767"_s));
 }
 
-// A result's status and its counter are written together, the counter stopping
-// at its ceiling like updateStatusCounter's.
-TEST_F(SitesTest, RecordStatusSetsTheStatusAndCountsTheResult)
-{
-    store->addSite();
-    store->recordStatus(1, true);
-    EXPECT_TRUE(store->getStatus(1));
-    EXPECT_EQ(counters(1), std::make_pair(u"1"_s, u"0"_s));
-    store->recordStatus(1, false);
-    EXPECT_FALSE(store->getStatus(1));
-    EXPECT_EQ(counters(1), std::make_pair(u"1"_s, u"1"_s));
-
-    store->connection().run(u"update sites set success = ?, failure = ? where idSite = 1"_s,
-        {m::maxCount, m::maxCount});
-    store->recordStatus(1, true);
-    store->recordStatus(1, false);
-    EXPECT_EQ(counters(1), std::make_pair(u"32767"_s, u"32767"_s));
-    EXPECT_NO_THROW(store->recordStatus(4, true));
-    EXPECT_EQ(store->getArraySites(0).rowBound(), 1);
-}
-
 TEST_F(SitesTest, CounterOfAMissingSiteAddsNoRow)
 {
     EXPECT_NO_THROW(store->updateStatusCounter(4, true));
