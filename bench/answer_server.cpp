@@ -192,8 +192,9 @@ int main(int argc, char **argv)
         const bool known = option == QLatin1String("--delay-ms")
             || option == QLatin1String("--page-bytes") || option == QLatin1String("--header-bytes");
         if (!known || i + 1 == arguments.size()) {
-            std::fprintf(
-                stderr, "usage: %s [--delay-ms N] [--page-bytes N] [--header-bytes N] [--stamped]\n", argv[0]);
+            std::fprintf(stderr,
+                "usage: %s [--delay-ms N] [--page-bytes N] [--header-bytes N] [--stamped]\n",
+                argv[0]);
             return 2;
         }
         bool ok = false;
