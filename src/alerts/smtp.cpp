@@ -225,7 +225,10 @@ void smtp::replyComplete()
         end(m_result);
         return;
     }
-    m_step = static_cast<Step>(static_cast<int>(m_step) + 1);
+    // A server that refused DATA reads what comes next as commands: the
+    // message must not follow, QUIT does.
+    const bool dataRefused = m_step == Step::Data && winsockResponseCode != rule.success;
+    m_step = dataRefused ? Step::Quit : static_cast<Step>(static_cast<int>(m_step) + 1);
     sendCommand(m_commands.at(static_cast<int>(m_step) - static_cast<int>(Step::Helo)));
 }
 

@@ -27,7 +27,8 @@ MailServer parseMailServer(const QString &setting, quint16 defaultPort);
 // DATA, the message, QUIT, each answered by one reply. The result is true when
 // the connection was made and every step got its success code (220, 250,
 // 250, 250 or 251, 354, 250, 221); any other reply fails the mail, though the
-// conversation still runs through to QUIT. Every wait is bounded: each reply
+// conversation still runs through to QUIT (after a refused DATA without the
+// message, which the server would read as commands). Every wait is bounded: each reply
 // by the wait, the whole conversation by deadlineFactor waits, and a reply line
 // or a reply by the reader's limits (a server that floods fails at once).
 class smtp : public QObject
