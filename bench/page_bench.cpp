@@ -10,11 +10,11 @@
 //   page_1gib_peak_rss  the process's peak resident set size
 // then "page_targets_met=N/M". Target: peak RSS under 100 MB. The program
 // reports figures, it does not fail on them.
+#include "base/clock.h"
 #include "bench_figures.h"
 #include "bench_run.h"
 #include "bench_server.h"
 #include "engine/check_engine.h"
-#include "store/clock.h"
 #include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"

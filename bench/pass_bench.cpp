@@ -20,11 +20,11 @@
 //
 // The directory is made under QDir::tempPath() (TMPDIR): on tmpfs the syncs
 // cost nothing and the figures flatter the program.
+#include "base/clock.h"
 #include "bench_figures.h"
 #include "bench_run.h"
 #include "bench_server.h"
 #include "engine/check_engine.h"
-#include "store/clock.h"
 #include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"

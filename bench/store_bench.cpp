@@ -3,10 +3,10 @@
 // store's hot calls on it. Each figure is the median of several timed runs after
 // a warm-up, printed as "name=value unit"; the last line counts the figures
 // that meet their targets. The program reports figures, it does not fail on them.
+#include "base/clock.h"
 #include "bench_figures.h"
 #include "bench_insert.h"
 #include "bench_run.h"
-#include "store/clock.h"
 #include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"

@@ -1,6 +1,6 @@
 #include "ads/ad_data.h"
 
-#include "store/product_site.h"
+#include "base/product_site.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -52,7 +52,7 @@ void AdSource::getAdImage(const QString &imgLocation, std::function<void(const Q
         return;
     }
     try {
-        m_adInet.setRequestTimeout(m_store.getControl(QStringLiteral("timeout")).toInt());
+        m_adInet.setRequestTimeout(m_store.settings().timeoutSeconds());
     } catch (const StoreError &) {
         answerLater([this, done] { done(defaultImage()); });
         return;

@@ -3,11 +3,11 @@
 #include "alerts/local_machine.h"
 #include "alerts/smtp.h"
 #include "alerts/system_operations.h"
-#include "store/clock.h"
+#include "base/clock.h"
+#include "base/product_site.h"
+#include "base/timestamp.h"
 #include "store/m.h"
-#include "store/product_site.h"
 #include "store/store_error.h"
-#include "store/timestamp.h"
 
 #include <QDir>
 #include <QPointer>
@@ -43,14 +43,12 @@ void AlertDispatch::startNextJob()
     m_busy = true;
     const qint16 idSite = m_jobs.front().idSite;
     try {
-        const bool cEmail = m_store.getControl(QStringLiteral("cEmail")).toBool();
-        const QString smtpServer = m_store.getControl(QStringLiteral("smtp")).toString();
-        const QString sender = m_store.getControl(QStringLiteral("email")).toString();
-        const SiteAlert site = m_store.getSiteAlert(idSite);
+        const Settings settings = m_store.settings();
+        const Site site = m_store.site(idSite).value_or(Site{});
         const AlertValues values{
             site.url, QString::number(idSite), site.email, localHostName(), localIpAddress()};
 
-        if (!(site.alertEmail && cEmail)) {
+        if (!(site.alertEmail && settings.emailAlerts)) {
             afterMail(values);
             return;
         }
@@ -68,13 +66,13 @@ void AlertDispatch::startNextJob()
         message = fillPlaceholders(message, values, false, [this] { return dateNow(); });
 
         m_mailer = std::make_unique<smtp>(m_store.clock());
-        m_mailer->setWaitSeconds(m_store.getControl(QStringLiteral("timeout")).toInt());
+        m_mailer->setWaitSeconds(settings.timeoutSeconds());
         m_mailer->setHomePageUrl(homePageUrl(m_store.programDirectory()));
         m_mailer->setLocalHostName(values.localHostName);
         qint16 port = 25;
         const QPointer<AlertDispatch> self(this);
-        m_mailer->sendEmail(smtpServer, site.email, sender, mailSubject, message, port,
-            [self, values, url = site.url](bool sent) {
+        m_mailer->sendEmail(settings.smtpServer, site.email, settings.senderEmail, mailSubject,
+            message, port, [self, values, url = site.url](bool sent) {
                 if (!self)
                     return;
                 if (!sent)
@@ -90,10 +88,12 @@ void AlertDispatch::startNextJob()
 void AlertDispatch::afterMail(const AlertValues &values)
 {
     try {
-        if (m_store.getControl(QStringLiteral("cAudio")).toBool())
-            playWave(m_store.getControl(QStringLiteral("audio")).toString());
-        if (m_store.getControl(QStringLiteral("cProgram")).toBool())
-            runProgram(m_store.getControl(QStringLiteral("program")).toString(), values);
+        // Read again: the settings in force once the mail has gone.
+        const Settings settings = m_store.settings();
+        if (settings.soundAlerts)
+            playWave(settings.soundFile);
+        if (settings.programAlerts)
+            runProgram(settings.programCommand, values);
     } catch (const std::exception &) {
     }
     finishJob();
@@ -146,8 +146,7 @@ bool AlertDispatch::testShellExecuteAlert(const QString &exeCutable)
 {
     try {
         const AlertValues sample{productSiteRoot(m_store.programDirectory()), QStringLiteral("27"),
-            m_store.getControl(QStringLiteral("email")).toString(), localHostName(),
-            localIpAddress()};
+            m_store.settings().senderEmail, localHostName(), localIpAddress()};
         return runProgram(exeCutable, sample);
     } catch (const std::exception &) {
     }

@@ -1,6 +1,6 @@
 #include "alerts/smtp.h"
 
-#include "store/clock.h"
+#include "base/clock.h"
 
 #include <QPointer>
 #include <QRegularExpression>

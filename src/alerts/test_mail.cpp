@@ -2,8 +2,8 @@
 
 #include "alerts/local_machine.h"
 #include "alerts/smtp.h"
-#include "store/clock.h"
-#include "store/timestamp.h"
+#include "base/clock.h"
+#include "base/timestamp.h"
 
 #include <QPointer>
 #include <QTimer>

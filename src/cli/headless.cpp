@@ -1,12 +1,12 @@
 #include "cli/headless.h"
 
 #include "alerts/test_mail.h"
+#include "base/clock.h"
+#include "base/product_site.h"
 #include "cli/check_now.h"
 #include "cli/command_line.h"
 #include "cli/headless_session.h"
-#include "store/clock.h"
 #include "store/m.h"
-#include "store/product_site.h"
 
 #include <QCoreApplication>
 
@@ -25,11 +25,10 @@ void printTo(std::FILE *stream, const QString &text)
 // --send-test-mail: through the mail server and sender of Setup, with its time-out.
 void sendTestMail(m &store, const QString &address, QObject *context, std::function<void(int)> done)
 {
+    const Settings settings = store.settings();
     auto *mail = new TestMail(store.clock(), context);
-    mail->send(store.getControl(QStringLiteral("smtp")).toString(),
-        store.getControl(QStringLiteral("email")).toString(), address,
-        store.getControl(QStringLiteral("timeout")).toInt(), homePageUrl(store.programDirectory()),
-        [done](const TestMailOutcome &outcome) {
+    mail->send(settings.smtpServer, settings.senderEmail, address, settings.timeoutSeconds(),
+        homePageUrl(store.programDirectory()), [done](const TestMailOutcome &outcome) {
             printTo(stdout, outcome.text);
             done(outcome.sent ? exitSuccess : exitFailure);
         });

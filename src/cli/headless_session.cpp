@@ -1,10 +1,10 @@
 #include "cli/headless_session.h"
 
-#include "store/clock.h"
+#include "base/clock.h"
+#include "base/program_directory.h"
 #include "store/instance_lock.h"
 #include "store/m.h"
 #include "store/password_key.h"
-#include "store/program_directory.h"
 #include "store/store_error.h"
 
 #include <QCoreApplication>

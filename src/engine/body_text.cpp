@@ -1,6 +1,6 @@
 #include "engine/body_text.h"
 
-#include "store/url_encode.h"
+#include "base/windows1252.h"
 
 #include <QList>
 #include <QStringDecoder>

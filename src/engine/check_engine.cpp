@@ -1,7 +1,7 @@
 #include "engine/check_engine.h"
 
+#include "base/clock.h"
 #include "engine/inet.h"
-#include "store/clock.h"
 #include "store/m.h"
 
 namespace sentrel {
@@ -11,11 +11,11 @@ CheckEngine::CheckEngine(m &store, QNetworkAccessManager *manager, QObject *pare
 {
     m_tmrCheckSites.setInterval(1000);
     connect(&m_tmrCheckSites, &QTimer::timeout, this,
-        [this] { guarded([this] { tmrCheckSitesTick(); }); });
+        [this] { guardPass([this] { tmrCheckSitesTick(); }); });
 
     m_tmrInet.setInterval(1000);
     connect(&m_tmrInet, &QTimer::timeout, this, [this] {
-        guarded([this] {
+        guardPass([this] {
             testInetConnection();
             pump();
         });
@@ -24,13 +24,7 @@ CheckEngine::CheckEngine(m &store, QNetworkAccessManager *manager, QObject *pare
     // The pass resumes from the event loop, once for any number of reasons to.
     m_pumpTimer.setSingleShot(true);
     m_pumpTimer.setInterval(0);
-    connect(&m_pumpTimer, &QTimer::timeout, this, [this] { guarded([this] { pump(); }); });
-
-    m_dimColor[0] = rgb(160, 0, 0);
-    m_dimColor[1] = rgb(160, 160, 0);
-    m_dimColor[2] = rgb(0, 160, 0);
-    for (int i = 0; i < 3; ++i)
-        m_indicatorColor[i] = m_dimColor[i];
+    connect(&m_pumpTimer, &QTimer::timeout, this, [this] { guardPass([this] { pump(); }); });
 }
 
 CheckEngine::~CheckEngine()
@@ -60,7 +54,7 @@ void CheckEngine::pumpSoon()
         m_pumpTimer.start();
 }
 
-void CheckEngine::guarded(const std::function<void()> &step)
+void CheckEngine::guardPass(const std::function<void()> &step)
 {
     try {
         step();

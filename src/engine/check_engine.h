@@ -1,15 +1,16 @@
 #pragma once
 
+#include "engine/request_slot.h"
+#include "engine/run_state.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <functional>
-#include <vector>
 
 class QNetworkAccessManager;
 
@@ -21,8 +22,8 @@ class m;
 
 // The check engine: the scheduler that counts down to the next due site, the
 // check pass that fetches the due sites on up to five request slots and judges
-// each page, and the run state shown on the three lights. It runs on the event
-// loop without a window; what the window shows is sent out as signals.
+// each page, and the run state. It runs on the event loop without a window;
+// what the window shows is sent out as signals.
 class CheckEngine : public QObject
 {
     Q_OBJECT
@@ -48,8 +49,8 @@ public:
     void stopChecking();
     void tmrCheckSitesTick();
     static QString formatCountdown(qint32 seconds);
-    void indicators(const QString &state);
-    void blinkStep();
+    // Shows a run state: says so to the window.
+    void indicators(RunState state);
     bool isRunning() const { return m_isRunning; }
     bool isChecking() const { return m_isChecking; }
     qint32 secondsLeft() const { return m_secondsLeft; }
@@ -58,18 +59,11 @@ public:
 
     // One pass: 0 = the active sites that are due, 1 = every active site.
     void checkSites(qint16 mode);
-
-    // The request pool, as the pass sees it.
-    void initSockets(const QStringList &urls);
+    // Cancels and destroys every request slot.
     void killAllSockets();
-    QList<int> getAryFreeSockets() const;
-    void saveSocketData(qint16 iSocketID);
-    void testInetConnection();
+    // The sites of the current (or last) pass and its request slots.
+    int siteCount() const { return static_cast<int>(m_entries.size()); }
     int socketCount() const { return m_socketCount; }
-    int siteCount() const { return m_siteCount; }
-
-    // Colours as 32-bit numbers, red in the low byte.
-    static constexpr quint32 rgb(quint32 r, quint32 g, quint32 b) { return r | g << 8 | b << 16; }
 
 Q_SIGNALS:
     void statusText(const QString &text);
@@ -79,12 +73,8 @@ Q_SIGNALS:
     // the failure text of its request, empty when the request got an answer.
     void siteChecked(qint16 idSite, const QString &url, bool up, const QString &failure);
     void progressBarChanged(int width);
-    // The six bars of the lights: red upper, red lower, yellow upper, yellow
-    // lower, green upper, green lower.
-    void lightsChanged(const QList<quint32> &colours);
-    // The state the lights show: "start" (green), "pause" (yellow), "stop"
-    // (red), or another word when none is lit.
-    void lightsStateChanged(const QString &state);
+    // The run state changed (or was shown again).
+    void runStateChanged(RunState state);
     void runTimeRestarted();
     // A store or other failure the user should see; the pass ends cleanly.
     // Emitted once for a run of failures; while its receiver shows it no pass
@@ -94,29 +84,30 @@ Q_SIGNALS:
 
 private:
     enum class Phase { Idle, Launch, Drain };
-    struct PassSite
-    {
-        qint16 idSite = 0;
-        QString url;
-        QString method;
-        QString userName;
-        QString password;
-    };
+
+    // The request pool, as the pass sees it; slots are numbered from 0.
+    void initSockets(const QList<Site> &sites);
+    QList<int> getAryFreeSockets() const;
+    void saveSocketData(int slot);
+    void testInetConnection();
 
     void pump();
     void pumpSoon();
     bool launch();
+    // Finishes the pass when monitoring has been switched off; true then.
+    bool finishedOnStop();
     void enterDrain();
     void drainIfAllFree();
     void finish();
-    void startSite(int slot, int position);
+    void startSite(int slot, int entry);
     void takeResult(int slot);
     void recordResult(qint16 idSite, bool up, std::function<void()> recorded);
     void commitBatch();
-    void slotStateChanged(int index, int state);
-    void recordSlotFailure(int index, int code, const QString &text);
-    // Runs one step from the event loop; a failure ends the pass and is reported.
-    void guarded(const std::function<void()> &step);
+    void slotStateChanged(int slot, int state);
+    void recordSlotFailure(int slot, int code, const QString &text);
+    // Runs one step of the engine from the event loop: a failure ends the pass
+    // under way and is reported, so no exception reaches the event loop.
+    void guardPass(const std::function<void()> &step);
     void reportFailure(const QString &message);
     // True while the checks wait after a failure; says so on the status line.
     bool backingOff();
@@ -136,9 +127,6 @@ private:
     QTimer m_tmrCheckSites;
     QTimer m_tmrInet;
     QTimer m_pumpTimer;
-    quint32 m_indicatorColor[3];
-    quint32 m_dimColor[3];
-    bool m_blinkPhase = false;
 
     // Failures: the notice being shown, the failure waited out, when to retry.
     bool m_failureShown = false;
@@ -146,25 +134,15 @@ private:
     QString m_failure;
     QDateTime m_retryAt;
 
-    // The pass: positions 1..siteCount, slots 1..socketCount; index 0 unused.
+    // The pass: its sites in site order, the next to start, the progress bar,
+    // and the request slots, of which the first m_socketCount serve the pass.
     Phase m_phase = Phase::Idle;
+    QList<PassEntry> m_entries;
     int m_next = 0;
     int m_unit = 0;
     int m_barWidth = 0;
-    int m_siteCount = 0;
+    std::array<RequestSlot, maxSockets> m_slots;
     int m_socketCount = 0;
-    std::vector<PassSite> m_passSites;
-    QStringList m_siteUrls;
-    QStringList m_siteContent;
-    QList<qint32> m_siteErrCode;
-    QStringList m_siteErrDescription;
-    std::vector<QPointer<Inet>> m_inet;
-    QList<qint32> m_socketState;
-    QList<bool> m_socketDone;
-    QStringList m_socketContent;
-    QList<qint32> m_socketSite;
-    QList<qint32> m_socketErrCode;
-    QStringList m_socketErrDescription;
 };
 
 } // namespace sentrel

@@ -4,8 +4,8 @@
 // ticks or monitoring is stopped; no step waits inside another.
 #include "engine/check_engine.h"
 
+#include "engine/http_operation.h"
 #include "engine/inet.h"
-#include "engine/site_request.h"
 #include "store/m.h"
 #include "store/sqlite_connection.h"
 
@@ -17,30 +17,18 @@ void CheckEngine::checkSites(qint16 mode)
 {
     if (m_isChecking)
         return;
-    indicators(QStringLiteral("start"));
+    indicators(RunState::start);
     m_isChecking = true;
-    guarded([this, mode] {
-        const TextArray sites = m_store.getArraySitesActiveTrue(mode);
-        m_passSites.assign(1, PassSite{});
-        QStringList urls{QString()};
-        for (int row = 1; row <= sites.rowBound(); ++row) {
-            if (sites(siteColumn::url, row).isEmpty())
-                continue;
-            m_passSites.push_back({static_cast<qint16>(sites(siteColumn::idSite, row).toInt()),
-                sites(siteColumn::url, row), sites(siteColumn::method, row),
-                sites.textOrEmpty(siteColumn::sUserName, row),
-                sites.textOrEmpty(siteColumn::sPassWord, row)});
-            urls.append(sites(siteColumn::url, row));
-        }
-        initSockets(urls);
+    guardPass([this, mode] {
+        initSockets(m_store.dueSites(mode));
         m_tmrInet.start();
-        if (m_siteCount == 0) {
+        if (siteCount() == 0) {
             finish();
             return;
         }
-        m_next = 1;
-        m_unit = m_trackWidth / m_siteCount;
-        m_barWidth = m_unit * m_next;
+        m_next = 0;
+        m_unit = m_trackWidth / siteCount();
+        m_barWidth = m_unit;
         Q_EMIT progressBarChanged(m_barWidth);
         m_phase = Phase::Launch;
         pumpSoon();
@@ -60,56 +48,54 @@ void CheckEngine::pump()
 
 // Starts sites on the free slots; answers true when the pass is still
 // launching (or has finished) and false when it has moved on to draining.
+// Whatever the pass sends out may stop monitoring: it looks again after each
+// of those effects, before the next.
 bool CheckEngine::launch()
 {
-    if (!m_isRunning) {
-        finish();
-        return true;
-    }
-    const QList<int> free = getAryFreeSockets();
-    for (qsizetype i = 1; i < free.size(); ++i) {
-        const int slot = free.at(i);
-        if (!m_isRunning) {
-            finish();
+    for (const int slot : getAryFreeSockets()) {
+        if (finishedOnStop())
             return true;
-        }
-        if (m_socketDone[slot]) {
+        if (m_slots[static_cast<size_t>(slot)].done) {
             takeResult(slot);
             if (m_alertPending)
                 return true;
-        }
-        if (!m_isRunning) {
-            finish();
-            return true;
+            if (finishedOnStop())
+                return true;
         }
         startSite(slot, m_next);
-        m_next = m_next + 1;
-        if (m_next > m_siteCount) {
+        ++m_next;
+        if (m_next == siteCount()) {
             enterDrain();
             return m_phase != Phase::Drain;
         }
-        if (!m_isRunning) {
-            finish();
+        if (finishedOnStop())
             return true;
-        }
-        if (m_barWidth != m_unit * m_next) {
-            m_barWidth = m_unit * m_next;
+        // The bar spans the sites started and the one to start next.
+        if (m_barWidth != m_unit * (m_next + 1)) {
+            m_barWidth = m_unit * (m_next + 1);
             Q_EMIT progressBarChanged(m_barWidth);
         }
     }
-    if (!m_isRunning)
-        finish();
+    finishedOnStop();
     return true;
 }
 
-void CheckEngine::startSite(int slot, int position)
+bool CheckEngine::finishedOnStop()
 {
-    const PassSite &site = m_passSites[position];
-    m_socketSite[slot] = position;
-    const HttpOperation operation = httpOperation(m_store, site.idSite, site.method.trimmed());
-    Q_EMIT statusText(QStringLiteral("Testing: ") + m_siteUrls[position]);
-    Inet &inet = *m_inet[slot];
-    inet.setURL(m_siteUrls[position]);
+    if (m_isRunning)
+        return false;
+    finish();
+    return true;
+}
+
+void CheckEngine::startSite(int slot, int entry)
+{
+    const Site &site = m_entries[entry].site;
+    m_slots[static_cast<size_t>(slot)].entry = entry;
+    const HttpOperation operation = httpOperation(m_store, site);
+    Q_EMIT statusText(QStringLiteral("Testing: ") + site.url);
+    Inet &inet = *m_slots[static_cast<size_t>(slot)].inet;
+    inet.setURL(site.url);
     inet.setUserName(site.userName);
     inet.setPassword(site.password);
     if (!inet.Execute(operation.verb, operation.body, operation.headers)) {
@@ -121,20 +107,17 @@ void CheckEngine::startSite(int slot, int position)
 
 void CheckEngine::enterDrain()
 {
-    if (!m_isRunning) {
-        finish();
-        return;
-    }
-    m_phase = Phase::Drain;
+    if (!finishedOnStop())
+        m_phase = Phase::Drain;
 }
 
 void CheckEngine::drainIfAllFree()
 {
     // Once draining, every result is recorded even when monitoring stops.
-    if (getAryFreeSockets().size() - 1 != m_socketCount)
+    if (getAryFreeSockets().size() != m_socketCount)
         return;
-    for (int slot = 1; slot <= m_socketCount; ++slot) {
-        if (m_socketDone[slot]) {
+    for (int slot = 0; slot < m_socketCount; ++slot) {
+        if (m_slots[static_cast<size_t>(slot)].done) {
             takeResult(slot);
             if (m_alertPending)
                 return; // the next pump takes the remaining results
@@ -145,19 +128,21 @@ void CheckEngine::drainIfAllFree()
 
 void CheckEngine::takeResult(int slot)
 {
-    const int k = m_socketSite[slot];
-    const qint16 id = m_passSites[k].idSite;
-    saveSocketData(static_cast<qint16>(slot));
+    const int entry = m_slots[static_cast<size_t>(slot)].entry;
+    saveSocketData(slot);
+    const qint16 id = m_entries[entry].site.id;
+    const QString url = m_entries[entry].site.url;
+    // The page is judged and kept by the store; the pass needs it no more.
+    const FetchResult result = std::exchange(m_entries[entry].result, {});
     // The test and the record of its result (status and counter) go to disk in
     // one commit; a site found down commits before its alerts go out.
     SqliteTransaction batch(m_store.connection());
     m_batch = &batch;
     const auto forgetBatch = qScopeGuard([this] { m_batch = nullptr; });
-    const bool up
-        = m_store.testSite(id, m_siteContent[k], m_siteErrCode[k], m_siteErrDescription[k]);
-    recordResult(id, up, [this, slot] { m_socketDone[slot] = false; });
+    const bool up = m_store.testSite(id, result.content, result.errCode, result.errDescription);
+    recordResult(id, up, [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
     commitBatch();
-    Q_EMIT siteChecked(id, m_passSites[k].url, up, m_siteErrDescription[k]);
+    Q_EMIT siteChecked(id, url, up, result.errDescription);
 }
 
 void CheckEngine::commitBatch()
@@ -191,7 +176,7 @@ void CheckEngine::recordResult(qint16 idSite, bool up, std::function<void()> rec
     m_sendAlerts(idSite, [self, rest = std::move(rest)] {
         if (!self || !self->m_alertPending)
             return;
-        self->guarded([&] {
+        self->guardPass([&] {
             self->m_alertPending = false;
             rest();
             self->pumpSoon();
@@ -210,7 +195,7 @@ void CheckEngine::finish()
     m_phase = Phase::Idle;
     m_alertPending = false;
     m_isChecking = false;
-    indicators(m_isRunning ? QStringLiteral("pause") : QStringLiteral("stop"));
+    indicators(m_isRunning ? RunState::pause : RunState::stop);
     Q_EMIT passFinished();
 }
 

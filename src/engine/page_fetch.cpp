@@ -1,6 +1,6 @@
 #include "engine/page_fetch.h"
 
-#include "engine/site_request.h"
+#include "engine/http_operation.h"
 #include "store/m.h"
 
 namespace sentrel {
@@ -17,12 +17,13 @@ void PageFetch::getHtmlFromSite(qint16 idSite, std::function<void(const QString 
         done(QString());
         return;
     }
-    const SiteRequest site = m_store.getSiteRequest(idSite);
-    m_sInet.setRequestTimeout(requestTimeoutSeconds(m_store));
+    // A site that is gone has no address: the control refuses it and says so.
+    const Site site = m_store.site(idSite).value_or(Site{});
+    m_sInet.setRequestTimeout(m_store.settings().timeoutSeconds());
     m_sInet.setURL(site.url);
     m_sInet.setUserName(site.userName);
     m_sInet.setPassword(site.password);
-    const HttpOperation operation = httpOperation(m_store, idSite, site.method.trimmed());
+    const HttpOperation operation = httpOperation(m_store, site);
 
     m_sInetContent.clear();
     if (!m_sInet.Execute(operation.verb, operation.body, operation.headers)) {

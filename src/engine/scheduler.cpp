@@ -1,5 +1,5 @@
-// Run control: monitoring on and off, and the one-second tick that counts down
-// to the next due site and starts a pass when one is due.
+// Run control: monitoring on and off, the run state, and the one-second tick
+// that counts down to the next due site and starts a pass when one is due.
 #include "engine/check_engine.h"
 
 #include "store/m.h"
@@ -19,14 +19,19 @@ void CheckEngine::startChecking()
 
 void CheckEngine::stopChecking()
 {
-    indicators(QStringLiteral("pause"));
+    indicators(RunState::pause);
     m_isRunning = false;
-    indicators(QStringLiteral("stop"));
+    indicators(RunState::stop);
     m_tmrCheckSites.stop();
     endBackOff(); // the next Start begins afresh, a failure then gets its notice
     Q_EMIT statusText(QStringLiteral("Stopped."));
     // A pass under way notices at once rather than at its next event.
     pumpSoon();
+}
+
+void CheckEngine::indicators(RunState state)
+{
+    Q_EMIT runStateChanged(state);
 }
 
 void CheckEngine::tmrCheckSitesTick()

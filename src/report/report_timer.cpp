@@ -14,7 +14,7 @@ void ReportTimer::tick(bool isRunning, const std::function<void(const QString &)
         return;
     m_reportMinutes = 1;
     try {
-        if (!m_store.getControl(QStringLiteral("cReports")).toBool())
+        if (!m_store.settings().periodicReports)
             return;
         showStatus(QStringLiteral("Creating Report ..."));
         StatusReport(m_store).createReport();

@@ -1,9 +1,9 @@
 #include "report/status_report.h"
 
-#include "store/clock.h"
+#include "base/clock.h"
+#include "base/timestamp.h"
 #include "store/m.h"
 #include "store/store_error.h"
-#include "store/timestamp.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "store/m.h"
 
-#include "store/clock.h"
+#include "base/clock.h"
 #include "store/schema.h"
 #include "store/sql_functions.h"
 

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "store/password_protector.h"
+#include "store/settings.h"
+#include "store/site_record.h"
 #include "store/sqlite_connection.h"
 #include "store/text_array.h"
 
 #include <QByteArray>
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 namespace sentrel {
 
@@ -22,23 +25,6 @@ inline constexpr int idSite = 1, url = 2, method = 3, active = 4, tInterval = 5,
                      alertEmail = 7, email = 8, sUserName = 9, sPassWord = 10, status = 11,
                      success = 12, failure = 13;
 } // namespace siteColumn
-
-// Where a site's alert goes; a database null reads as empty text.
-struct SiteAlert
-{
-    QString url;
-    bool alertEmail = false;
-    QString email;
-};
-
-// What a request for a site needs; a database null reads as empty text.
-struct SiteRequest
-{
-    QString url;
-    QString method;
-    QString userName;
-    QString password; // as the user typed it
-};
 
 // The store: the program's only way into its data (the database file sentrel.db
 // in the program directory) and its text-file helpers. One instance serves the
@@ -75,14 +61,22 @@ public:
     // the main window routes it to a message box.
     void setMessageHandler(std::function<void(const QString &)> handler);
 
-    // Site records. A site array has columns 1..13: idSite, url, method, active,
-    // tInterval, lastChecked, alertEmail, email, sUserName, sPassWord, status,
-    // success, failure; a database null reads "NULL".
+    // Site records. sites() answers every site in the table's order; dueSites
+    // the active sites in id order that are due (mode 0) or all of them (1).
     qint16 addSite();
+    std::optional<Site> site(qint16 idSite);
+    QList<Site> sites();
+    QList<Site> dueSites(qint16 mode);
+    // Writes the fields the site editor edits: url, method, active, interval,
+    // alertEmail, email, userName and password.
+    void saveSite(const Site &site);
     void updateSites(qint16 idSite, const QString &url, const QString &method, bool Active,
         qint16 tInterval, bool alertEmail, const QString &email, const QString &sUserName,
         const QString &sPassWord);
     void deleteSite(qint16 idSite);
+    // The site arrays: columns 1..13 idSite, url, method, active, tInterval,
+    // lastChecked, alertEmail, email, sUserName, sPassWord, status, success,
+    // failure, all as texts; a database null reads "NULL".
     TextArray getArraySites(qint16 idSite);
     TextArray getArraySitesActiveTrue(qint16 w);
     // Index 0 empty; 1 idSite, 2 url, 3 interval in seconds, 4 seconds until due.
@@ -96,25 +90,14 @@ public:
     QString getContentCompare(qint16 idSite);
     // The page the last check of the site fetched; empty before its first check.
     QString getContentRuntime(qint16 idSite);
-    // The address, method and credentials of a site; all empty when there is no such site.
-    SiteRequest getSiteRequest(qint16 idSite);
-    // The active flag and status (true = up) of every site, by id, in one query.
-    struct SiteState
-    {
-        bool active = false;
-        bool status = false;
-    };
-    QHash<qint16, SiteState> getSiteStates();
-    // The address, e-mail flag and alert address of a site; empty and off when there is no such
-    // site.
-    SiteAlert getSiteAlert(qint16 idSite);
 
     // Saved passwords this key cannot open read as empty and keep their stored
     // form until a new password is saved. The notice names their sites; it is
     // empty when every saved password can be read.
     QString unreadablePasswordsNotice();
 
-    // POST variables. The array has columns 1 (pname) and 2 (pvalue).
+    // POST variables, in the table's order. The array has columns 1 (pname) and 2 (pvalue).
+    QList<PostVar> postVars(qint16 idSite);
     void addPostVars(qint16 idSite, const QString &pname, const QString &pvalue);
     void clearPostVars(qint16 idSite);
     TextArray getPostVars(qint16 idSite);
@@ -124,7 +107,9 @@ public:
     void reIdpostVars();
     QString getPostVarsAsString(qint16 idSite);
 
-    // Settings: one of the ten keys, in any letter case.
+    // Settings, all ten at once; or one of the ten keys, in any letter case.
+    Settings settings();
+    void saveSettings(const Settings &values);
     QVariant getControl(const QString &field);
     void setControl(const QString &field, const QVariant &value);
 
@@ -156,7 +141,13 @@ public:
 private:
     void openConnection();
     void closeConnection();
-    TextArray readSiteArray(SqliteStatement &statement);
+    // The statement that selects the site rows a Site is read from, and the
+    // condition and order of the due sites (mode 0) or every active one (1).
+    static QString selectSites(const QString &conditionAndOrder);
+    static QString dueSitesCondition(qint16 mode);
+    Site readSite(const SqliteStatement &row) const;
+    QList<Site> readSites(SqliteStatement &statement) const;
+    TextArray siteArray(SqliteStatement &statement) const;
     QString passwordToStore(qint16 idSite, const QString &sPassWord);
     bool readBoolean(const QString &sql, qint16 idSite);
     // The clock's time in the stored form, read once for a whole statement.

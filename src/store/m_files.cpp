@@ -1,8 +1,8 @@
 // Whole-file helpers: read a text file, write a text file, write bytes.
 #include "store/m.h"
 
+#include "base/windows1252.h"
 #include "store/store_error.h"
-#include "store/url_encode.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -6,7 +6,7 @@ namespace sentrel {
 void m::writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
     const QString &errDescription, const QString &content)
 {
-    if (!getControl(QStringLiteral("clogs")).toBool())
+    if (!settings().logChecks)
         return;
     m_conn.run(QStringLiteral("insert into log (idSite,url,status,errCode,errDescription,content,"
                               "dateStamp) values (?, ?, ?, ?, ?, ?, now())"),

@@ -20,13 +20,14 @@ void m::clearPostVars(qint16 idSite)
     m_conn.run(QStringLiteral("delete from postvars where idSite = ?"), {idSite});
 }
 
-TextArray m::getPostVars(qint16 idSite)
+QList<PostVar> m::postVars(qint16 idSite)
 {
-    TextArray vars(2);
+    QList<PostVar> vars;
     SqliteStatement statement = m_conn.prepare(
         QStringLiteral("select idpostvars,pname,pvalue from postvars where idSite = ?"), {idSite});
     while (statement.next())
-        vars.appendRow({statement.text(1), statement.text(2)});
+        vars.append(
+            {static_cast<qint16>(statement.integer(0)), statement.text(1), statement.text(2)});
     return vars;
 }
 

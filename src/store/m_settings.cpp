@@ -1,10 +1,71 @@
-// Settings: the columns of the one control row, read and written by key. Only
-// the ten known keys reach the statement text, as column names.
+// Settings: the columns of the one control row, read and written as one typed
+// record, or one at a time by key. Only the ten known keys reach the statement
+// text, as column names.
 #include "store/m.h"
 
 #include "store/settings_keys.h"
 
+#include <QStringList>
+
 namespace sentrel {
+
+namespace {
+
+template <class... Visitors> struct Overloaded : Visitors...
+{
+    using Visitors::operator()...;
+};
+
+// The value a field of Settings is written as.
+QVariant storedValue(const Settings &values, const settings::Key &key)
+{
+    return std::visit(Overloaded{[&](QString Settings::*text) { return QVariant(values.*text); },
+                          [&](std::optional<int> Settings::*number) {
+                              const std::optional<int> &seconds = values.*number;
+                              return seconds ? QVariant(*seconds) : QVariant();
+                          },
+                          [&](bool Settings::*flag) { return QVariant(values.*flag); }},
+        key.field);
+}
+
+} // namespace
+
+Settings m::settings()
+{
+    QStringList columns;
+    for (const settings::Key &key : settings::keys())
+        columns << QLatin1String(key.column);
+    SqliteStatement statement = m_conn.prepare(QStringLiteral("select ") + columns.join(u',')
+        + QStringLiteral(" from control where id = 1"));
+    Settings values;
+    if (!statement.next())
+        return values;
+    int column = 0;
+    for (const settings::Key &key : settings::keys()) {
+        std::visit(
+            Overloaded{[&](QString Settings::*text) { values.*text = statement.text(column); },
+                [&](std::optional<int> Settings::*number) {
+                    bool isNumber = false;
+                    const int seconds = statement.value(column).toString().toInt(&isNumber);
+                    values.*number = isNumber ? std::optional(seconds) : std::nullopt;
+                },
+                [&](bool Settings::*flag) { values.*flag = statement.integer(column) != 0; }},
+            key.field);
+        ++column;
+    }
+    return values;
+}
+
+void m::saveSettings(const Settings &values)
+{
+    // Every key, one after the other in the order of the list, together.
+    SqliteTransaction transaction(m_conn);
+    for (const settings::Key &key : settings::keys())
+        m_conn.run(QStringLiteral("update control set ") + QLatin1String(key.column)
+                + QStringLiteral(" = ? where id = 1"),
+            {storedValue(values, key)});
+    transaction.commit();
+}
 
 QVariant m::getControl(const QString &field)
 {
@@ -20,7 +81,7 @@ void m::setControl(const QString &field, const QVariant &value)
 {
     const settings::Key &key = settings::lookup(field);
     QVariant stored = value;
-    if (key.type == settings::KeyType::Flag)
+    if (key.type() == settings::KeyType::Flag)
         stored = QVariant(value.toBool());
     else if (!value.isNull())
         stored = QVariant(value.toString());

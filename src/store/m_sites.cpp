@@ -1,46 +1,16 @@
-// Site records: adding, saving and deleting sites, the site arrays, the due
-// sites and the next-due answer, state, counters and the reference text.
+// Site records: adding, saving and deleting sites, reading them, the due sites
+// and the next-due answer, state, counters and the reference text.
 #include "store/m.h"
 
-#include "store/clock.h"
+#include "base/clock.h"
+#include "base/timestamp.h"
 #include "store/store_error.h"
-#include "store/timestamp.h"
-
-#include <QHash>
-
-#include <cstring>
 
 namespace sentrel {
 
 namespace {
 
-const QString siteFields = QStringLiteral(
-    "idSite,url,method,active,tInterval,lastChecked,alertEmail,email,sUserName,sPassWord,"
-    "status,success,failure");
-
 const QString defaultSiteUrl = QStringLiteral("http://localhost");
-
-// Short values (ids, intervals, counters, methods) repeat from row to row: they
-// share one string each instead of each cell allocating its own.
-class ShortTextPool
-{
-public:
-    QString get(QByteArrayView utf8)
-    {
-        if (utf8.size() > 7)
-            return QString::fromUtf8(utf8);
-        quint64 key = static_cast<quint64>(utf8.size());
-        std::memcpy(
-            reinterpret_cast<char *>(&key) + 1, utf8.data(), static_cast<size_t>(utf8.size()));
-        auto found = m_pool.constFind(key);
-        if (found == m_pool.cend())
-            found = m_pool.insert(key, QString::fromUtf8(utf8));
-        return *found;
-    }
-
-private:
-    QHash<quint64, QString> m_pool;
-};
 
 } // namespace
 
@@ -62,11 +32,17 @@ void m::updateSites(qint16 idSite, const QString &url, const QString &method, bo
     qint16 tInterval, bool alertEmail, const QString &email, const QString &sUserName,
     const QString &sPassWord)
 {
-    m_conn.run(QStringLiteral("update sites set url = ?, method = ?, active = ?, tInterval = ?,"
-                              " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?"
-                              " WHERE idSite = ?"),
-        {url, method, Active, tInterval, alertEmail, email, sUserName,
-            passwordToStore(idSite, sPassWord), idSite});
+    Site site;
+    site.id = idSite;
+    site.url = url;
+    site.method = method;
+    site.active = Active;
+    site.interval = tInterval;
+    site.alertEmail = alertEmail;
+    site.email = email;
+    site.userName = sUserName;
+    site.password = sPassWord;
+    saveSite(site);
 }
 
 void m::deleteSite(qint16 idSite)
@@ -77,74 +53,33 @@ void m::deleteSite(qint16 idSite)
     transaction.commit();
 }
 
-TextArray m::readSiteArray(SqliteStatement &statement)
+std::optional<Site> m::site(qint16 idSite)
 {
-    const int fields = statement.columnCount();
-    TextArray sites(fields);
-    enum class Kind { Text, Boolean, DateTime, Password };
-    QList<Kind> kinds;
-    for (int i = 0; i < fields; ++i) {
-        const QString type = statement.declaredType(i);
-        kinds.append(type == QLatin1String("BOOLEAN") ? Kind::Boolean
-                : type == QLatin1String("DATETIME")   ? Kind::DateTime
-                : i + 1 == siteColumn::sPassWord      ? Kind::Password
-                                                      : Kind::Text);
-    }
-    const QString null = QStringLiteral("NULL");
-    const QString yes = QStringLiteral("True");
-    const QString no = QStringLiteral("False");
-    timestamp::GeneralTextFormatter dates;
-    ShortTextPool shortTexts;
-    while (statement.next()) {
-        sites.beginRow();
-        for (int i = 0; i < fields; ++i) {
-            if (statement.isNull(i)) {
-                sites.appendCell(null);
-                continue;
-            }
-            switch (kinds[i]) {
-            case Kind::Boolean:
-                sites.appendCell(statement.integer(i) != 0 ? yes : no);
-                break;
-            case Kind::DateTime: {
-                const QByteArrayView stored = statement.utf8(i);
-                const auto seconds = timestamp::storedToEpochSeconds(
-                    std::string_view(stored.data(), static_cast<size_t>(stored.size())));
-                sites.appendCell(seconds ? dates.format(*seconds) : QString::fromUtf8(stored));
-                break;
-            }
-            case Kind::Password:
-                sites.appendCell(m_protector.unprotect(statement.text(i)));
-                break;
-            case Kind::Text:
-                sites.appendCell(shortTexts.get(statement.utf8(i)));
-                break;
-            }
-        }
-    }
-    return sites;
+    SqliteStatement statement
+        = m_conn.prepare(selectSites(QStringLiteral(" where idSite = ?")), {idSite});
+    if (!statement.next())
+        return std::nullopt;
+    return readSite(statement);
 }
 
-TextArray m::getArraySites(qint16 idSite)
+QList<Site> m::sites()
 {
-    QString sql = QStringLiteral("select ") + siteFields + QStringLiteral(" from sites");
-    if (idSite > 0) {
-        SqliteStatement statement
-            = m_conn.prepare(sql + QStringLiteral(" where idSite = ?"), {idSite});
-        return readSiteArray(statement);
-    }
-    SqliteStatement statement = m_conn.prepare(sql);
-    return readSiteArray(statement);
+    SqliteStatement statement = m_conn.prepare(selectSites(QString()));
+    return readSites(statement);
 }
 
-TextArray m::getArraySitesActiveTrue(qint16 w)
+QString m::dueSitesCondition(qint16 mode)
 {
-    const QString condition = w == 0
-        ? QStringLiteral(" datediff('n',[lastChecked],now()) >= tInterval AND active = true ")
-        : QStringLiteral(" active = true ");
-    SqliteStatement statement = m_conn.prepare(QStringLiteral("SELECT ") + siteFields
-        + QStringLiteral(" from sites where ") + condition + QStringLiteral(" ORDER BY idSite"));
-    return readSiteArray(statement);
+    return mode == 0
+        ? QStringLiteral(" where datediff('n',[lastChecked],now()) >= tInterval AND active = true"
+                         " ORDER BY idSite")
+        : QStringLiteral(" where active = true ORDER BY idSite");
+}
+
+QList<Site> m::dueSites(qint16 mode)
+{
+    SqliteStatement statement = m_conn.prepare(selectSites(dueSitesCondition(mode)));
+    return readSites(statement);
 }
 
 QVariantList m::getMinWaitTime()
@@ -224,37 +159,6 @@ QString m::getContentRuntime(qint16 idSite)
     SqliteStatement statement = m_conn.prepare(
         QStringLiteral("select content_runtime from sites where idsite = ?"), {idSite});
     return statement.next() ? statement.text(0) : QString();
-}
-
-SiteRequest m::getSiteRequest(qint16 idSite)
-{
-    SqliteStatement statement = m_conn.prepare(
-        QStringLiteral("select url,method,sUserName,sPassWord from sites where idsite = ?"),
-        {idSite});
-    if (!statement.next())
-        return {};
-    return {statement.text(0), statement.text(1), statement.text(2),
-        m_protector.unprotect(statement.text(3))};
-}
-
-SiteAlert m::getSiteAlert(qint16 idSite)
-{
-    SqliteStatement statement = m_conn.prepare(
-        QStringLiteral("select url,alertEmail,email from sites where idSite = ?"), {idSite});
-    if (!statement.next())
-        return {};
-    return {statement.text(0), statement.integer(1) != 0, statement.text(2)};
-}
-
-QHash<qint16, m::SiteState> m::getSiteStates()
-{
-    QHash<qint16, SiteState> states;
-    SqliteStatement statement
-        = m_conn.prepare(QStringLiteral("select idSite,active,status from sites"));
-    while (statement.next())
-        states.insert(static_cast<qint16>(statement.integer(0)),
-            {statement.integer(1) != 0, statement.integer(2) != 0});
-    return states;
 }
 
 } // namespace sentrel

@@ -15,83 +15,79 @@ bool tableExists(SqliteConnection &connection, const QString &name)
     return statement.next();
 }
 
-// Ids and counters are 16-bit signed numbers throughout the program.
-#define SENTREL_INT16(column) column " INTEGER CHECK (" column " BETWEEN -32768 AND 32767)"
+bool columnExists(SqliteConnection &connection, const char *table, const char *column)
+{
+    SqliteStatement statement = connection.prepare(
+        QStringLiteral("select 1 from pragma_table_info(?) where name = ? collate nocase"),
+        {QString::fromLatin1(table), QString::fromLatin1(column)});
+    return statement.next();
+}
 
-const char *const createSites
-    = "CREATE TABLE IF NOT EXISTS sites ("
-      " idSite INTEGER PRIMARY KEY CHECK (idSite BETWEEN -32768 AND 32767),"
-      " url TEXT,"
-      " method TEXT DEFAULT 'GET',"
-      " active BOOLEAN NOT NULL DEFAULT 1,"
-      " " SENTREL_INT16("tInterval") " DEFAULT 10,"
-                                     " lastChecked DATETIME NOT NULL DEFAULT '%1',"
-                                     " alertEmail BOOLEAN NOT NULL DEFAULT 0,"
-                                     " email TEXT,"
-                                     " sUserName TEXT,"
-                                     " sPassWord TEXT,"
-                                     " status BOOLEAN NOT NULL DEFAULT 0,"
-                                     " " SENTREL_INT16(
-                                         "success") " NOT NULL DEFAULT 0,"
-                                                    " " SENTREL_INT16(
-                                                        "failure") " NOT NULL DEFAULT 0,"
-                                                                   " content_compare TEXT,"
-                                                                   " content_runtime TEXT)";
+// The tables as the first version of the database held them. Columns added
+// since come from the steps below, in new databases as in old ones. Ids and
+// counters are 16-bit signed numbers throughout the program.
+const char *const createSites = R"sql(
+CREATE TABLE IF NOT EXISTS sites (
+    idSite INTEGER PRIMARY KEY CHECK (idSite BETWEEN -32768 AND 32767),
+    url TEXT,
+    method TEXT DEFAULT 'GET',
+    active BOOLEAN NOT NULL DEFAULT 1,
+    tInterval INTEGER CHECK (tInterval BETWEEN -32768 AND 32767) DEFAULT 10,
+    lastChecked DATETIME NOT NULL DEFAULT '%1',
+    alertEmail BOOLEAN NOT NULL DEFAULT 0,
+    email TEXT,
+    sUserName TEXT,
+    sPassWord TEXT,
+    status BOOLEAN NOT NULL DEFAULT 0,
+    success INTEGER CHECK (success BETWEEN -32768 AND 32767) NOT NULL DEFAULT 0,
+    failure INTEGER CHECK (failure BETWEEN -32768 AND 32767) NOT NULL DEFAULT 0,
+    content_compare TEXT,
+    content_runtime TEXT
+))sql";
 
-const char *const createLog = "CREATE TABLE IF NOT EXISTS log ("
-                              " idSite INTEGER,"
-                              " url TEXT,"
-                              " status BOOLEAN,"
-                              " errCode INTEGER,"
-                              " errDescription TEXT,"
-                              " content TEXT,"
-                              " dateStamp DATETIME DEFAULT (CURRENT_TIMESTAMP))";
+const char *const createLog = R"sql(
+CREATE TABLE IF NOT EXISTS log (
+    idSite INTEGER,
+    url TEXT,
+    status BOOLEAN,
+    errCode INTEGER,
+    errDescription TEXT,
+    content TEXT,
+    dateStamp DATETIME DEFAULT (CURRENT_TIMESTAMP)
+))sql";
 
-const char *const createControl
-    = "CREATE TABLE control ("
-      " id INTEGER PRIMARY KEY,"
-      " email TEXT,"
-      " smtp TEXT,"
-      " audio TEXT,"
-      " timeout INTEGER CHECK (timeout IS NULL OR typeof(timeout) = 'integer'),"
-      " program TEXT,"
-      " clogs BOOLEAN,"
-      " creports BOOLEAN,"
-      " cemail BOOLEAN,"
-      " caudio BOOLEAN,"
-      " cprogram BOOLEAN)";
+const char *const createControl = R"sql(
+CREATE TABLE control (
+    id INTEGER PRIMARY KEY,
+    email TEXT,
+    smtp TEXT,
+    audio TEXT,
+    timeout INTEGER CHECK (timeout IS NULL OR typeof(timeout) = 'integer'),
+    program TEXT,
+    clogs BOOLEAN,
+    creports BOOLEAN,
+    cemail BOOLEAN,
+    caudio BOOLEAN,
+    cprogram BOOLEAN
+))sql";
 
 // A new user's settings: 30-second time-out, logging and the periodic report on,
 // every alert off until it is configured.
-const char *const insertDefaultControl
-    = "INSERT INTO control (id, email, smtp, audio, timeout, program,"
-      " clogs, creports, cemail, caudio, cprogram)"
-      " VALUES (1, '', '', '', 30, '', 1, 1, 0, 0, 0)";
+const char *const insertDefaultControl = R"sql(
+INSERT INTO control (id, email, smtp, audio, timeout, program,
+                     clogs, creports, cemail, caudio, cprogram)
+VALUES (1, '', '', '', 30, '', 1, 1, 0, 0, 0)
+)sql";
 
-#undef SENTREL_INT16
+// The schema's versions after the first: step n (counting from 1) takes a
+// database from version n - 1 to n, PRAGMA user_version holding the version.
+// A feature beyond the original program adds its columns here, each with the
+// default that leaves an older database behaving as before, for example
+//     {{"sites", "alertPolicy", "INTEGER NOT NULL DEFAULT 0"}},
+const std::vector<Step> upgradeSteps{};
 
-} // namespace
-
-QString createPostVarsTable(const QString &tableName)
+void createTables(SqliteConnection &connection)
 {
-    return QStringLiteral("CREATE TABLE ") + tableName
-        + QStringLiteral(" (idPostVars INTEGER PRIMARY KEY AUTOINCREMENT"
-                         " CHECK (idPostVars BETWEEN 1 AND 32767),"
-                         " idSite INTEGER NOT NULL CHECK (typeof(idSite) = 'integer'"
-                         " AND idSite BETWEEN -32768 AND 32767),"
-                         " pname TEXT,"
-                         " pvalue TEXT)");
-}
-
-QString createPostVarsIndex(const QString &tableName)
-{
-    return QStringLiteral("CREATE INDEX ") + tableName + QStringLiteral("_idSite ON ") + tableName
-        + QStringLiteral(" (idSite)");
-}
-
-void ensure(SqliteConnection &connection)
-{
-    SqliteTransaction transaction(connection);
     connection.execute(QString::fromLatin1(createSites).arg(QLatin1String(neverChecked)));
     connection.execute(QString::fromLatin1(createLog));
     // The report selects a day's rows by a range of dateStamp.
@@ -105,6 +101,59 @@ void ensure(SqliteConnection &connection)
         connection.execute(QString::fromLatin1(createControl));
         connection.execute(QString::fromLatin1(insertDefaultControl));
     }
+}
+
+} // namespace
+
+QString createPostVarsTable(const QString &tableName)
+{
+    return QStringLiteral("CREATE TABLE ") + tableName + QStringLiteral(R"sql( (
+    idPostVars INTEGER PRIMARY KEY AUTOINCREMENT CHECK (idPostVars BETWEEN 1 AND 32767),
+    idSite INTEGER NOT NULL
+        CHECK (typeof(idSite) = 'integer' AND idSite BETWEEN -32768 AND 32767),
+    pname TEXT,
+    pvalue TEXT
+))sql");
+}
+
+QString createPostVarsIndex(const QString &tableName)
+{
+    return QStringLiteral("CREATE INDEX ") + tableName + QStringLiteral("_idSite ON ") + tableName
+        + QStringLiteral(" (idSite)");
+}
+
+const std::vector<Step> &steps()
+{
+    return upgradeSteps;
+}
+
+int version(SqliteConnection &connection)
+{
+    SqliteStatement statement = connection.prepare(QStringLiteral("PRAGMA user_version"));
+    return statement.next() ? static_cast<int>(statement.integer(0)) : 0;
+}
+
+void upgrade(SqliteConnection &connection, const std::vector<Step> &steps)
+{
+    // A database of a newer program keeps its version: its extra columns stay unused.
+    for (int done = version(connection); done < static_cast<int>(steps.size()); ++done) {
+        SqliteTransaction transaction(connection);
+        for (const AddedColumn &added : steps[static_cast<size_t>(done)]) {
+            if (!columnExists(connection, added.table, added.column))
+                connection.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                       .arg(QLatin1String(added.table), QLatin1String(added.column),
+                                           QLatin1String(added.definition)));
+        }
+        connection.execute(QStringLiteral("PRAGMA user_version = %1").arg(done + 1));
+        transaction.commit();
+    }
+}
+
+void ensure(SqliteConnection &connection)
+{
+    SqliteTransaction transaction(connection);
+    createTables(connection);
+    upgrade(connection, upgradeSteps);
     transaction.commit();
 }
 

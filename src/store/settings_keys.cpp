@@ -8,24 +8,31 @@ namespace sentrel::settings {
 
 namespace {
 
-constexpr std::array<Key, 10> keys{{
-    {"email", KeyType::Text},
-    {"smtp", KeyType::Text},
-    {"audio", KeyType::Text},
-    {"timeout", KeyType::Number},
-    {"program", KeyType::Text},
-    {"clogs", KeyType::Flag},
-    {"creports", KeyType::Flag},
-    {"cemail", KeyType::Flag},
-    {"caudio", KeyType::Flag},
-    {"cprogram", KeyType::Flag},
+// The only place the settings' column names are written: a new setting is a
+// field of Settings, a row here and a schema step that adds its column.
+const std::array<Key, 10> allKeys{{
+    {"email", &Settings::senderEmail},
+    {"smtp", &Settings::smtpServer},
+    {"audio", &Settings::soundFile},
+    {"timeout", &Settings::timeout},
+    {"program", &Settings::programCommand},
+    {"clogs", &Settings::logChecks},
+    {"creports", &Settings::periodicReports},
+    {"cemail", &Settings::emailAlerts},
+    {"caudio", &Settings::soundAlerts},
+    {"cprogram", &Settings::programAlerts},
 }};
 
 } // namespace
 
+std::span<const Key> keys()
+{
+    return allKeys;
+}
+
 const Key &lookup(const QString &name)
 {
-    for (const Key &key : keys) {
+    for (const Key &key : allKeys) {
         if (name.compare(QLatin1String(key.column), Qt::CaseInsensitive) == 0)
             return key;
     }

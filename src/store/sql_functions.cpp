@@ -1,8 +1,8 @@
 #include "store/sql_functions.h"
 
-#include "store/clock.h"
+#include "base/clock.h"
+#include "base/timestamp.h"
 #include "store/store_error.h"
-#include "store/timestamp.h"
 
 #include <sqlite3.h>
 

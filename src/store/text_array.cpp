@@ -14,12 +14,6 @@ QString TextArray::operator()(int column, int row) const
     return m_cells.at(row * width() + column);
 }
 
-QString TextArray::textOrEmpty(int column, int row) const
-{
-    const QString text = (*this)(column, row);
-    return text == QLatin1String("NULL") ? QString() : text;
-}
-
 int TextArray::appendRow(const QStringList &columnsFromOne)
 {
     beginRow();

@@ -19,9 +19,6 @@ public:
 
     // The text at (column, row); an index out of range answers the empty text.
     QString operator()(int column, int row) const;
-    // The text at (column, row) with a database null ("NULL") read as empty text:
-    // a site never saved has no address or credentials, not the text "NULL".
-    QString textOrEmpty(int column, int row) const;
 
     // Enlarges the array by one row whose column 0 is empty and columns 1.. hold
     // the given texts in order; answers the new row's index.

@@ -2,10 +2,10 @@
 
 #include "engine/page_fetch.h"
 #include "store/m.h"
+#include "ui/action_guard.h"
 #include "ui/content_difference.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
-#include "ui/guarded.h"
 #include "ui/master.h"
 
 #include <QCloseEvent>
@@ -140,7 +140,7 @@ void frmContent::loadFromUrl()
         self->setFetching(false);
     };
     bool started = false;
-    guarded(this, [&] {
+    guardAction(this, [&] {
         m_owner.pageFetch().getHtmlFromSite(idSite, arrived);
         started = true;
     });
@@ -158,7 +158,7 @@ void frmContent::ok()
 {
     content = typedContent();
     bool stored = false;
-    guarded(this, [&] {
+    guardAction(this, [&] {
         m_owner.store().updateContentCompare(idSite, content);
         stored = true;
     });

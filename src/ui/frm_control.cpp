@@ -4,13 +4,13 @@
 
 #include "alerts/alert_dispatch.h"
 #include "alerts/test_mail.h"
+#include "base/product_site.h"
 #include "report/status_report.h"
 #include "store/m.h"
-#include "store/product_site.h"
+#include "ui/action_guard.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
 #include "ui/file_dialog.h"
-#include "ui/guarded.h"
 #include "ui/mail_failure_list.h"
 #include "ui/master.h"
 #include "ui/message_box.h"
@@ -170,56 +170,62 @@ QWidget *frmControl::buildAdministrationFrame()
 void frmControl::populateMe()
 {
     ++m_populateCount;
-    guarded(this, [this] {
-        m &store = m_owner.store();
-        m_tEmail->setText(store.getControl(QStringLiteral("email")).toString());
-        m_tSmtp->setText(store.getControl(QStringLiteral("smtp")).toString());
-        m_tAudio->setText(store.getControl(QStringLiteral("audio")).toString());
-        m_tProgram->setText(store.getControl(QStringLiteral("program")).toString());
-        fillTimeoutList(store.getControl(QStringLiteral("timeout")));
+    guardAction(this, [this] {
+        const Settings settings = m_owner.store().settings();
+        m_tEmail->setText(settings.senderEmail);
+        m_tSmtp->setText(settings.smtpServer);
+        m_tAudio->setText(settings.soundFile);
+        m_tProgram->setText(settings.programCommand);
+        fillTimeoutList(settings.timeout);
         // A missing flag reads as false.
-        m_cLogs->setChecked(store.getControl(QStringLiteral("cLogs")).toBool());
-        m_cReports->setChecked(store.getControl(QStringLiteral("cReports")).toBool());
-        m_cEmail->setChecked(store.getControl(QStringLiteral("cEmail")).toBool());
-        m_cAudio->setChecked(store.getControl(QStringLiteral("cAudio")).toBool());
-        m_cProgram->setChecked(store.getControl(QStringLiteral("cProgram")).toBool());
+        m_cLogs->setChecked(settings.logChecks);
+        m_cReports->setChecked(settings.periodicReports);
+        m_cEmail->setChecked(settings.emailAlerts);
+        m_cAudio->setChecked(settings.soundAlerts);
+        m_cProgram->setChecked(settings.programAlerts);
     });
 }
 
-void frmControl::fillTimeoutList(const QVariant &timeout)
+void frmControl::fillTimeoutList(std::optional<int> timeout)
 {
     m_lbInterval->clear();
     m_lbInterval->addItems(timeoutEntries);
-    bool isNumber = false;
-    const int seconds = timeout.toString().toInt(&isNumber);
     // A time-out that is missing, no number or none of the entries selects nothing.
     m_lbInterval->setCurrentRow(
-        isNumber ? static_cast<int>(timeoutEntries.indexOf(QString::number(seconds))) : -1);
+        timeout ? static_cast<int>(timeoutEntries.indexOf(QString::number(*timeout))) : -1);
 }
 
 void frmControl::saveSettings()
 {
     bool saved = false;
-    guarded(this, [&] {
+    guardAction(this, [&] {
         m &store = m_owner.store();
-        const QList<QListWidgetItem *> selected = m_lbInterval->selectedItems();
         // With no entry selected the stored time-out stays as it is.
-        const QVariant timeout = selected.isEmpty() ? store.getControl(QStringLiteral("timeout"))
-                                                    : QVariant(selected.constFirst()->text());
-        store.setControl(QStringLiteral("email"), m_tEmail->text());
-        store.setControl(QStringLiteral("smtp"), m_tSmtp->text());
-        store.setControl(QStringLiteral("audio"), m_tAudio->text());
-        store.setControl(QStringLiteral("timeout"), timeout);
-        store.setControl(QStringLiteral("program"), m_tProgram->text());
-        store.setControl(QStringLiteral("cLogs"), m_cLogs->isChecked());
-        store.setControl(QStringLiteral("cReports"), m_cReports->isChecked());
-        store.setControl(QStringLiteral("cEmail"), m_cEmail->isChecked());
-        store.setControl(QStringLiteral("cAudio"), m_cAudio->isChecked());
-        store.setControl(QStringLiteral("cProgram"), m_cProgram->isChecked());
+        Settings settings = store.settings();
+        if (const std::optional<int> timeout = selectedTimeout())
+            settings.timeout = timeout;
+        settings.senderEmail = m_tEmail->text();
+        settings.smtpServer = m_tSmtp->text();
+        settings.soundFile = m_tAudio->text();
+        settings.programCommand = m_tProgram->text();
+        settings.logChecks = m_cLogs->isChecked();
+        settings.periodicReports = m_cReports->isChecked();
+        settings.emailAlerts = m_cEmail->isChecked();
+        settings.soundAlerts = m_cAudio->isChecked();
+        settings.programAlerts = m_cProgram->isChecked();
+        store.saveSettings(settings);
         saved = true;
     });
     if (saved)
         hide();
+}
+
+std::optional<int> frmControl::selectedTimeout() const
+{
+    const QList<QListWidgetItem *> selected = m_lbInterval->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return selected.constFirst()->text().toInt();
 }
 
 void frmControl::browse(
@@ -244,13 +250,10 @@ void frmControl::sendTestMail()
 {
     if (m_testMail)
         return;
-    int waitSeconds = 0;
-    guarded(this, [&] {
-        const QList<QListWidgetItem *> selected = m_lbInterval->selectedItems();
-        waitSeconds = selected.isEmpty()
-            ? m_owner.store().getControl(QStringLiteral("timeout")).toInt()
-            : selected.constFirst()->text().toInt();
-    });
+    // The time-out chosen in the dialog, saved or not, else the one in force.
+    int waitSeconds = selectedTimeout().value_or(0);
+    if (waitSeconds == 0)
+        guardAction(this, [&] { waitSeconds = m_owner.store().settings().timeoutSeconds(); });
     m_btnSendTestMail->setEnabled(false);
     m_testMail = new TestMail(m_owner.clock(), this);
     m_testMail->send(m_tSmtp->text(), m_tEmail->text(), m_tEmail->text(), waitSeconds,
@@ -269,7 +272,7 @@ void frmControl::runShowingProgress(QLabel *label, const std::function<void()> &
 {
     label->setText(inProgress);
     label->repaint();
-    guarded(this, function);
+    guardAction(this, function);
     label->setText(complete);
     label->repaint();
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -54,7 +55,9 @@ public:
 private:
     QWidget *buildConfigurationFrame();
     QWidget *buildAdministrationFrame();
-    void fillTimeoutList(const QVariant &timeout);
+    void fillTimeoutList(std::optional<int> timeout);
+    // The entry chosen in the TCP Timeout list, in seconds.
+    std::optional<int> selectedTimeout() const;
     // Puts a chosen file into the box, as asText writes it when given.
     void browse(QLineEdit *box, const QString &filter,
         const std::function<QString(const QString &)> &asText = {});

@@ -1,8 +1,8 @@
 #include "ui/frm_counters.h"
 
 #include "store/m.h"
+#include "ui/action_guard.h"
 #include "ui/dialog_keys.h"
-#include "ui/guarded.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -44,7 +44,7 @@ frmCounters::frmCounters(m &store, QWidget &editor)
 
 void frmCounters::clearCounters(qint32 id)
 {
-    guarded(this, [&] { m_store.clearCounters(static_cast<qint16>(id)); });
+    guardAction(this, [&] { m_store.clearCounters(static_cast<qint16>(id)); });
     leave();
 }
 

@@ -1,7 +1,7 @@
 #include "ui/mail_failure_list.h"
 
 #include "alerts/alert_dispatch.h"
-#include "store/timestamp.h"
+#include "base/timestamp.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>

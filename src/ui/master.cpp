@@ -3,11 +3,11 @@
 
 #include "alerts/alert_dispatch.h"
 #include "alerts/system_operations.h"
+#include "base/clock.h"
 #include "engine/check_engine.h"
 #include "engine/inet.h"
 #include "engine/page_fetch.h"
 #include "report/report_timer.h"
-#include "store/clock.h"
 #include "store/m.h"
 #include "store/store_error.h"
 #include "ui/ad_panel.h"
@@ -182,8 +182,7 @@ void master::connectEngine()
     connect(m_engine, &CheckEngine::statusText, this, &master::showStatus);
     connect(m_engine, &CheckEngine::brighten, this, &master::brighten);
     connect(m_engine, &CheckEngine::siteRowChanged, this, &master::refreshSiteRow);
-    connect(m_engine, &CheckEngine::lightsChanged, this, &master::paintLights);
-    connect(m_engine, &CheckEngine::lightsStateChanged, this, &master::describeLights);
+    connect(m_engine, &CheckEngine::runStateChanged, this, &master::indicators);
     connect(m_engine, &CheckEngine::runTimeRestarted, this, &master::resetClock);
     connect(m_engine, &CheckEngine::failed, this, &master::showError);
     connect(m_engine, &CheckEngine::progressBarChanged, this,
@@ -203,7 +202,7 @@ void master::fullInit()
     init();
     m_store->reIdpostVars();
     resetClock();
-    m_engine->indicators(QStringLiteral("stop"));
+    m_engine->indicators(RunState::stop);
     m_Timer2.start(500);
     m_tmrReport.start(60000);
     QPalette bar = m_pb1->palette();

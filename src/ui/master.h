@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/run_state.h"
 #include "store/password_protector.h"
+#include "store/site_record.h"
+#include "ui/run_lights.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -59,13 +62,18 @@ public:
     void fullInit();
     void init();
     void setupGrid();
-    void fillGrid();
-    void colorAllRows();
+    // One row per site, in the order given; then the URL cells coloured by
+    // each site's state. init gives both the sites it has just read.
+    void fillGrid(const QList<Site> &sites);
+    void colorAllRows(const QList<Site> &sites);
     void refreshSiteRow(qint16 id);
     void brighten(qint16 idSite, bool bAction);
     bool showStatus(const QString &strStatus);
     void resetClock();
     void updateRunTime();
+    // Shows a run state on the lights; the blink step moves the lit colour.
+    void indicators(RunState state);
+    void blinkStep();
     void editSite(qint16 id);
     void newSite();
     void openSetup();
@@ -108,11 +116,11 @@ private:
     void describeControls();
     void setUpKeyboard();
     void addShortcut(const QKeySequence &keys, const std::function<void()> &command);
-    void describeLights(const QString &state);
+    void describeLights(RunState state);
     bool gridKeyPressed(const QKeyEvent &key);
     void deleteSiteAsked(int row);
     void connectEngine();
-    void paintLights(const QList<quint32> &colours);
+    void paintLights();
     void setRowColour(int row, int column, quint32 colour);
     quint32 rowColour(int row, int column) const;
     void onTimer2();
@@ -135,6 +143,7 @@ private:
     bool m_unloaded = false;
 
     QDateTime m_startTime;
+    RunLights m_runLights;
     QHash<qint16, int> m_rowOfSite;
     QTimer m_Timer2;
     QTimer m_tmrReport;

@@ -32,14 +32,14 @@ QString withKeys(const QString &tip, const QKeySequence &keys)
 struct Light
 {
     const char *name;
-    const char *litIn; // the run state that lights it
+    RunState litIn; // the run state that lights it
     const char *description;
 };
 
 constexpr Light lights[3] = {
-    {"Red light", "stop", "Lit while monitoring is off"},
-    {"Yellow light", "pause", "Lit while monitoring waits for the next site to fall due"},
-    {"Green light", "start", "Lit while a check pass runs"},
+    {"Red light", RunState::stop, "Lit while monitoring is off"},
+    {"Yellow light", RunState::pause, "Lit while monitoring waits for the next site to fall due"},
+    {"Green light", RunState::start, "Lit while a check pass runs"},
 };
 
 } // namespace
@@ -123,13 +123,12 @@ void master::addShortcut(const QKeySequence &keys, const std::function<void()> &
     });
 }
 
-void master::describeLights(const QString &state)
+void master::describeLights(RunState state)
 {
     // Said only when it changes, not at every blink.
     for (int light = 0; light < 3; ++light) {
         const QString name = QLatin1String(lights[light].name)
-            + (state == QLatin1String(lights[light].litIn) ? QStringLiteral(": on")
-                                                           : QStringLiteral(": off"));
+            + (state == lights[light].litIn ? QStringLiteral(": on") : QStringLiteral(": off"));
         if (m_lights[light]->accessibleName() != name)
             m_lights[light]->setAccessibleName(name);
     }

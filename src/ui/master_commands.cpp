@@ -3,8 +3,8 @@
 #include "ui/master.h"
 
 #include "alerts/alert_dispatch.h"
+#include "base/product_site.h"
 #include "store/m.h"
-#include "store/product_site.h"
 #include "store/store_error.h"
 #include "ui/frm_control.h"
 #include "ui/message_box.h"

@@ -2,6 +2,7 @@
 // its last test; the URL cell's colour shows the site's state.
 #include "ui/master.h"
 
+#include "base/timestamp.h"
 #include "engine/check_engine.h"
 #include "store/m.h"
 #include "ui/site.h"
@@ -32,6 +33,13 @@ constexpr int upColumn = 2;
 constexpr int downColumn = 3;
 // The widest count a cell shows: counters are 16-bit.
 const QString widestCount = QStringLiteral("32767");
+
+// The time of a site's last test in the locale's general date-and-time form.
+QString lastCheckedText(const Site &site, timestamp::GeneralTextFormatter &dates)
+{
+    return site.lastChecked.isValid() ? dates.format(site.lastChecked.toSecsSinceEpoch())
+                                      : QString();
+}
 
 } // namespace
 
@@ -80,42 +88,42 @@ void master::init()
     const int currentRow = m_grid1->currentRow();
     const QTableWidgetItem *current = currentRow >= 0 ? m_grid1->item(currentRow, 0) : nullptr;
     const qint16 currentId = current ? static_cast<qint16>(current->text().toInt()) : 0;
-    fillGrid();
-    colorAllRows();
+    const QList<Site> sites = m_store->sites();
+    fillGrid(sites);
+    colorAllRows(sites);
     if (current && m_grid1->rowCount() > 0)
         m_grid1->setCurrentCell(
             m_rowOfSite.value(currentId, qMin(currentRow, m_grid1->rowCount() - 1)), 1);
 }
 
-void master::fillGrid()
+void master::fillGrid(const QList<Site> &sites)
 {
     m_grid1->setUpdatesEnabled(false);
     m_grid1->setRowCount(0);
     m_rowOfSite.clear();
-    const TextArray sites = m_store->getArraySites(0);
-    m_grid1->setRowCount(sites.rowBound());
-    constexpr int fromColumns[5] = {siteColumn::idSite, siteColumn::url, siteColumn::success,
-        siteColumn::failure, siteColumn::lastChecked};
-    for (int row = 1; row <= sites.rowBound(); ++row) {
+    m_grid1->setRowCount(static_cast<int>(sites.size()));
+    timestamp::GeneralTextFormatter dates;
+    for (int row = 0; row < sites.size(); ++row) {
+        const Site &site = sites.at(row);
+        const QString texts[5] = {QString::number(site.id), site.url, QString::number(site.success),
+            QString::number(site.failure), lastCheckedText(site, dates)};
         for (int column = 0; column < 5; ++column) {
-            const QString text = sites(fromColumns[column], row);
-            auto *item = column == 1 ? new SiteCell(text) : new QTableWidgetItem(text);
+            auto *item
+                = column == 1 ? new SiteCell(texts[column]) : new QTableWidgetItem(texts[column]);
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            m_grid1->setItem(row - 1, column, item);
+            m_grid1->setItem(row, column, item);
         }
-        m_rowOfSite.insert(static_cast<qint16>(sites(siteColumn::idSite, row).toInt()), row - 1);
+        m_rowOfSite.insert(site.id, row);
     }
     m_grid1->setUpdatesEnabled(true);
 }
 
-void master::colorAllRows()
+void master::colorAllRows(const QList<Site> &sites)
 {
-    // One query for every site's state rather than two per row.
-    const QHash<qint16, m::SiteState> states = m_store->getSiteStates();
-    for (int row = 0; row < m_grid1->rowCount(); ++row) {
-        const qint16 id = static_cast<qint16>(m_grid1->item(row, 0)->text().toInt());
-        const m::SiteState state = states.value(id);
-        setRowColour(row, 1, !state.active ? rowGrey : state.status ? rowGreen : rowRed);
+    for (const Site &site : sites) {
+        const auto found = m_rowOfSite.constFind(site.id);
+        if (found != m_rowOfSite.cend())
+            setRowColour(*found, 1, !site.active ? rowGrey : site.status ? rowGreen : rowRed);
     }
 }
 
@@ -124,15 +132,15 @@ void master::refreshSiteRow(qint16 id)
     const auto found = m_rowOfSite.constFind(id);
     if (found == m_rowOfSite.cend())
         return;
-    const TextArray sites = m_store->getArraySites(id);
-    if (sites.rowBound() < 1)
+    const std::optional<Site> site = m_store->site(id);
+    if (!site)
         return;
     const int row = *found;
-    setRowColour(row, 1, m_store->getStatus(id) ? rowGreen : rowRed);
-    m_grid1->item(row, 2)->setText(QString::number(sites(siteColumn::success, 1).toInt()));
-    m_grid1->item(row, 3)->setText(QString::number(sites(siteColumn::failure, 1).toInt()));
-    m_grid1->item(row, 4)->setText(
-        sites(siteColumn::lastChecked, 1)); // already in the general date-and-time form
+    setRowColour(row, 1, site->status ? rowGreen : rowRed);
+    m_grid1->item(row, 2)->setText(QString::number(site->success));
+    m_grid1->item(row, 3)->setText(QString::number(site->failure));
+    timestamp::GeneralTextFormatter dates;
+    m_grid1->item(row, 4)->setText(lastCheckedText(*site, dates));
 }
 
 void master::brighten(qint16 idSite, bool bAction)

@@ -1,9 +1,9 @@
 // The status line, the run-time clock, the lights and the window's timers.
 #include "ui/master.h"
 
+#include "base/clock.h"
 #include "engine/check_engine.h"
 #include "report/report_timer.h"
-#include "store/clock.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -37,13 +37,25 @@ void master::updateRunTime()
         + lastDigits((n / 60) % 60, 2) + QLatin1Char(':') + lastDigits(n % 60, 2));
 }
 
-void master::paintLights(const QList<quint32> &colours)
+void master::indicators(RunState state)
 {
-    for (qsizetype i = 0; i < colours.size() && i < qsizetype(m_indicators.size()); ++i) {
+    m_runLights.show(state);
+    paintLights();
+    describeLights(state);
+}
+
+void master::blinkStep()
+{
+    m_runLights.blinkStep();
+    paintLights();
+}
+
+void master::paintLights()
+{
+    const RunLights::Bars &bars = m_runLights.bars();
+    for (size_t i = 0; i < bars.size(); ++i) {
         QPalette palette = m_indicators[i]->palette();
-        const quint32 rgb = colours.at(i);
-        palette.setColor(
-            QPalette::Window, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+        palette.setColor(QPalette::Window, bars[i]);
         m_indicators[i]->setPalette(palette);
     }
 }
@@ -52,7 +64,7 @@ void master::onTimer2()
 {
     if (!m_engine)
         return;
-    m_engine->blinkStep();
+    blinkStep();
     updateRunTime();
 }
 

@@ -1,9 +1,9 @@
 #include "ui/new_post_var.h"
 
 #include "store/m.h"
+#include "ui/action_guard.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
-#include "ui/guarded.h"
 #include "ui/site.h"
 
 #include <QFormLayout>
@@ -72,14 +72,14 @@ void newPostVar::update()
 {
     nName = m_pvName->text();
     nValue = m_pvValue->text();
-    guarded(this, [this] { m_store.updatePostVars(idPostVar, nName, nValue); });
+    guardAction(this, [this] { m_store.updatePostVars(idPostVar, nName, nValue); });
     close();
     backToEditor();
 }
 
 void newPostVar::deleteVariable()
 {
-    guarded(this, [this] { m_store.deletePostVars(idPostVar); });
+    guardAction(this, [this] { m_store.deletePostVars(idPostVar); });
     hide();
     backToEditor();
 }
@@ -93,7 +93,7 @@ void newPostVar::cancel()
 void newPostVar::backToEditor()
 {
     // Unapplied edits in the editor give way to the stored site.
-    guarded(&m_editor, [this] { m_editor.populateMe(); });
+    guardAction(&m_editor, [this] { m_editor.populateMe(); });
     m_editor.show();
     m_editor.activateWindow();
     m_editor.repaint();

@@ -4,11 +4,11 @@
 
 #include "alerts/alert_dispatch.h"
 #include "store/m.h"
+#include "ui/action_guard.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
 #include "ui/frm_content.h"
 #include "ui/frm_counters.h"
-#include "ui/guarded.h"
 #include "ui/master.h"
 #include "ui/message_box.h"
 #include "ui/new_post_var.h"
@@ -154,7 +154,7 @@ QWidget *site::buildPostVarsFrame()
     entry->addWidget(m_pvValue);
     auto *buttons = new QHBoxLayout;
     connect(addButton(buttons, QStringLiteral("Add POST Variable"), "btnAddPostVar"),
-        &QPushButton::clicked, this, [this] { guarded(this, [this] { addPostVariable(); }); });
+        &QPushButton::clicked, this, [this] { guardAction(this, [this] { addPostVariable(); }); });
     connect(addButton(buttons, QStringLiteral("Clear POST Variables"), "btnClearPostVars"),
         &QPushButton::clicked, this, &site::resetGrid1);
     buttons->addStretch();
@@ -176,10 +176,10 @@ QWidget *site::buildControlFrame()
     connect(addButton(column, QStringLiteral("Delete"), "btnDelete"), &QPushButton::clicked, this,
         &site::deleteSite);
     connect(addButton(column, QStringLiteral("Apply"), "btnApply"), &QPushButton::clicked, this,
-        [this] { guarded(this, [this] { saveSite(); }); });
+        [this] { guardAction(this, [this] { saveSite(); }); });
     connect(addButton(column, QStringLiteral("OK"), "btnOk"), &QPushButton::clicked, this, [this] {
         bool saved = false;
-        guarded(this, [&] { saved = saveSite(); });
+        guardAction(this, [&] { saved = saveSite(); });
         if (saved)
             closeEditor();
     });
@@ -202,33 +202,25 @@ void site::resetGrid1()
 
 void site::populateMe()
 {
-    const TextArray sites = m_owner.store().getArraySites(idSite);
-    // For an id below 1 the store answers every site, which is no site either.
-    if (idSite < 1 || sites.rowBound() < 1) {
+    // An id below 1 stands for every site in the store's arrays: no site either.
+    const std::optional<Site> stored = idSite < 1 ? std::nullopt : m_owner.store().site(idSite);
+    if (!stored) {
         MessageBox::information(this, QStringLiteral("This site no longer exists."));
         closeEditor();
         return;
     }
-    m_fields.idSite = static_cast<qint16>(sites(siteColumn::idSite, 1).toInt());
-    m_fields.url = sites.textOrEmpty(siteColumn::url, 1);
-    m_fields.method = sites(siteColumn::method, 1);
-    m_fields.active = sites(siteColumn::active, 1) == QLatin1String("True");
-    m_fields.interval = static_cast<qint16>(sites(siteColumn::tInterval, 1).toInt());
-    m_fields.alertEmail = sites(siteColumn::alertEmail, 1) == QLatin1String("True");
-    m_fields.email = sites.textOrEmpty(siteColumn::email, 1);
-    m_fields.sUserName = sites.textOrEmpty(siteColumn::sUserName, 1);
-    m_fields.sPassWord = sites.textOrEmpty(siteColumn::sPassWord, 1);
+    m_site = *stored;
 
-    m_tUsername->setText(m_fields.sUserName);
-    m_tPassword->setText(m_fields.sPassWord);
-    m_cEmail->setChecked(m_fields.alertEmail);
-    m_tEmail->setText(m_fields.email);
-    fillIntervalList(m_fields.interval);
-    m_fraSite->setTitle(QStringLiteral("Site ID: ") + QString::number(m_fields.idSite));
-    m_tUrl->setText(m_fields.url);
-    const bool post = m_fields.method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
+    m_tUsername->setText(m_site.userName);
+    m_tPassword->setText(m_site.password);
+    m_cEmail->setChecked(m_site.alertEmail);
+    m_tEmail->setText(m_site.email);
+    fillIntervalList(m_site.interval);
+    m_fraSite->setTitle(QStringLiteral("Site ID: ") + QString::number(m_site.id));
+    m_tUrl->setText(m_site.url);
+    const bool post = m_site.method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
     (post ? m_tPost : m_tGet)->setChecked(true);
-    m_tActive->setChecked(m_fields.active);
+    m_tActive->setChecked(m_site.active);
     fillPostVarGrid();
 }
 
@@ -243,9 +235,8 @@ void site::fillIntervalList(qint16 interval)
 void site::fillPostVarGrid()
 {
     resetGrid1();
-    const TextArray vars = m_owner.store().getPostVars(idSite);
-    for (int row = 1; row <= vars.rowBound(); ++row)
-        appendGridRow(vars(1, row), vars(2, row));
+    for (const PostVar &var : m_owner.store().postVars(idSite))
+        appendGridRow(var.name, var.value);
 }
 
 void site::appendGridRow(const QString &name, const QString &value)
@@ -258,18 +249,18 @@ void site::appendGridRow(const QString &name, const QString &value)
 
 void site::readControls()
 {
-    m_fields.url = m_tUrl->text();
-    m_fields.method = m_tPost->isChecked() ? QStringLiteral("post") : QStringLiteral("get");
-    m_fields.active = m_tActive->isChecked();
+    m_site.url = m_tUrl->text();
+    m_site.method = m_tPost->isChecked() ? QStringLiteral("post") : QStringLiteral("get");
+    m_site.active = m_tActive->isChecked();
     // With no entry selected (a stored interval that is none of the entries)
     // the site keeps the interval it was loaded with.
     if (const QList<QListWidgetItem *> selected = m_lbInterval->selectedItems();
         !selected.isEmpty())
-        m_fields.interval = static_cast<qint16>(selected.constFirst()->text().toInt());
-    m_fields.alertEmail = m_cEmail->isChecked();
-    m_fields.email = m_tEmail->text();
-    m_fields.sUserName = m_tUsername->text();
-    m_fields.sPassWord = m_tPassword->text();
+        m_site.interval = static_cast<qint16>(selected.constFirst()->text().toInt());
+    m_site.alertEmail = m_cEmail->isChecked();
+    m_site.email = m_tEmail->text();
+    m_site.userName = m_tUsername->text();
+    m_site.password = m_tPassword->text();
 }
 
 bool site::checkAlertEmail()
@@ -286,9 +277,8 @@ bool site::saveSite()
     readControls();
     if (!checkAlertEmail())
         return false;
-    m_owner.store().updateSites(idSite, m_fields.url, m_fields.method, m_fields.active,
-        m_fields.interval, m_fields.alertEmail, m_fields.email, m_fields.sUserName,
-        m_fields.sPassWord);
+    m_site.id = idSite;
+    m_owner.store().saveSite(m_site);
     savePostVars();
     return true;
 }
@@ -311,7 +301,7 @@ void site::closeEvent(QCloseEvent *event)
     // The window's own close control leaves as Cancel does: nothing saved.
     m_left = true;
     hide();
-    guarded(this, [this] { m_owner.init(); });
+    guardAction(this, [this] { m_owner.init(); });
     m_owner.show();
     m_owner.activateWindow();
     event->accept();
@@ -332,7 +322,7 @@ bool site::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         const int row = m_grid1->currentRow();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && row >= 0) {
-            guarded(this, [&] { openPostVarDialog(row); });
+            guardAction(this, [&] { openPostVarDialog(row); });
             return true;
         }
     }
@@ -342,7 +332,7 @@ bool site::eventFilter(QObject *watched, QEvent *event)
         const int row = m_grid1->rowAt(press->position().toPoint().y());
         if (row >= 0) {
             m_grid1->setCurrentCell(row, 0);
-            guarded(this, [&] { openPostVarDialog(row); });
+            guardAction(this, [&] { openPostVarDialog(row); });
             return true;
         }
     }
@@ -367,10 +357,10 @@ void site::openPostVarDialog(int row)
 void site::openContentDialog()
 {
     // The content dialog opens whether or not the save went through.
-    guarded(this, [this] { saveSite(); });
+    guardAction(this, [this] { saveSite(); });
     auto *content = new frmContent(m_owner, *this);
     content->idSite = idSite;
-    guarded(content, [content] { content->populateMe(); });
+    guardAction(content, [content] { content->populateMe(); });
     content->show();
 }
 
@@ -386,7 +376,7 @@ void site::deleteSite()
     if (!MessageBox::question(this, deleteQuestion()))
         return;
     bool deleted = false;
-    guarded(this, [&] {
+    guardAction(this, [&] {
         m_owner.store().deleteSite(idSite);
         deleted = true;
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/site_record.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -65,20 +67,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The site as last loaded or read back from the controls.
-    struct Fields
-    {
-        qint16 idSite = 0;
-        QString url;
-        QString method;
-        bool active = false;
-        qint16 interval = 0;
-        bool alertEmail = false;
-        QString email;
-        QString sUserName;
-        QString sPassWord;
-    };
-
     QWidget *buildSiteFrame();
     QWidget *buildAlertsFrame();
     QWidget *buildPostVarsFrame();
@@ -95,7 +83,7 @@ private:
     void visit();
 
     master &m_owner;
-    Fields m_fields;
+    Site m_site; // the site as last loaded or read back from the controls
     bool m_left = false;
 
     QGroupBox *m_fraSite = nullptr;

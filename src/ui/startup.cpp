@@ -1,9 +1,9 @@
 #include "ui/startup.h"
 
+#include "base/program_directory.h"
 #include "cli/command_line.h"
 #include "store/instance_lock.h"
 #include "store/password_key.h"
-#include "store/program_directory.h"
 #include "store/store_error.h"
 #include "ui/button_art.h"
 #include "ui/master.h"

@@ -1,8 +1,8 @@
 #include "alert_test_support.h"
 #include "alerts/alert_dispatch.h"
 #include "alerts/local_machine.h"
-#include "store/product_site.h"
-#include "store/timestamp.h"
+#include "base/product_site.h"
+#include "base/timestamp.h"
 #include "support/recording_system.h"
 #include "support/smtp_server.h"
 

@@ -1,6 +1,6 @@
 #include "alert_test_support.h"
 #include "alerts/smtp.h"
-#include "store/clock.h"
+#include "base/clock.h"
 #include "support/smtp_server.h"
 
 #include <QDateTime>

@@ -3,8 +3,8 @@
 #include "alert_test_support.h"
 #include "alerts/local_machine.h"
 #include "alerts/test_mail.h"
-#include "store/clock.h"
-#include "store/timestamp.h"
+#include "base/clock.h"
+#include "base/timestamp.h"
 #include "support/smtp_server.h"
 
 #include <gtest/gtest.h>

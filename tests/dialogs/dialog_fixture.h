@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/clock.h"
+#include "base/clock.h"
 #include "store/m.h"
 #include "store/password_protector.h"
 #include "support/recording_system.h"

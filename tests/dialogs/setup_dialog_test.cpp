@@ -3,8 +3,8 @@
 #include "dialog_fixture.h"
 
 #include "alerts/alert_dispatch.h"
-#include "store/product_site.h"
-#include "store/timestamp.h"
+#include "base/product_site.h"
+#include "base/timestamp.h"
 #include "support/smtp_server.h"
 #include "support/sqlite_probe.h"
 #include "ui/frm_control.h"

@@ -131,7 +131,7 @@ TEST_P(UntickedEmailTest, SavesAnyAddressWithoutAsking)
 
     click(editor, u"OK"_s);
     EXPECT_EQ(messages(), QStringList());
-    EXPECT_EQ(store().getSiteAlert(id).email, GetParam().text);
+    EXPECT_EQ(store().site(id).value().email, GetParam().text);
     EXPECT_TRUE(editorGone());
 }
 

@@ -9,9 +9,9 @@
 #include "ui/master_fixture.h"
 
 #include "alerts/local_machine.h"
+#include "base/program_directory.h"
+#include "base/timestamp.h"
 #include "engine/check_engine.h"
-#include "store/program_directory.h"
-#include "store/timestamp.h"
 #include "support/http_server.h"
 #include "support/smtp_server.h"
 #include "ui/frm_content.h"

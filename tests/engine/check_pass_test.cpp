@@ -154,7 +154,7 @@ TEST_F(CheckPassTest, ACheckWhileAPassRunsChangesNothing)
     const QList<qint16> ids = addSites({u"/slow?ms=300&site=1"_s, u"/slow?ms=300&site=2"_s});
     start();
     ASSERT_TRUE(waitUntil([this] { return server.requestCount() == 2; }));
-    const auto lightsBefore = lights;
+    const auto statesBefore = states;
     const QStringList statusBefore = status;
     const QList<int> barsBefore = bars;
 
@@ -162,7 +162,7 @@ TEST_F(CheckPassTest, ACheckWhileAPassRunsChangesNothing)
     engine.checkSites(0);
 
     EXPECT_TRUE(engine.isChecking());
-    EXPECT_EQ(lights, lightsBefore);
+    EXPECT_EQ(states, statesBefore);
     EXPECT_EQ(status, statusBefore);
     EXPECT_EQ(bars, barsBefore);
     ASSERT_TRUE(waitForPasses(1));
@@ -171,7 +171,7 @@ TEST_F(CheckPassTest, ACheckWhileAPassRunsChangesNothing)
     EXPECT_EQ(server.requestCount(), 2);
     for (const qint16 id : ids)
         expectCheckedOnce(id, true);
-    EXPECT_EQ(lights.constLast(), lightsFor("pause"));
+    EXPECT_EQ(states.constLast(), RunState::pause);
 }
 
 TEST_F(CheckPassTest, StopWhileLaunchingDropsResultsNotYetTaken)
@@ -204,7 +204,7 @@ TEST_F(CheckPassTest, StopWhileLaunchingDropsResultsNotYetTaken)
         const int site = QUrlQuery(request.query).queryItemValue(u"site"_s).toInt();
         EXPECT_LE(site, 5) << request.target.constData();
     }
-    EXPECT_EQ(lights.constLast(), lightsFor("stop"));
+    EXPECT_EQ(states.constLast(), RunState::stop);
     EXPECT_EQ(status.constLast(), u"Stopped."_s);
 }
 
@@ -227,7 +227,7 @@ TEST_F(CheckPassTest, StopWhileWaitingForASlotEndsThePassWithoutTheRequestsInFli
     for (const qint16 id : ids)
         expectUntouched(id);
     EXPECT_TRUE(alerts.isEmpty());
-    EXPECT_EQ(lights.constLast(), lightsFor("stop"));
+    EXPECT_EQ(states.constLast(), RunState::stop);
 }
 
 TEST_F(CheckPassTest, StopWhileDrainingStillRecordsEveryResult)
@@ -253,7 +253,7 @@ TEST_F(CheckPassTest, StopWhileDrainingStillRecordsEveryResult)
     EXPECT_EQ(siteField(slow, "content_runtime").toString(), u"slow 500"_s);
     EXPECT_TRUE(siteField(closed, "content_runtime").toString().startsWith(u"11:"_s));
     EXPECT_EQ(alerts, QList<qint16>{closed});
-    EXPECT_EQ(lights.constLast(), lightsFor("stop"));
+    EXPECT_EQ(states.constLast(), RunState::stop);
     EXPECT_EQ(status.constLast(), u"Stopped."_s);
 }
 
@@ -413,7 +413,7 @@ TEST_F(CheckPassTest, AnAddressTheControlRefusesIsAFailedCheck)
     EXPECT_EQ(alerts, (QList<qint16>{ftp, noHost, badMethod}));
     expectCheckedOnce(good, true);
     EXPECT_EQ(server.requestCount(), 1);
-    EXPECT_EQ(lights.constLast(), lightsFor("pause"));
+    EXPECT_EQ(states.constLast(), RunState::pause);
 }
 
 TEST_F(CheckPassTest, LongBodiesReachTheSiteTestWhole)
@@ -528,7 +528,7 @@ TEST_F(CheckPassTest, APassWaitsForAlertsThatTakeAWhile)
     expectCheckedOnce(down, false);
     expectCheckedOnce(later, true);
     EXPECT_EQ(alerts, QList<qint16>{down});
-    EXPECT_EQ(lights.constLast(), lightsFor("pause"));
+    EXPECT_EQ(states.constLast(), RunState::pause);
 }
 
 TEST_F(CheckPassTest, AnAlertEndingAfterTheEngineIsGoneIsHarmless)
@@ -563,7 +563,7 @@ TEST_F(CheckPassTest, APassShowsItsProgressOnTheStatusLineAndTheLights)
     EXPECT_EQ(status,
         (QStringList{u"Running."_s, u"Testing: "_s + server.url(u"/page?site=2"_s),
             u"Testing: "_s + server.url(u"/page?site=3"_s)}));
-    EXPECT_EQ(lights, (QList<QList<quint32>>{lightsFor("start"), lightsFor("pause")}));
+    EXPECT_EQ(states, (QList<RunState>{RunState::start, RunState::pause}));
     EXPECT_EQ(runTimeRestarts, 1);
     expectUntouched(first);
     expectCheckedOnce(third, true);
@@ -581,7 +581,7 @@ TEST_F(CheckPassTest, WithoutActiveSitesThePassOnlySwitchesTheLights)
 
     ASSERT_TRUE(waitForPasses(1));
     EXPECT_FALSE(engine.isChecking());
-    EXPECT_EQ(lights, (QList<QList<quint32>>{lightsFor("start"), lightsFor("pause")}));
+    EXPECT_EQ(states, (QList<RunState>{RunState::start, RunState::pause}));
     EXPECT_EQ(status, QStringList{u"Running."_s});
     EXPECT_TRUE(bars.isEmpty());
     EXPECT_EQ(engine.socketCount(), 0);

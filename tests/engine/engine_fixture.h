@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include <ostream>
 
 namespace sentrel::test {
 
@@ -102,22 +102,9 @@ protected:
     QNetworkAccessManager manager;
 };
 
-// The colours of the six bars of the lights for a run state.
-inline QList<quint32> lightsFor(const char *state)
+inline void PrintTo(RunState state, std::ostream *os)
 {
-    const quint32 red = CheckEngine::rgb(160, 0, 0);
-    const quint32 yellow = CheckEngine::rgb(160, 160, 0);
-    const quint32 green = CheckEngine::rgb(0, 160, 0);
-    const std::string_view word(state);
-    if (word == "start")
-        return {red, red, yellow, yellow, CheckEngine::rgb(0, 255, 0), CheckEngine::rgb(0, 255, 0)};
-    if (word == "stop")
-        return {
-            CheckEngine::rgb(255, 0, 0), CheckEngine::rgb(255, 0, 0), yellow, yellow, green, green};
-    if (word == "pause")
-        return {
-            red, red, CheckEngine::rgb(255, 255, 0), CheckEngine::rgb(255, 255, 0), green, green};
-    return {red, red, yellow, yellow, green, green};
+    *os << (state == RunState::start ? "start" : state == RunState::pause ? "pause" : "stop");
 }
 
 // A check engine on the store and the network, with everything it sends out
@@ -143,8 +130,8 @@ protected:
             [this](qint16 id) { events.append(QStringLiteral("row %1").arg(id)); });
         QObject::connect(&engine, &CheckEngine::progressBarChanged, &engine,
             [this](int width) { bars.append(width); });
-        QObject::connect(&engine, &CheckEngine::lightsChanged, &engine,
-            [this](const QList<quint32> &colours) { lights.append(colours); });
+        QObject::connect(&engine, &CheckEngine::runStateChanged, &engine,
+            [this](RunState state) { states.append(state); });
         QObject::connect(
             &engine, &CheckEngine::runTimeRestarted, &engine, [this] { ++runTimeRestarts; });
         QObject::connect(&engine, &CheckEngine::failed, &engine,
@@ -185,7 +172,7 @@ protected:
     QStringList status;
     QStringList events;
     QList<int> bars;
-    QList<QList<quint32>> lights;
+    QList<RunState> states; // as the lights show them
     QStringList failures;
     int runTimeRestarts = 0;
     int passesFinished = 0;

@@ -55,54 +55,12 @@ protected:
     }
 };
 
-struct LightsCase
+TEST_F(SchedulerTest, EachRunStateIsShownAsItIs)
 {
-    const char *state;
-    const char *shown;
-};
+    for (const RunState state : {RunState::start, RunState::stop, RunState::pause})
+        engine.indicators(state);
 
-void PrintTo(const LightsCase &c, std::ostream *os)
-{
-    *os << '"' << c.state << '"';
-}
-
-class LightsTest : public SchedulerTest, public ::testing::WithParamInterface<LightsCase>
-{
-};
-
-TEST_P(LightsTest, LightOneLampPerRunState)
-{
-    engine.indicators(QString::fromLatin1(GetParam().state));
-
-    ASSERT_EQ(lights.size(), 1);
-    EXPECT_EQ(lights[0], lightsFor(GetParam().shown));
-}
-
-INSTANTIATE_TEST_SUITE_P(States, LightsTest,
-    ::testing::Values(LightsCase{"start", "start"}, LightsCase{"stop", "stop"},
-        LightsCase{"pause", "pause"}, LightsCase{"Start", "none"}, LightsCase{"", "none"},
-        LightsCase{"running", "none"}),
-    [](const auto &info) {
-        return std::string(*info.param.state ? info.param.state : "Empty")
-            + std::to_string(info.index);
-    });
-
-TEST_F(SchedulerTest, BlinkingMovesTheLitColourBetweenTheTwoBars)
-{
-    const quint32 dimRed = CheckEngine::rgb(160, 0, 0);
-    const quint32 dimYellow = CheckEngine::rgb(160, 160, 0);
-    const quint32 dimGreen = CheckEngine::rgb(0, 160, 0);
-    const quint32 yellow = CheckEngine::rgb(255, 255, 0);
-    engine.indicators(u"pause"_s);
-    lights.clear();
-
-    engine.blinkStep();
-    engine.blinkStep();
-    engine.blinkStep();
-
-    const QList<quint32> upper{dimRed, dimRed, yellow, dimYellow, dimGreen, dimGreen};
-    const QList<quint32> lower{dimRed, dimRed, dimYellow, yellow, dimGreen, dimGreen};
-    EXPECT_EQ(lights, (QList<QList<quint32>>{upper, lower, upper}));
+    EXPECT_EQ(states, (QList<RunState>{RunState::start, RunState::stop, RunState::pause}));
 }
 
 TEST_F(SchedulerTest, StartSwitchesMonitoringOnAndChecksEveryActiveSite)
@@ -125,11 +83,11 @@ TEST_F(SchedulerTest, StartSwitchesMonitoringOnAndChecksEveryActiveSite)
 
     // Start while running does nothing.
     const QStringList statusBefore = status;
-    const auto lightsBefore = lights;
+    const auto statesBefore = states;
     engine.startChecking();
     processPendingEvents();
     EXPECT_EQ(status, statusBefore);
-    EXPECT_EQ(lights, lightsBefore);
+    EXPECT_EQ(states, statesBefore);
     EXPECT_EQ(runTimeRestarts, 1);
     EXPECT_EQ(passesFinished, 1);
     EXPECT_EQ(server.requestCount(), 2);
@@ -166,7 +124,7 @@ TEST_F(SchedulerTest, TheTickCountsDownAndStartsAPassWhenASiteFallsDue)
     engine.tmrCheckSitesTick();
     ASSERT_TRUE(waitForPasses(2));
     EXPECT_EQ(requestedSites(), (QStringList{u"a"_s, u"b"_s}));
-    EXPECT_EQ(lights.constLast(), lightsFor("pause"));
+    EXPECT_EQ(states.constLast(), RunState::pause);
 
     engine.tmrCheckSitesTick();
     EXPECT_EQ(engine.secondsLeft(), 10);
@@ -180,7 +138,7 @@ TEST_F(SchedulerTest, WhileAPassRunsTheTickOnlyCounts)
     start();
     ASSERT_TRUE(waitUntil([this] { return server.requestCount() == 1; }));
     const QStringList statusBefore = status;
-    const auto lightsBefore = lights;
+    const auto statesBefore = states;
 
     // The first tick takes 600 seconds from the store; 600 more reach 0.
     for (int tick = 0; tick <= 600; ++tick)
@@ -189,7 +147,7 @@ TEST_F(SchedulerTest, WhileAPassRunsTheTickOnlyCounts)
     EXPECT_EQ(engine.secondsLeft(), 0);
     EXPECT_TRUE(engine.isChecking());
     EXPECT_EQ(status, statusBefore);
-    EXPECT_EQ(lights, lightsBefore);
+    EXPECT_EQ(states, statesBefore);
     ASSERT_TRUE(waitForPasses(1));
     processPendingEvents();
     EXPECT_EQ(passesFinished, 1);
@@ -199,7 +157,7 @@ TEST_F(SchedulerTest, WhileAPassRunsTheTickOnlyCounts)
 TEST_F(SchedulerTest, WithoutActiveSitesEveryTickRunsAnEmptyPass)
 {
     ASSERT_TRUE(startAndFinishPass());
-    lights.clear();
+    states.clear();
 
     for (int tick = 1; tick <= 3; ++tick) {
         engine.tmrCheckSitesTick();
@@ -207,8 +165,8 @@ TEST_F(SchedulerTest, WithoutActiveSitesEveryTickRunsAnEmptyPass)
         ASSERT_TRUE(waitForPasses(1 + tick));
     }
 
-    const QList<QList<quint32>> onePass{lightsFor("start"), lightsFor("pause")};
-    EXPECT_EQ(lights, onePass + onePass + onePass);
+    const QList<RunState> onePass{RunState::start, RunState::pause};
+    EXPECT_EQ(states, onePass + onePass + onePass);
     EXPECT_EQ(status, QStringList{u"Running."_s});
     EXPECT_EQ(server.requestCount(), 0);
 }
@@ -220,14 +178,14 @@ TEST_F(SchedulerTest, StopWhileWaitingKeepsTheCountAndTurnsTheLightsRed)
     engine.tmrCheckSites().start();
     engine.tmrCheckSitesTick();
     ASSERT_EQ(engine.secondsLeft(), 600);
-    lights.clear();
+    states.clear();
 
     engine.stopChecking();
 
     EXPECT_FALSE(engine.isRunning());
     EXPECT_FALSE(engine.tmrCheckSites().isActive());
     EXPECT_EQ(engine.secondsLeft(), 600);
-    EXPECT_EQ(lights, (QList<QList<quint32>>{lightsFor("pause"), lightsFor("stop")}));
+    EXPECT_EQ(states, (QList<RunState>{RunState::pause, RunState::stop}));
     EXPECT_EQ(status.constLast(), u"Stopped."_s);
     processPendingEvents();
     EXPECT_EQ(passesFinished, 1);
@@ -243,7 +201,7 @@ TEST_F(SchedulerTest, WhileStoppedTheTickStartsNoPass)
     EXPECT_LE(engine.secondsLeft(), 0);
     processPendingEvents();
     EXPECT_EQ(passesFinished, 0);
-    EXPECT_TRUE(lights.isEmpty());
+    EXPECT_TRUE(states.isEmpty());
     EXPECT_EQ(server.requestCount(), 0);
 }
 

@@ -137,8 +137,8 @@ TEST_F(StorePasswordTest, AfterTheKeyIsLostPasswordsReadEmptyAndKeepTheirCiphert
     key = replacement;
     reopen();
     EXPECT_EQ(store->getArraySites(1)(passwordColumn, 1), QString());
-    EXPECT_EQ(store->getSiteRequest(1).password, QString());
-    EXPECT_EQ(store->getSiteRequest(1).userName, u"admin"_s);
+    EXPECT_EQ(store->site(1).value().password, QString());
+    EXPECT_EQ(store->site(1).value().userName, u"admin"_s);
     const QString notice = store->unreadablePasswordsNotice();
     EXPECT_TRUE(notice.contains(u"could not be read"_s)) << notice.toStdString();
     EXPECT_TRUE(notice.contains(u"http://a.example"_s)) << notice.toStdString();
@@ -153,14 +153,14 @@ TEST_F(StorePasswordTest, AfterTheKeyIsLostPasswordsReadEmptyAndKeepTheirCiphert
     // Should the old key come back, the password is there again.
     key = original;
     reopen();
-    EXPECT_EQ(store->getSiteRequest(1).password, u"pw1"_s);
+    EXPECT_EQ(store->site(1).value().password, u"pw1"_s);
     key = replacement;
     reopen();
 
     // A password the user enters again replaces it.
     store->updateSites(
         1, u"http://a.example/x"_s, u"GET"_s, true, 5, false, QString(), u"admin"_s, u"pw2"_s);
-    EXPECT_EQ(store->getSiteRequest(1).password, u"pw2"_s);
+    EXPECT_EQ(store->site(1).value().password, u"pw2"_s);
     EXPECT_EQ(store->unreadablePasswordsNotice(), QString());
 }
 

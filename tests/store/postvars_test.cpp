@@ -1,3 +1,4 @@
+#include "base/windows1252.h"
 #include "store/m.h"
 #include "store/text_array.h"
 #include "store/url_encode.h"

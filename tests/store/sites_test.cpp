@@ -1,7 +1,7 @@
+#include "base/timestamp.h"
 #include "store/m.h"
 #include "store/store_error.h"
 #include "store/text_array.h"
-#include "store/timestamp.h"
 #include "support/store_fixture.h"
 #include "support/temp_program_dir.h"
 

@@ -4,7 +4,7 @@
 // rows, and window titles without the application's name added.
 #include "master_fixture.h"
 
-#include "store/product_site.h"
+#include "base/product_site.h"
 #include "support/named_widget.h"
 #include "ui/frm_control.h"
 #include "ui/picture_button.h"
@@ -417,9 +417,9 @@ TEST_F(KeyboardTest, TheLightsSayWhichIsLit)
     openShown();
     const QStringList stopped{u"Red light: on"_s, u"Yellow light: off"_s, u"Green light: off"_s};
     EXPECT_EQ(lightNames(*window), stopped);
-    window->engine().blinkStep();
+    window->blinkStep();
     EXPECT_EQ(lightNames(*window), stopped);
-    window->engine().blinkStep();
+    window->blinkStep();
     EXPECT_EQ(lightNames(*window), stopped);
     for (const char *light : {"indicator1", "indicator2", "indicator3"})
         EXPECT_FALSE(

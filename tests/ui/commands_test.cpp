@@ -2,7 +2,7 @@
 // links, and Start and Stop driving a real check pass.
 #include "master_fixture.h"
 
-#include "store/timestamp.h"
+#include "base/timestamp.h"
 #include "support/http_server.h"
 #include "support/smtp_server.h"
 #include "ui/clickable_label.h"

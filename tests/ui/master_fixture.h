@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/clock.h"
 #include "engine/check_engine.h"
-#include "store/clock.h"
 #include "store/m.h"
 #include "store/password_protector.h"
 #include "support/recording_system.h"

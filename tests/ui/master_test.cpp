@@ -2,9 +2,9 @@
 // run-time clock and opening the site editor from the grid.
 #include "master_fixture.h"
 
+#include "base/timestamp.h"
 #include "store/schema.h"
 #include "store/store_error.h"
-#include "store/timestamp.h"
 #include "ui/picture_button.h"
 #include "ui/site.h"
 #include "ui/startup_message.h"

@@ -3,19 +3,19 @@
 // starts it under Xvfb: sentrel-screenshot RESOURCES OUTPUT.png [CONTROL].
 // With CONTROL (a control name such as imgStart) the keyboard focus is Tabbed
 // there first, as a user without a mouse would.
+#include "base/clock.h"
 #include "engine/check_engine.h"
-#include "store/clock.h"
 #include "store/m.h"
 #include "store/password_protector.h"
 #include "support/http_server.h"
 #include "ui/master.h"
 
 #include <QApplication>
-#include <QTest>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: sentrel-screenshot RESOURCES_DIRECTORY OUTPUT.png [CONTROL]\n");
+        std::fprintf(
+            stderr, "usage: sentrel-screenshot RESOURCES_DIRECTORY OUTPUT.png [CONTROL]\n");
         return 2;
     }
     const QString resources = QString::fromLocal8Bit(argv[1]);
@@ -46,13 +47,14 @@ int main(int argc, char *argv[])
     server.setRoute(QStringLiteral("/shop"), 200, "<html>shop</html>");
     server.setRoute(QStringLiteral("/blog"), 200, "<html>blog</html>");
     {
-        m store(programDirectory.path(), PasswordProtector(PasswordProtector::generateKey()), Clock::system());
+        m store(programDirectory.path(), PasswordProtector(PasswordProtector::generateKey()),
+            Clock::system());
         const QStringList paths{QStringLiteral("/shop"), QStringLiteral("/blog"),
-                                QStringLiteral("/status"), QStringLiteral("/archive")};
+            QStringLiteral("/status"), QStringLiteral("/archive")};
         for (const QString &path : paths) {
             const qint16 id = store.addSite();
-            store.updateSites(id, server.url(path), QStringLiteral("get"), path != QStringLiteral("/archive"),
-                              5, false, QString(), QString(), QString());
+            store.updateSites(id, server.url(path), QStringLiteral("get"),
+                path != QStringLiteral("/archive"), 5, false, QString(), QString(), QString());
         }
         store.updateContentCompare(3, QStringLiteral("the status page as it was"));
     }
@@ -68,7 +70,8 @@ int main(int argc, char *argv[])
                 window.activateWindow();
                 if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000))
                     std::fprintf(stderr, "the window never became active\n");
-                window.findChild<QWidget *>(QStringLiteral("imgLogoSmall"))->setFocus(Qt::TabFocusReason);
+                window.findChild<QWidget *>(QStringLiteral("imgLogoSmall"))
+                    ->setFocus(Qt::TabFocusReason);
                 for (int i = 0; i < 10 && QApplication::focusWidget()->objectName() != focused; ++i)
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 if (QApplication::focusWidget()->objectName() != focused) {

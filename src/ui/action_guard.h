@@ -13,7 +13,7 @@ namespace sentrel {
 // Runs one action of a window's control. No exception may leave an event
 // handler, so a store or file failure ends the action and is shown in a
 // message box instead.
-template <typename Action> void guarded(QWidget *parent, Action &&action)
+template <typename Action> void guardAction(QWidget *parent, Action &&action)
 {
     try {
         std::forward<Action>(action)();

@@ -1,4 +1,4 @@
-#include "store/program_directory.h"
+#include "base/program_directory.h"
 
 #include <QDir>
 #include <QDirIterator>

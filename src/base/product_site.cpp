@@ -1,4 +1,4 @@
-#include "store/product_site.h"
+#include "base/product_site.h"
 
 #include <QDir>
 #include <QSettings>

@@ -1,7 +1,7 @@
 // Which directory holds the data files, and how the per-user one is seeded
 // from the installed resource files.
+#include "base/program_directory.h"
 #include "store/instance_lock.h"
-#include "store/program_directory.h"
 #include "support/store_fixture.h"
 
 #include <QDir>

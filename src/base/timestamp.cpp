@@ -1,4 +1,4 @@
-#include "store/timestamp.h"
+#include "base/timestamp.h"
 
 #include <QLocale>
 #include <QRegularExpression>

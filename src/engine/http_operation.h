@@ -6,6 +6,7 @@
 namespace sentrel {
 
 class m;
+struct Site;
 
 // The operation, body and extra header text of a site's request: a POST sends
 // the site's POST variables as a form body, anything else sends no body.
@@ -16,9 +17,8 @@ struct HttpOperation
     QString headers;
 };
 
-HttpOperation httpOperation(m &store, qint16 idSite, const QString &method);
-
-// The request time-out from the settings, in whole seconds.
-int requestTimeoutSeconds(m &store);
+// The request for a site: its method trimmed and upper-cased, the body read
+// from the store when the request is made.
+HttpOperation httpOperation(m &store, const Site &site);
 
 } // namespace sentrel

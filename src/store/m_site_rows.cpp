@@ -1,0 +1,71 @@
+// A site row as a Site: the one place that says which column holds which field.
+// A new column is a field of Site, a name in siteColumns, a line in readSite
+// (and in saveSite when the site editor edits it) and a schema step.
+#include "store/m.h"
+
+#include "base/timestamp.h"
+
+#include <string_view>
+
+namespace sentrel {
+
+namespace {
+
+// The columns a Site is read from, in the order readSite takes them. The site
+// array's thirteen fields come first, in the order of its field list.
+const QString siteColumns = QStringLiteral(
+    "idSite,url,method,active,tInterval,lastChecked,alertEmail,email,sUserName,sPassWord,"
+    "status,success,failure");
+
+QDateTime utcOf(QByteArrayView stored)
+{
+    const auto seconds = timestamp::storedToEpochSeconds(
+        std::string_view(stored.data(), static_cast<size_t>(stored.size())));
+    return seconds ? QDateTime::fromSecsSinceEpoch(*seconds, QTimeZone::utc()) : QDateTime();
+}
+
+} // namespace
+
+QString m::selectSites(const QString &conditionAndOrder)
+{
+    return QStringLiteral("select ") + siteColumns + QStringLiteral(" from sites")
+        + conditionAndOrder;
+}
+
+Site m::readSite(const SqliteStatement &row) const
+{
+    Site site;
+    site.id = static_cast<qint16>(row.integer(0));
+    site.url = row.text(1);
+    site.method = row.text(2);
+    site.active = row.integer(3) != 0;
+    site.interval = static_cast<qint16>(row.integer(4));
+    site.lastChecked = utcOf(row.utf8(5));
+    site.alertEmail = row.integer(6) != 0;
+    site.email = row.text(7);
+    site.userName = row.text(8);
+    site.password = m_protector.unprotect(row.text(9));
+    site.status = row.integer(10) != 0;
+    site.success = static_cast<qint16>(row.integer(11));
+    site.failure = static_cast<qint16>(row.integer(12));
+    return site;
+}
+
+QList<Site> m::readSites(SqliteStatement &statement) const
+{
+    QList<Site> sites;
+    while (statement.next())
+        sites.append(readSite(statement));
+    return sites;
+}
+
+void m::saveSite(const Site &site)
+{
+    m_conn.run(QStringLiteral("update sites set url = ?, method = ?, active = ?, tInterval = ?,"
+                              " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?"
+                              " WHERE idSite = ?"),
+        {site.url, site.method, site.active, site.interval, site.alertEmail, site.email,
+            site.userName, passwordToStore(site.id, site.password), site.id});
+}
+
+} // namespace sentrel

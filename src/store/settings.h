@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace sentrel {
+
+// The program-wide settings, the one row of the control table, as the program
+// holds them: read in one query, written in one place (m::settings and
+// m::saveSettings). A database null, or no settings row at all, reads as empty
+// text, false and no time-out.
+struct Settings
+{
+    // The request time-out when none is set: what the checks have always waited.
+    static constexpr int defaultTimeoutSeconds = 60;
+    // A longer time-out (only an edited database holds one) is cut to a day.
+    static constexpr int maxTimeoutSeconds = 24 * 60 * 60;
+
+    QString senderEmail; // email: the sender of alert mails
+    QString smtpServer; // smtp: "host", "host:port" or "[v6]:port"
+    QString soundFile; // audio: the WAV file played as an alert
+    std::optional<int> timeout; // timeout in seconds as stored; none when it holds no number
+    QString programCommand; // program: the command line template of the program alert
+    bool logChecks = false; // clogs
+    bool periodicReports = false; // creports
+    bool emailAlerts = false; // cemail
+    bool soundAlerts = false; // caudio
+    bool programAlerts = false; // cprogram
+
+    // The time-out every request and mail conversation waits, in whole seconds:
+    // a missing, zero or negative time-out means defaultTimeoutSeconds.
+    int timeoutSeconds() const
+    {
+        if (!timeout || *timeout <= 0)
+            return defaultTimeoutSeconds;
+        return *timeout < maxTimeoutSeconds ? *timeout : maxTimeoutSeconds;
+    }
+};
+
+} // namespace sentrel
