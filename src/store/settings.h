@@ -27,6 +27,11 @@ struct Settings
     bool emailAlerts = false; // cemail
     bool soundAlerts = false; // caudio
     bool programAlerts = false; // cprogram
+    // How alert mail reaches its server; empty in a database that predates them.
+    QString smtpSecurity; // smtpSecurity: "none" (or empty), "starttls" or "tls"
+    QString smtpUserName; // smtpUserName: empty for no authentication
+    QString smtpPassWord; // smtpPassWord: in the clear here, protected at rest
+    QString smtpTrustedCert; // smtpTrustedCert: SHA-256 fingerprint of a trusted server certificate
 
     // The time-out every request and mail conversation waits, in whole seconds:
     // a missing, zero or negative time-out means defaultTimeoutSeconds.

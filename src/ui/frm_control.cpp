@@ -12,6 +12,7 @@
 #include "ui/dialog_keys.h"
 #include "ui/file_dialog.h"
 #include "ui/mail_failure_list.h"
+#include "ui/mail_security_frame.h"
 #include "ui/master.h"
 #include "ui/message_box.h"
 
@@ -111,6 +112,8 @@ QWidget *frmControl::buildConfigurationFrame()
     addRow(QStringLiteral("Email"), m_tEmail);
     const int smtpRow = addRow(QStringLiteral("SMTP"), m_tSmtp);
     grid->addWidget(m_btnSendTestMail, smtpRow, 2, 1, 2);
+    m_mailSecurity = new MailSecurityFrame;
+    grid->addWidget(m_mailSecurity, grid->rowCount(), 1, 1, 3);
     const int audioRow = addRow(QStringLiteral("Audio"), m_tAudio);
     grid->addWidget(m_btnBrowseAudio, audioRow, 2);
     grid->addWidget(m_btnTestAudio, audioRow, 3);
@@ -183,6 +186,7 @@ void frmControl::populateMe()
         m_cEmail->setChecked(settings.emailAlerts);
         m_cAudio->setChecked(settings.soundAlerts);
         m_cProgram->setChecked(settings.programAlerts);
+        m_mailSecurity->load(settings);
     });
 }
 
@@ -213,6 +217,7 @@ void frmControl::saveSettings()
         settings.emailAlerts = m_cEmail->isChecked();
         settings.soundAlerts = m_cAudio->isChecked();
         settings.programAlerts = m_cProgram->isChecked();
+        m_mailSecurity->save(settings);
         store.saveSettings(settings);
         saved = true;
     });
@@ -256,16 +261,34 @@ void frmControl::sendTestMail()
         guardAction(this, [&] { waitSeconds = m_owner.store().settings().timeoutSeconds(); });
     m_btnSendTestMail->setEnabled(false);
     m_testMail = new TestMail(m_owner.clock(), this);
-    m_testMail->send(m_tSmtp->text(), m_tEmail->text(), m_tEmail->text(), waitSeconds,
-        homePageUrl(m_owner.store().programDirectory()), [this](const TestMailOutcome &outcome) {
+    m_testMail->send(m_tSmtp->text(), m_mailSecurity->account(), m_tEmail->text(), m_tEmail->text(),
+        waitSeconds, homePageUrl(m_owner.store().programDirectory()),
+        [this](const TestMailOutcome &outcome) {
             std::exchange(m_testMail, nullptr)->deleteLater();
             m_btnSendTestMail->setEnabled(true);
+            if (!outcome.untrustedFingerprint.isEmpty())
+                return offerToTrust(outcome.text, outcome.untrustedFingerprint);
             MessageBox::information(this,
                 outcome.sent
                     ? QStringLiteral("The test e-mail was sent. The server answered:\n")
                         + outcome.text
                     : QStringLiteral("The test e-mail could not be sent.\n") + outcome.text);
         });
+}
+
+void frmControl::offerToTrust(const QString &failure, const QString &fingerprint)
+{
+    const bool trusted = MessageBox::question(this,
+        QStringLiteral("The test e-mail could not be sent.\n%1\n\n"
+                       "Trust this certificate for the mail server? Do so only when its SHA-256 "
+                       "fingerprint is the one your mail administrator gives:\n%2")
+            .arg(failure, fingerprint));
+    if (!trusted)
+        return;
+    m_mailSecurity->trust(fingerprint);
+    MessageBox::information(this,
+        QStringLiteral("The certificate is trusted from now on when you save the settings with "
+                       "OK. Send the test e-mail again to try it."));
 }
 
 void frmControl::runShowingProgress(QLabel *label, const std::function<void()> &function)

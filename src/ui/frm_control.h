@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace sentrel {
 
+class MailSecurityFrame;
 class TestMail;
 class master;
 
@@ -27,7 +28,7 @@ public:
     explicit frmControl(master &owner);
 
     void populateMe();
-    // OK: writes all ten settings and hides the dialog.
+    // OK: writes all the settings and hides the dialog.
     void saveSettings();
     // How often it has been reloaded: each opening reloads it once.
     int populateCount() const { return m_populateCount; }
@@ -48,6 +49,7 @@ public:
     QPushButton *btnBrowseProgram() const { return m_btnBrowseProgram; }
     QPushButton *btnTestProgram() const { return m_btnTestProgram; }
     QPushButton *btnSendTestMail() const { return m_btnSendTestMail; }
+    MailSecurityFrame *mailSecurity() const { return m_mailSecurity; }
     QLabel *lblLogs() const { return m_lblLogs; }
     QLabel *lblCompact() const { return m_lblCompact; }
     QLabel *lblReport() const { return m_lblReport; }
@@ -66,6 +68,9 @@ private:
     // Sends a test mail from and to the typed sender through the typed server;
     // the outcome comes in a message box, the window going on meanwhile.
     void sendTestMail();
+    // A certificate the test mail found untrusted: trusted when the user,
+    // shown its fingerprint, says so.
+    void offerToTrust(const QString &failure, const QString &fingerprint);
     void clearLogs();
     void compactDatabase();
     void createViewReport();
@@ -90,6 +95,7 @@ private:
     QPushButton *m_btnBrowseProgram = nullptr;
     QPushButton *m_btnTestProgram = nullptr;
     QPushButton *m_btnSendTestMail = nullptr;
+    MailSecurityFrame *m_mailSecurity = nullptr;
     QPointer<TestMail> m_testMail;
     QLabel *m_lblLogs = nullptr;
     QLabel *m_lblCompact = nullptr;
