@@ -62,7 +62,10 @@ protected:
                 result = ok;
             });
         EXPECT_TRUE(waitUntil([&] { return calls > 0; })) << "no result came";
-        EXPECT_TRUE(waitUntil([&] { return !server.connections().value(0).open; }));
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<SmtpConnectionRecord> all = server.connections();
+            return !all.isEmpty() && !all.constLast().open;
+        }));
         return result;
     }
 
@@ -161,6 +164,32 @@ INSTANTIATE_TEST_SUITE_P(Modes, SmtpDeliveryTest,
         DeliveryCase{"ImplicitTlsAuthLogin", SmtpServer::Tls::Implicit, "LOGIN", MailSecurity::Tls,
             userName, {}, "AUTH LOGIN"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A text beyond ASCII goes as 8bit where the server takes 8BITMIME, else as
+// quoted-printable; the subject as encoded words either way.
+TEST_F(SmtpTlsTest, TheBodyEncodingFollowsTheServersOffer)
+{
+    server.setTls(SmtpServer::Tls::Implicit);
+    const QString subject = u"Caf\u00e9 ist ausgefallen"_s;
+    const QString body = u"Die Seite ist nicht erreichbar \u2013 bitte pr\u00fcfen.\n.Ende"_s;
+    for (const bool eightBit : {true, false}) {
+        server.setEightBitMime(eightBit);
+        ASSERT_TRUE(send(account(MailSecurity::Tls, QString()), subject, body))
+            << mailer.failure().toStdString();
+        const SmtpMail mail = server.lastMail();
+        const QByteArray mailFrom = server.connections().last().commands.value(1);
+        EXPECT_EQ(mailFrom,
+            eightBit ? "MAIL FROM:<alerts@example.com> BODY=8BITMIME"
+                     : "MAIL FROM:<alerts@example.com>");
+        EXPECT_EQ(mail.header("Content-Transfer-Encoding"), eightBit ? "8bit" : "quoted-printable");
+        EXPECT_EQ(mail.header("Subject"), "=?UTF-8?B?" + subject.toUtf8().toBase64() + "?=");
+        EXPECT_EQ(mail.body(),
+            eightBit ? (body.toUtf8().replace("\n", "\r\n") + "\r\n")
+                     : QByteArray("Die Seite ist nicht erreichbar =E2=80=93 bitte pr=C3=BCfen.\r\n"
+                                  ".Ende\r\n"));
+        EXPECT_TRUE(mail.rawData.contains("\r\n..Ende\r\n")) << "dot-stuffed on the wire";
+    }
+}
 
 TEST_F(SmtpTlsTest, AWrongPasswordFailsWithTheServersReplyAndSendsNoMail)
 {
