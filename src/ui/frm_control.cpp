@@ -267,28 +267,13 @@ void frmControl::sendTestMail()
             std::exchange(m_testMail, nullptr)->deleteLater();
             m_btnSendTestMail->setEnabled(true);
             if (!outcome.untrustedFingerprint.isEmpty())
-                return offerToTrust(outcome.text, outcome.untrustedFingerprint);
+                return m_mailSecurity->offerToTrust(outcome.text, outcome.untrustedFingerprint);
             MessageBox::information(this,
                 outcome.sent
                     ? QStringLiteral("The test e-mail was sent. The server answered:\n")
                         + outcome.text
                     : QStringLiteral("The test e-mail could not be sent.\n") + outcome.text);
         });
-}
-
-void frmControl::offerToTrust(const QString &failure, const QString &fingerprint)
-{
-    const bool trusted = MessageBox::question(this,
-        QStringLiteral("The test e-mail could not be sent.\n%1\n\n"
-                       "Trust this certificate for the mail server? Do so only when its SHA-256 "
-                       "fingerprint is the one your mail administrator gives:\n%2")
-            .arg(failure, fingerprint));
-    if (!trusted)
-        return;
-    m_mailSecurity->trust(fingerprint);
-    MessageBox::information(this,
-        QStringLiteral("The certificate is trusted from now on when you save the settings with "
-                       "OK. Send the test e-mail again to try it."));
 }
 
 void frmControl::runShowingProgress(QLabel *label, const std::function<void()> &function)

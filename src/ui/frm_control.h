@@ -49,7 +49,6 @@ public:
     QPushButton *btnBrowseProgram() const { return m_btnBrowseProgram; }
     QPushButton *btnTestProgram() const { return m_btnTestProgram; }
     QPushButton *btnSendTestMail() const { return m_btnSendTestMail; }
-    MailSecurityFrame *mailSecurity() const { return m_mailSecurity; }
     QLabel *lblLogs() const { return m_lblLogs; }
     QLabel *lblCompact() const { return m_lblCompact; }
     QLabel *lblReport() const { return m_lblReport; }
@@ -68,9 +67,6 @@ private:
     // Sends a test mail from and to the typed sender through the typed server;
     // the outcome comes in a message box, the window going on meanwhile.
     void sendTestMail();
-    // A certificate the test mail found untrusted: trusted when the user,
-    // shown its fingerprint, says so.
-    void offerToTrust(const QString &failure, const QString &fingerprint);
     void clearLogs();
     void compactDatabase();
     void createViewReport();

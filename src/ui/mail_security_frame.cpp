@@ -2,6 +2,7 @@
 
 #include "store/settings.h"
 #include "ui/control_names.h"
+#include "ui/message_box.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -74,9 +75,19 @@ MailAccount MailSecurityFrame::account() const
     return mailAccountOf(settings);
 }
 
-void MailSecurityFrame::trust(const QString &fingerprint)
+void MailSecurityFrame::offerToTrust(const QString &failure, const QString &fingerprint)
 {
+    const bool trusted = MessageBox::question(this,
+        QStringLiteral("The test e-mail could not be sent.\n%1\n\n"
+                       "Trust this certificate for the mail server? Do so only when its SHA-256 "
+                       "fingerprint is the one your mail administrator gives:\n%2")
+            .arg(failure, fingerprint));
+    if (!trusted)
+        return;
     m_trustedCert->setText(fingerprint);
+    MessageBox::information(this,
+        QStringLiteral("The certificate is trusted from now on when you save the settings with "
+                       "OK. Send the test e-mail again to try it."));
 }
 
 } // namespace sentrel

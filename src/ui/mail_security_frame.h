@@ -26,8 +26,10 @@ public:
     void save(Settings &settings) const;
     // What is typed, saved or not, as the mailer takes it.
     MailAccount account() const;
-    // Puts a certificate's fingerprint in as the trusted one.
-    void trust(const QString &fingerprint);
+    // A certificate the test mail found untrusted, with the failure that
+    // names it: shown with its fingerprint, and put in as the trusted one
+    // when the user says Yes (it is saved with the other settings).
+    void offerToTrust(const QString &failure, const QString &fingerprint);
 
 private:
     QComboBox *m_security;
