@@ -37,12 +37,13 @@ using SetupTest = DialogTest;
 frmControl *openSetup(master &window)
 {
     window.openSetup();
-    return window.setupDialog();
+    return newestWindow<frmControl>(&window);
 }
 
 QString selectedTimeout(const frmControl &dialog)
 {
-    const QList<QListWidgetItem *> selected = dialog.lbInterval()->selectedItems();
+    const QList<QListWidgetItem *> selected
+        = control<QListWidget>(&dialog, "lbInterval")->selectedItems();
     return selected.isEmpty() ? u"<none>"_s : selected.constFirst()->text();
 }
 
@@ -72,17 +73,17 @@ TEST_F(SetupTest, OpensWithTheStoredSettings)
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->tEmail()->text(), u"alerts@example.com"_s);
-    EXPECT_EQ(dialog->tSmtp()->text(), u"mail.example.com"_s);
-    EXPECT_EQ(dialog->tAudio()->text(), u"/sounds/alarm.wav"_s);
-    EXPECT_EQ(dialog->tProgram()->text(), u"/usr/bin/page-me ~1~"_s);
-    EXPECT_EQ(dialog->lbInterval()->count(), 10);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tEmail")->text(), u"alerts@example.com"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tSmtp")->text(), u"mail.example.com"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tAudio")->text(), u"/sounds/alarm.wav"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tProgram")->text(), u"/usr/bin/page-me ~1~"_s);
+    EXPECT_EQ(control<QListWidget>(dialog, "lbInterval")->count(), 10);
     EXPECT_EQ(selectedTimeout(*dialog), u"45"_s);
-    EXPECT_FALSE(dialog->cLogs()->isChecked());
-    EXPECT_TRUE(dialog->cReports()->isChecked());
-    EXPECT_TRUE(dialog->cEmail()->isChecked());
-    EXPECT_FALSE(dialog->cAudio()->isChecked());
-    EXPECT_TRUE(dialog->cProgram()->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(dialog, "cLogs")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(dialog, "cReports")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(dialog, "cEmail")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(dialog, "cAudio")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(dialog, "cProgram")->isChecked());
 }
 
 struct TimeoutCase
@@ -137,7 +138,7 @@ TEST_F(SetupTest, OkWritesAllTenKeysInOrderEveryTime)
     store().setControl(u"timeout"_s, 90);
     store().setControl(u"cEmail"_s, false);
     db.execute(u"delete from writes"_s);
-    dialog->tSmtp()->setText(u"smtp.example.net"_s);
+    control<QLineEdit>(dialog, "tSmtp")->setText(u"smtp.example.net"_s);
 
     click(dialog, u"OK"_s);
     QStringList written;
@@ -158,20 +159,20 @@ TEST_F(SetupTest, CancelThenReopeningShowsTheStoredValuesNotTheEdits)
     storeSettings(store());
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
-    dialog->tEmail()->setText(u"edited@example.com"_s);
-    dialog->tProgram()->setText(u"edited"_s);
-    dialog->lbInterval()->setCurrentRow(0);
-    dialog->cLogs()->setChecked(true);
+    control<QLineEdit>(dialog, "tEmail")->setText(u"edited@example.com"_s);
+    control<QLineEdit>(dialog, "tProgram")->setText(u"edited"_s);
+    control<QListWidget>(dialog, "lbInterval")->setCurrentRow(0);
+    control<QCheckBox>(dialog, "cLogs")->setChecked(true);
 
     click(dialog, u"Cancel"_s);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(store().getControl(u"email"_s).toString(), u"alerts@example.com"_s);
 
     EXPECT_EQ(openSetup(*window), dialog) << "created once, then only hidden";
-    EXPECT_EQ(dialog->tEmail()->text(), u"alerts@example.com"_s);
-    EXPECT_EQ(dialog->tProgram()->text(), u"/usr/bin/page-me ~1~"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tEmail")->text(), u"alerts@example.com"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tProgram")->text(), u"/usr/bin/page-me ~1~"_s);
     EXPECT_EQ(selectedTimeout(*dialog), u"45"_s);
-    EXPECT_FALSE(dialog->cLogs()->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(dialog, "cLogs")->isChecked());
 }
 
 struct BrowseCase
@@ -193,7 +194,8 @@ TEST_P(BrowseTest, PutsOnlyAChosenExistingFileIntoTheBox)
     const BrowseCase &c = GetParam();
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
-    QLineEdit *box = c.sound ? dialog->tAudio() : dialog->tProgram();
+    QLineEdit *box
+        = c.sound ? control<QLineEdit>(dialog, "tAudio") : control<QLineEdit>(dialog, "tProgram");
     box->setText(u"as it was"_s);
     const QString existing = dir.file(u"chosen.wav"_s);
     QFile file(existing);
@@ -206,7 +208,9 @@ TEST_P(BrowseTest, PutsOnlyAChosenExistingFileIntoTheBox)
     else
         FileDialog::setNextFileName(std::nullopt);
 
-    (c.sound ? dialog->btnBrowseAudio() : dialog->btnBrowseProgram())->click();
+    (c.sound ? control<QPushButton>(dialog, "btnBrowseAudio")
+             : control<QPushButton>(dialog, "btnBrowseProgram"))
+        ->click();
     EXPECT_EQ(FileDialog::lastRequest().directory, dir.path());
     EXPECT_EQ(FileDialog::lastRequest().filter,
         c.sound ? u"Audio Files (*.wav)"_s : u"Program Files (*)"_s);
@@ -237,9 +241,9 @@ TEST_F(SetupTest, BrowseQuotesAProgramPathWithABlankAndTestStartsIt)
     file.close();
     FileDialog::setNextFileName(program);
 
-    dialog->btnBrowseProgram()->click();
-    EXPECT_EQ(dialog->tProgram()->text(), u"\""_s + program + u"\""_s);
-    dialog->btnTestProgram()->click();
+    control<QPushButton>(dialog, "btnBrowseProgram")->click();
+    EXPECT_EQ(control<QLineEdit>(dialog, "tProgram")->text(), u"\""_s + program + u"\""_s);
+    control<QPushButton>(dialog, "btnTestProgram")->click();
 
     ASSERT_EQ(system.programs.size(), 1);
     EXPECT_EQ(system.programs.constFirst().program, program);
@@ -252,9 +256,9 @@ TEST_F(SetupTest, TestSaysWhenTheProgramCouldNotBeStarted)
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
     system.startProgramAnswer = false;
-    dialog->tProgram()->setText(u"/no/such/page-me ~url~"_s);
+    control<QLineEdit>(dialog, "tProgram")->setText(u"/no/such/page-me ~url~"_s);
 
-    dialog->btnTestProgram()->click();
+    control<QPushButton>(dialog, "btnTestProgram")->click();
 
     EXPECT_EQ(messages(), QStringList{u"The program could not be started: /no/such/page-me"_s});
 }
@@ -277,10 +281,12 @@ TEST_F(SetupTest, ListsTheAlertMailsThatFailed)
         u"smtp"_s, QString(u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort())));
     int done = 0;
 
-    window->alerts().sendAlerts(id, [&done] { ++done; });
+    AlertDispatch *alerts = window->findChild<AlertDispatch *>();
+    ASSERT_NE(alerts, nullptr);
+    alerts->sendAlerts(id, [&done] { ++done; });
     ASSERT_TRUE(waitUntil([&] { return done == 1; }));
     clock.advanceSeconds(60);
-    window->alerts().sendAlerts(id, [&done] { ++done; });
+    alerts->sendAlerts(id, [&done] { ++done; });
     ASSERT_TRUE(waitUntil([&] { return done == 2; }));
 
     ASSERT_EQ(list->count(), 2);
@@ -322,7 +328,7 @@ TEST_F(SetupTest, BrowsingTheProgramDirectoryKeepsTheDatabaseLocks)
             fileDialog->reject();
     });
     poll.start();
-    dialog->btnBrowseProgram()->click();
+    control<QPushButton>(dialog, "btnBrowseProgram")->click();
     poll.stop();
     FileDialog::setTesting(true);
     ASSERT_TRUE(listedEveryFile);
@@ -340,11 +346,11 @@ TEST_F(SetupTest, TheTestButtonsUseWhatIsTypedSavedOrNot)
 {
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
-    dialog->tAudio()->setText(u"/typed/alarm.wav"_s);
-    dialog->tProgram()->setText(u"/typed/page-me ~url~"_s);
+    control<QLineEdit>(dialog, "tAudio")->setText(u"/typed/alarm.wav"_s);
+    control<QLineEdit>(dialog, "tProgram")->setText(u"/typed/page-me ~url~"_s);
 
-    dialog->btnTestAudio()->click();
-    dialog->btnTestProgram()->click();
+    control<QPushButton>(dialog, "btnTestAudio")->click();
+    control<QPushButton>(dialog, "btnTestProgram")->click();
     EXPECT_EQ(system.sounds, QStringList{u"/typed/alarm.wav"_s});
     ASSERT_EQ(system.programs.size(), 1);
     EXPECT_EQ(system.programs.constFirst().program, u"/typed/page-me"_s);
@@ -359,8 +365,8 @@ TEST_F(SetupTest, SendTestEmailTriesTheTypedSettingsWithoutFreezingTheWindow)
     ASSERT_TRUE(mail.isListening());
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
-    dialog->tSmtp()->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
-    dialog->tEmail()->setText(u"me@example.com"_s);
+    control<QLineEdit>(dialog, "tSmtp")->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
+    control<QLineEdit>(dialog, "tEmail")->setText(u"me@example.com"_s);
     QPushButton *send = findButton(dialog, u"Send Test E-mail"_s);
     ASSERT_NE(send, nullptr);
 
@@ -390,13 +396,12 @@ TEST_F(SetupTest, SendTestEmailTriesTheTypedSettingsWithoutFreezingTheWindow)
 struct MailSecurityControls
 {
     explicit MailSecurityControls(const QWidget *dialog)
-        : security(named<QComboBox>(dialog, "cmbSmtpSecurity")),
-          userName(named<QLineEdit>(dialog, "tSmtpUserName")),
-          password(named<QLineEdit>(dialog, "tSmtpPassWord")),
-          trustedCert(named<QLineEdit>(dialog, "tSmtpTrustedCert"))
+        : security(control<QComboBox>(dialog, "cmbSmtpSecurity")),
+          userName(control<QLineEdit>(dialog, "tSmtpUserName")),
+          password(control<QLineEdit>(dialog, "tSmtpPassWord")),
+          trustedCert(control<QLineEdit>(dialog, "tSmtpTrustedCert"))
     {
     }
-    bool found() const { return security && userName && password && trustedCert; }
     void choose(const QString &caption) const { security->setCurrentText(caption); }
 
     QComboBox *security;
@@ -414,7 +419,6 @@ TEST_F(SetupTest, MailSecurityShowsAndWritesTheMailSettings)
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
     const MailSecurityControls controls(dialog);
-    ASSERT_TRUE(controls.found());
     EXPECT_EQ(controls.security->currentText(), u"STARTTLS"_s);
     EXPECT_EQ(controls.userName->text(), u"me@example.com"_s);
     EXPECT_EQ(controls.password->text(), u"app-pass"_s);
@@ -453,9 +457,10 @@ TEST_F(SetupTest, SendTestEmailOffersToTrustAnUntrustedCertificate)
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
     const MailSecurityControls controls(dialog);
-    ASSERT_TRUE(controls.found());
-    dialog->tSmtp()->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
-    dialog->tEmail()->setText(u"me@example.com"_s);
+    control<QLineEdit>(dialog, "tSmtp")->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
+    control<QLineEdit>(dialog, "tEmail")->setText(u"me@example.com"_s);
+    QPushButton *send = findButton(dialog, u"Send Test E-mail"_s);
+    ASSERT_NE(send, nullptr);
     controls.choose(u"STARTTLS"_s);
     controls.userName->setText(u"me"_s);
     controls.password->setText(u"app-pass"_s);
@@ -465,7 +470,7 @@ TEST_F(SetupTest, SendTestEmailOffersToTrustAnUntrustedCertificate)
     for (const bool yes : {false, true}) {
         MessageBox::clearShownTexts();
         MessageBox::setNextAnswers({yes});
-        dialog->btnSendTestMail()->click();
+        send->click();
         ASSERT_TRUE(waitUntil([] { return !messages().isEmpty(); }));
         EXPECT_TRUE(messages()[0].contains(u"Trust this certificate"_s))
             << messages()[0].toStdString();
@@ -476,7 +481,7 @@ TEST_F(SetupTest, SendTestEmailOffersToTrustAnUntrustedCertificate)
     EXPECT_EQ(store().settings().smtpTrustedCert, QString()) << "saved only with OK";
 
     MessageBox::clearShownTexts();
-    dialog->btnSendTestMail()->click();
+    send->click();
     ASSERT_TRUE(waitUntil([] { return !messages().isEmpty(); }));
     EXPECT_TRUE(messages()[0].contains(u"The test e-mail was sent"_s))
         << messages()[0].toStdString();
@@ -525,14 +530,14 @@ TEST_P(AdministrationTest, AsksThenRunsOnlyOnYesAndEndsComplete)
 INSTANTIATE_TEST_SUITE_P(Functions, AdministrationTest,
     ::testing::Values(
         AdministrationCase{"ClearLogsYes", "Clear Logs", true, {clearQuestion, u"Logs Cleared"_s},
-            [](frmControl &d) { return d.lblLogs()->text(); }},
+            [](frmControl &d) { return control<QLabel>(&d, "lblLogs")->text(); }},
         AdministrationCase{"ClearLogsNo", "Clear Logs", false, {clearQuestion},
-            [](frmControl &d) { return d.lblLogs()->text(); }},
+            [](frmControl &d) { return control<QLabel>(&d, "lblLogs")->text(); }},
         AdministrationCase{"CompactYes", "Compact Database", true,
             {compactQuestion, u"Compact Successful"_s},
-            [](frmControl &d) { return d.lblCompact()->text(); }},
+            [](frmControl &d) { return control<QLabel>(&d, "lblCompact")->text(); }},
         AdministrationCase{"CompactNo", "Compact Database", false, {compactQuestion},
-            [](frmControl &d) { return d.lblCompact()->text(); }}));
+            [](frmControl &d) { return control<QLabel>(&d, "lblCompact")->text(); }}));
 
 TEST_F(SetupTest, AFailedCompactionSaysSoAndTheDialogStaysUsable)
 {
@@ -545,7 +550,7 @@ TEST_F(SetupTest, AFailedCompactionSaysSoAndTheDialogStaysUsable)
     click(dialog, u"Compact Database"_s);
     ASSERT_FALSE(messages().isEmpty());
     EXPECT_EQ(messages().constLast(), u"Compact Failed - Data May Be Corrupt"_s);
-    EXPECT_EQ(dialog->lblCompact()->text(), u"Complete"_s);
+    EXPECT_EQ(control<QLabel>(dialog, "lblCompact")->text(), u"Complete"_s);
     EXPECT_EQ(store().getControl(u"timeout"_s).toInt(), 30) << "the store still answers";
 }
 
@@ -553,9 +558,11 @@ TEST_F(SetupTest, CreateViewReportWritesTheReportThenOpensIt)
 {
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->lblReport()->text(), u"report ..."_s);
+    EXPECT_EQ(control<QLabel>(dialog, "lblReport")->text(), u"report ..."_s);
     QString labelWhenOpened;
-    system.onCall = [&](RecordingSystem::Call) { labelWhenOpened = dialog->lblReport()->text(); };
+    system.onCall = [&](RecordingSystem::Call) {
+        labelWhenOpened = control<QLabel>(dialog, "lblReport")->text();
+    };
 
     click(dialog, u"Create / View Report"_s);
     const QString report = dir.file(u"reports/report.html"_s);
