@@ -6,6 +6,12 @@
 
 namespace sentrel {
 
+namespace {
+
+constexpr qsizetype maxSubjectLength = 200;
+
+} // namespace
+
 quint16 MailAccount::defaultPort() const
 {
     switch (security) {
@@ -67,8 +73,13 @@ bool fingerprintMatches(const QSslCertificate &certificate, const QString &finge
 
 QString certificateSubject(const QSslCertificate &certificate)
 {
-    const QString name = certificate.subjectDisplayName();
-    return name.isEmpty() ? QStringLiteral("(no subject)") : name;
+    // The server wrote it: no control character of it reaches a status line.
+    QString name = certificate.subjectDisplayName().left(maxSubjectLength);
+    for (QChar &c : name) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return name.trimmed().isEmpty() ? QStringLiteral("(no subject)") : name;
 }
 
 MailServerOffer MailServerOffer::fromEhloReply(const QStringList &lines)

@@ -35,7 +35,7 @@ QString certificateFingerprint(const QSslCertificate &certificate);
 // True when fingerprint (hex; colons, blanks and letter case aside) is the
 // certificate's SHA-256 fingerprint. An empty fingerprint matches nothing.
 bool fingerprintMatches(const QSslCertificate &certificate, const QString &fingerprint);
-// The subject's name as one line ("mail.example.com").
+// The subject's name as one short line ("mail.example.com").
 QString certificateSubject(const QSslCertificate &certificate);
 
 // What a server's EHLO reply offers, read from its lines ("250-STARTTLS").

@@ -88,7 +88,7 @@ void smtp::sendEmail(const QString &smtpServer, const QString &mTo, const QStrin
     m_result = true;
     m_failure.clear();
     m_refusedItself = false;
-    m_untrusted = {};
+    m_untrusted = QSslCertificate();
     m_offer = {};
     m_eightBit = false;
     if (port == 0)

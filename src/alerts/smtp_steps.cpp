@@ -4,6 +4,8 @@
 #include "alerts/smtp.h"
 #include "base/clock.h"
 
+#include <QRegularExpression>
+
 #include <iterator>
 
 namespace sentrel {
@@ -65,6 +67,14 @@ constexpr StepRule stepRules[] = {
 QByteArray base64(const QString &text)
 {
     return text.toUtf8().toBase64();
+}
+
+// EHLO names the client by a domain: the machine's name when it is one.
+QByteArray ehloName(const QString &localHostName)
+{
+    static const QRegularExpression domain(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+    return domain.match(localHostName).hasMatch() ? localHostName.toLatin1() : "localhost";
 }
 
 } // namespace
@@ -143,14 +153,15 @@ smtp::Step smtp::afterHello()
 QByteArray smtp::command(Step step)
 {
     const QByteArray crlf = "\r\n";
-    const QByteArray host = singleLine(m_localHostName).toUtf8();
     switch (step) {
     case Step::Helo:
-        return (secure() ? "EHLO " : "HELO ") + host + crlf;
+        if (secure())
+            return "EHLO " + ehloName(m_localHostName) + crlf;
+        return "HELO " + singleLine(m_localHostName).toUtf8() + crlf;
     case Step::StartTls:
         return "STARTTLS" + crlf;
     case Step::Ehlo:
-        return "EHLO " + host + crlf;
+        return "EHLO " + ehloName(m_localHostName) + crlf;
     case Step::AuthPlain:
         return "AUTH PLAIN " + base64(QChar(0) + m_account.userName + QChar(0) + m_account.password)
             + crlf;
@@ -161,6 +172,8 @@ QByteArray smtp::command(Step step)
     case Step::AuthPassword:
         return base64(m_account.password) + crlf;
     case Step::MailFrom:
+        // The server's offer is known now: it decides how the body travels,
+        // which MAIL FROM announces.
         if (secure()) {
             const MimeBody body = MimeBody::encode(m_body, m_offer.eightBitMime);
             m_eightBit = body.transferEncoding == "8bit";

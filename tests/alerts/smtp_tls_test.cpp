@@ -313,6 +313,19 @@ TEST_F(SmtpTlsTest, AStartTlsTheServerRefusesEndsTheMail)
     EXPECT_EQ(record().received, "EHLO tester.example\r\nSTARTTLS\r\nQUIT\r\n");
 }
 
+// EHLO names a domain: a machine name that is none becomes "localhost".
+TEST_F(SmtpTlsTest, EhloNamesTheMachineByADomain)
+{
+    for (const auto &[machine, named] : {std::pair{u"box-1.example"_s, "EHLO box-1.example"_ba},
+             std::pair{u"my box"_s, "EHLO localhost"_ba}, std::pair{QString(), "EHLO localhost"_ba},
+             std::pair{u"b\u00f6x"_s, "EHLO localhost"_ba}}) {
+        mailer.setLocalHostName(machine);
+        send(account(MailSecurity::StartTls, QString()));
+        EXPECT_EQ(server.connections().constLast().commands.value(0), named)
+            << machine.toStdString();
+    }
+}
+
 TEST(MailAccountTest, ThePortFollowsTheSecurity)
 {
     EXPECT_EQ(MailAccount{}.defaultPort(), 25);
