@@ -85,7 +85,7 @@ VALUES (1, '', '', '', 30, '', 1, 1, 0, 0, 0)
 // default that leaves an older database behaving as before, for example
 //     {{"sites", "alertPolicy", "INTEGER NOT NULL DEFAULT 0"}},
 const std::vector<Step> upgradeSteps{
-    // 1: alert mail over TLS with authentication; the plain conversation by default.
+    // Alert mail over TLS with authentication; the plain conversation by default.
     {{"control", "smtpSecurity", "TEXT DEFAULT 'none'"},
         {"control", "smtpUserName", "TEXT DEFAULT ''"},
         {"control", "smtpPassWord", "TEXT DEFAULT ''"},

@@ -27,7 +27,7 @@ struct Settings
     bool emailAlerts = false; // cemail
     bool soundAlerts = false; // caudio
     bool programAlerts = false; // cprogram
-    // How alert mail reaches its server; empty in a database that predates them.
+    // How alert mail reaches its server (empty text, as the rest, without a settings row).
     QString smtpSecurity; // smtpSecurity: "none" (or empty), "starttls" or "tls"
     QString smtpUserName; // smtpUserName: empty for no authentication
     QString smtpPassWord; // smtpPassWord: in the clear here, protected at rest

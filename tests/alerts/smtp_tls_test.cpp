@@ -303,6 +303,21 @@ TEST_F(SmtpTlsTest, RepliesSentWithTheStartTlsReplyAreDropped)
     EXPECT_EQ(server.mails().size(), 1);
 }
 
+// A server that agrees to STARTTLS but then speaks no TLS: the handshake
+// fails, or its bounded wait runs out; the mail fails either way.
+TEST_F(SmtpTlsTest, AServerThatSpeaksNoTlsAfterStartTlsFailsTheMail)
+{
+    server.setReply("STARTTLS", "220 go ahead\r\n");
+    server.setReply("EHLO", "250-fixture\r\n250 STARTTLS\r\n");
+    mailer.setWaitMilliseconds(1000);
+
+    EXPECT_FALSE(send(account(MailSecurity::StartTls)));
+    EXPECT_TRUE(mailer.failure().startsWith(u"TLS with 127.0.0.1:"_s))
+        << mailer.failure().toStdString();
+    EXPECT_FALSE(commandSent("AUTH"));
+    EXPECT_FALSE(record().received.contains("MAIL FROM"));
+}
+
 TEST_F(SmtpTlsTest, AStartTlsTheServerRefusesEndsTheMail)
 {
     server.setTls(SmtpServer::Tls::StartTls);
