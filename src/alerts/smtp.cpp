@@ -192,7 +192,7 @@ void smtp::dataArrival()
 
 void smtp::replyComplete()
 {
-    winsockData = m_reader.lastLine();
+    winsockData = withoutSecrets(m_reader.lastLine());
     winsockResponseCode = m_reader.code();
     wWaiting = false;
     const QPointer<smtp> self(this);

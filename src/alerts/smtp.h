@@ -133,6 +133,8 @@ private:
     void onSocketError();
     void dataArrival();
     void replyComplete();
+    // A reply with the account's password, in any form, hidden.
+    QString withoutSecrets(QString reply) const;
     // The reply code is a success of the current step.
     bool acceptedBy(qint16 code) const;
     // The step after the current one, whose reply was accepted or not.

@@ -69,6 +69,13 @@ QByteArray base64(const QString &text)
     return text.toUtf8().toBase64();
 }
 
+// The initial response of AUTH PLAIN: no authorization identity, the user
+// name and the password.
+QByteArray plainCredentials(const MailAccount &account)
+{
+    return base64(QChar(0) + account.userName + QChar(0) + account.password);
+}
+
 // EHLO names the client by a domain: the machine's name when it is one.
 QByteArray ehloName(const QString &localHostName)
 {
@@ -91,6 +98,19 @@ QByteArray smtp::buildMessage(
         + QStringLiteral("Website: ") + singleLine(m_homePageUrl) + crlf + crlf
         + transparentBody(mMsg) + crlf + crlf + QStringLiteral(".") + crlf;
     return message.toUtf8();
+}
+
+QString smtp::withoutSecrets(QString reply) const
+{
+    // A server may echo a command it did not take: the password, in any form
+    // AUTH sends it, never reaches a failure text or a status line.
+    const QString &password = m_account.password;
+    if (password.isEmpty())
+        return reply;
+    const QString hidden = QStringLiteral("[hidden]");
+    for (const QByteArray &form : {plainCredentials(m_account), base64(password)})
+        reply.replace(QString::fromLatin1(form), hidden);
+    return reply.replace(password, hidden);
 }
 
 bool smtp::acceptedBy(qint16 code) const
@@ -163,8 +183,7 @@ QByteArray smtp::command(Step step)
     case Step::Ehlo:
         return "EHLO " + ehloName(m_localHostName) + crlf;
     case Step::AuthPlain:
-        return "AUTH PLAIN " + base64(QChar(0) + m_account.userName + QChar(0) + m_account.password)
-            + crlf;
+        return "AUTH PLAIN " + plainCredentials(m_account) + crlf;
     case Step::AuthLogin:
         return "AUTH LOGIN" + crlf;
     case Step::AuthUser:

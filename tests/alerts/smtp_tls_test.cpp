@@ -205,6 +205,19 @@ TEST_F(SmtpTlsTest, AWrongPasswordFailsWithTheServersReplyAndSendsNoMail)
     EXPECT_TRUE(server.mails().isEmpty());
 }
 
+// A server that echoes the command it refuses shows no password.
+TEST_F(SmtpTlsTest, AnEchoedPasswordIsHiddenInTheFailure)
+{
+    server.setTls(SmtpServer::Tls::Implicit);
+    server.setAuth(userName.toUtf8(), password.toUtf8(), "PLAIN");
+    const QByteArray echoed = QByteArray("\0mailer\0"_ba + password.toUtf8()).toBase64();
+    server.setReply(
+        "AUTH", "535 5.7.8 bad password " + echoed + " (" + password.toUtf8() + ")\r\n");
+
+    EXPECT_FALSE(send(account(MailSecurity::Tls)));
+    EXPECT_EQ(mailer.failure(), u"AUTH: 535 5.7.8 bad password [hidden] ([hidden])"_s);
+}
+
 TEST_F(SmtpTlsTest, AServerWithoutStartTlsIsRefusedWhenStartTlsIsChosen)
 {
     server.setAuth(userName.toUtf8(), password.toUtf8());
