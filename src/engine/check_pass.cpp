@@ -139,10 +139,15 @@ void CheckEngine::takeResult(int slot)
     SqliteTransaction batch(m_store.connection());
     m_batch = &batch;
     const auto forgetBatch = qScopeGuard([this] { m_batch = nullptr; });
-    const bool up = m_store.testSite(id, result.content, result.errCode, result.errDescription);
+    const Verdict verdict = m_store.testSite(
+        id, result.content, result.errCode, result.errDescription, result.httpStatus);
+    const bool up = verdict.up;
     recordResult(id, up, [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
     commitBatch();
-    Q_EMIT siteChecked(id, url, up, result.errDescription);
+    // A page that came but does not pass is down for the compare's reason.
+    const QString failure
+        = up || !result.errDescription.isEmpty() ? result.errDescription : verdict.reason;
+    Q_EMIT siteChecked(id, url, up, failure);
 }
 
 void CheckEngine::commitBatch()

@@ -71,6 +71,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
 {
     Cancel();
     m_responseCode = 0;
+    m_httpStatus = 0;
     m_responseInfo.clear();
     m_body.clear();
     m_chunkPosition = 0;
@@ -312,6 +313,7 @@ void Inet::completeBody()
     const QByteArray bytes = m_decoder->takeBody();
     m_decoder.reset();
     m_body = bodyText(bytes, reply->rawHeader("Content-Type"));
+    m_httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_chunkPosition = 0;
     // "Response received" comes while the request still counts as executing,
     // "completed" once it no longer does.

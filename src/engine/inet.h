@@ -87,6 +87,8 @@ public:
     // all has been read.
     QString GetChunk(int size);
     int ResponseCode() const { return m_responseCode; }
+    // The final HTTP status of a completed request; 0 for a file or none yet.
+    int HttpStatus() const { return m_httpStatus; }
     QString ResponseInfo() const { return m_responseInfo; }
 
     // Downloads an address with GET and hands over the body (empty when the
@@ -130,6 +132,7 @@ private:
     QString m_body;
     qsizetype m_chunkPosition = 0;
     int m_responseCode = 0;
+    int m_httpStatus = 0;
     QString m_responseInfo;
     std::function<void(const QByteArray &, bool)> m_openUrlDone;
 };

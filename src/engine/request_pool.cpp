@@ -88,6 +88,7 @@ void CheckEngine::slotStateChanged(int slot, int state)
             for (QString piece = inet.GetChunk(1024); !piece.isEmpty(); piece = inet.GetChunk(1024))
                 body += piece;
             ended.result.content = body;
+            ended.result.httpStatus = inet.HttpStatus();
             ended.done = true;
         }
     } catch (const std::exception &error) {

@@ -16,6 +16,7 @@ struct FetchResult
     QString content;
     qint32 errCode = 0;
     QString errDescription;
+    int httpStatus = 0; // the answer's final status; 0 when none came
 };
 
 // One site of a check pass and the result taken over from the slot that fetched it.

@@ -15,7 +15,7 @@ namespace {
 // array's thirteen fields come first, in the order of its field list.
 const QString siteColumns = QStringLiteral(
     "idSite,url,method,active,tInterval,lastChecked,alertEmail,email,sUserName,sPassWord,"
-    "status,success,failure");
+    "status,success,failure,compareMode,comparePattern,compareTrim");
 
 QDateTime utcOf(QByteArrayView stored)
 {
@@ -48,6 +48,9 @@ Site m::readSite(const SqliteStatement &row) const
     site.status = row.integer(10) != 0;
     site.success = static_cast<qint16>(row.integer(11));
     site.failure = static_cast<qint16>(row.integer(12));
+    site.compare.mode = compareModeFromName(row.text(13));
+    site.compare.pattern = row.text(14);
+    site.compare.trim = row.integer(15) != 0;
     return site;
 }
 
@@ -62,10 +65,12 @@ QList<Site> m::readSites(SqliteStatement &statement) const
 void m::saveSite(const Site &site)
 {
     m_conn.run(QStringLiteral("update sites set url = ?, method = ?, active = ?, tInterval = ?,"
-                              " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?"
+                              " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?,"
+                              " compareMode = ?, comparePattern = ?, compareTrim = ?"
                               " WHERE idSite = ?"),
         {site.url, site.method, site.active, site.interval, site.alertEmail, site.email,
-            site.userName, passwordToStore(site.id, site.password), site.id});
+            site.userName, passwordToStore(site.id, site.password),
+            compareModeName(site.compare.mode), site.compare.pattern, site.compare.trim, site.id});
 }
 
 } // namespace sentrel

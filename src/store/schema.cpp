@@ -85,7 +85,11 @@ VALUES (1, '', '', '', 30, '', 1, 1, 0, 0, 0)
 // default that leaves an older database behaving as before, for example
 //     {{"sites", "alertPolicy", "INTEGER NOT NULL DEFAULT 0"}},
 const std::vector<Step> upgradeSteps{
-    // Alert mail over TLS with authentication; the plain conversation by default.
+    // 1: how a check compares the page (compare_rule.h); every site compares exactly.
+    {{"sites", "compareMode", "TEXT NOT NULL DEFAULT 'exact'"},
+        {"sites", "comparePattern", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "compareTrim", "BOOLEAN NOT NULL DEFAULT 0"}},
+    // 2: alert mail over TLS with authentication; the plain conversation by default.
     {{"control", "smtpSecurity", "TEXT DEFAULT 'none'"},
         {"control", "smtpUserName", "TEXT DEFAULT ''"},
         {"control", "smtpPassWord", "TEXT DEFAULT ''"},

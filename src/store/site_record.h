@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/compare_rule.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -22,6 +24,7 @@ struct Site
     bool status = false; // true = up
     qint16 success = 0;
     qint16 failure = 0;
+    CompareRule compare; // compareMode, comparePattern, compareTrim
 };
 
 // One POST variable of a site.
