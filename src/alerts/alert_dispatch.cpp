@@ -36,12 +36,28 @@ void AlertDispatch::sendAlerts(qint16 idSite, std::function<void()> done)
         startNextJob();
 }
 
+void AlertDispatch::sendRecovery(qint16 idSite, const QString &downFor, std::function<void()> done)
+{
+    m_jobs.push_back({idSite, std::move(done), true, downFor});
+    if (!m_busy)
+        startNextJob();
+}
+
+QString AlertDispatch::recoveryMessage(
+    const QString &url, const QString &downFor, const QString &when)
+{
+    return QStringLiteral("The web site %1 has recovered: it is up again").arg(url)
+        + (downFor.isEmpty() ? QString() : QStringLiteral(" after being down for ") + downFor)
+        + QStringLiteral(".\r\n\r\nChecked %1.\r\n").arg(when);
+}
+
 void AlertDispatch::startNextJob()
 {
     if (m_jobs.empty())
         return;
     m_busy = true;
     const qint16 idSite = m_jobs.front().idSite;
+    const bool recovery = m_jobs.front().recovery;
     try {
         const Settings settings = m_store.settings();
         const Site site = m_store.site(idSite).value_or(Site{});
@@ -53,17 +69,21 @@ void AlertDispatch::startNextJob()
             return;
         }
         QString message;
-        try {
-            message = m_store.getFile(
-                QDir(m_store.programDirectory()).filePath(QStringLiteral("email.txt")));
-        } catch (const StoreError &error) {
-            // Without its template no mail can be composed; the other alerts still go.
-            mailNotSent(
-                site.url, QStringLiteral("the template cannot be read: ") + error.message());
-            afterMail(values);
-            return;
+        if (recovery) {
+            message = recoveryMessage(site.url, m_jobs.front().downFor, dateNow());
+        } else {
+            try {
+                message = m_store.getFile(
+                    QDir(m_store.programDirectory()).filePath(QStringLiteral("email.txt")));
+            } catch (const StoreError &error) {
+                // Without its template no mail can be composed; the other alerts still go.
+                mailNotSent(
+                    site.url, QStringLiteral("the template cannot be read: ") + error.message());
+                afterMail(values);
+                return;
+            }
+            message = fillPlaceholders(message, values, false, [this] { return dateNow(); });
         }
-        message = fillPlaceholders(message, values, false, [this] { return dateNow(); });
 
         m_mailer = std::make_unique<smtp>(m_store.clock());
         m_mailer->setWaitSeconds(settings.timeoutSeconds());
@@ -73,8 +93,9 @@ void AlertDispatch::startNextJob()
         // 0: the port of the chosen security, 25 for the plain conversation.
         qint16 port = 0;
         const QPointer<AlertDispatch> self(this);
-        m_mailer->sendEmail(settings.smtpServer, site.email, settings.senderEmail, mailSubject,
-            message, port, [self, values, url = site.url](bool sent) {
+        m_mailer->sendEmail(settings.smtpServer, site.email, settings.senderEmail,
+            recovery ? recoveryMailSubject : mailSubject, message, port,
+            [self, values, url = site.url](bool sent) {
                 if (!self)
                     return;
                 if (!sent)

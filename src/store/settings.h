@@ -27,6 +27,8 @@ struct Settings
     bool emailAlerts = false; // cemail
     bool soundAlerts = false; // caudio
     bool programAlerts = false; // cprogram
+    bool closeToTray = false; // closeToTray: closing the window leaves Sentrel in the tray
+    bool desktopNotify = false; // desktopNotify: a desktop notification when a site goes down
     // How alert mail reaches its server (empty text, as the rest, without a settings row).
     QString smtpSecurity; // smtpSecurity: "none" (or empty), "starttls" or "tls"
     QString smtpUserName; // smtpUserName: empty for no authentication

@@ -9,6 +9,7 @@
 #include "store/m.h"
 #include "ui/action_guard.h"
 #include "ui/control_names.h"
+#include "ui/desktop_frame.h"
 #include "ui/dialog_keys.h"
 #include "ui/file_dialog.h"
 #include "ui/mail_failure_list.h"
@@ -55,6 +56,8 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     auto *column = new QVBoxLayout(this);
     column->addWidget(buildConfigurationFrame());
     column->addWidget(buildAdministrationFrame());
+    m_desktop = new DesktopFrame(m_store.programDirectory());
+    column->addWidget(m_desktop);
     column->addWidget(new MailFailureList(alerts));
     nameControls({{this, "frmControl"}, {m_tEmail, "tEmail"}, {m_tSmtp, "tSmtp"},
         {m_tAudio, "tAudio"}, {m_tProgram, "tProgram"}, {m_lbInterval, "lbInterval"},
@@ -187,6 +190,7 @@ void frmControl::populateMe()
         m_cEmail->setChecked(settings.emailAlerts);
         m_cAudio->setChecked(settings.soundAlerts);
         m_cProgram->setChecked(settings.programAlerts);
+        m_desktop->load(settings);
         m_mailSecurity->load(settings);
     });
 }
@@ -217,10 +221,16 @@ void frmControl::saveSettings()
         settings.emailAlerts = m_cEmail->isChecked();
         settings.soundAlerts = m_cAudio->isChecked();
         settings.programAlerts = m_cProgram->isChecked();
+        m_desktop->store(settings);
         m_mailSecurity->save(settings);
         m_store.saveSettings(settings);
         saved = true;
     });
+    QString autostartError;
+    if (saved && !m_desktop->applyAutostart(autostartError)) {
+        MessageBox::information(this, autostartError);
+        return;
+    }
     if (saved)
         hide();
 }

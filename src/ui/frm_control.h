@@ -16,6 +16,7 @@ namespace sentrel {
 
 class AlertDispatch;
 class Clock;
+class DesktopFrame;
 class MailSecurityFrame;
 class TestMail;
 class m;
@@ -67,6 +68,7 @@ private:
     QCheckBox *m_cEmail = nullptr;
     QCheckBox *m_cAudio = nullptr;
     QCheckBox *m_cProgram = nullptr;
+    DesktopFrame *m_desktop = nullptr;
     QCheckBox *m_cLogs = nullptr;
     QCheckBox *m_cReports = nullptr;
     QPushButton *m_btnBrowseAudio = nullptr;
