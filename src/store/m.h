@@ -117,6 +117,11 @@ public:
     // Settings, all at once; or one key, in any letter case. A secret setting
     // (smtpPassWord) is answered in the clear and stored protected.
     Settings settings();
+    // From holdSettings() until releaseSettings() (a check pass), settings()
+    // answers the values read at the hold, kept up to date by the store's own
+    // writes of them, instead of reading them for every result.
+    void holdSettings();
+    void releaseSettings();
     void saveSettings(const Settings &values);
     QVariant getControl(const QString &field);
     void setControl(const QString &field, const QVariant &value);
@@ -157,6 +162,7 @@ public:
 private:
     void openConnection();
     void closeConnection();
+    Settings readSettings();
     // The statement that selects the site rows a Site is read from, and the
     // condition and order of the due sites (mode 0) or every active one (1).
     static QString selectSites(const QString &conditionAndOrder);
@@ -179,6 +185,7 @@ private:
     PasswordProtector m_protector;
     const Clock &m_clock;
     SqliteConnection m_conn;
+    std::optional<Settings> m_heldSettings;
     std::function<void(const QString &)> m_messageHandler;
 };
 

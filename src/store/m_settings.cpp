@@ -49,6 +49,22 @@ QVariant m::settingToStore(const settings::Key &key, const QVariant &value)
 
 Settings m::settings()
 {
+    return m_heldSettings ? *m_heldSettings : readSettings();
+}
+
+void m::holdSettings()
+{
+    m_heldSettings.reset();
+    m_heldSettings = readSettings();
+}
+
+void m::releaseSettings()
+{
+    m_heldSettings.reset();
+}
+
+Settings m::readSettings()
+{
     QStringList columns;
     for (const settings::Key &key : settings::keys())
         columns << QLatin1String(key.column);
@@ -86,6 +102,8 @@ void m::saveSettings(const Settings &values)
                 + QStringLiteral(" = ? where id = 1"),
             {settingToStore(key, storedValue(values, key))});
     transaction.commit();
+    if (m_heldSettings)
+        m_heldSettings = readSettings();
 }
 
 QVariant m::getControl(const QString &field)
@@ -110,6 +128,8 @@ void m::setControl(const QString &field, const QVariant &value)
     m_conn.run(QStringLiteral("update control set ") + QLatin1String(key.column)
             + QStringLiteral(" = ? where id = 1"),
         {settingToStore(key, stored)});
+    if (m_heldSettings)
+        m_heldSettings = readSettings();
 }
 
 } // namespace sentrel
