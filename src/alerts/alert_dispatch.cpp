@@ -89,7 +89,9 @@ void AlertDispatch::startNextJob()
         m_mailer->setWaitSeconds(settings.timeoutSeconds());
         m_mailer->setHomePageUrl(homePageUrl(m_store.programDirectory()));
         m_mailer->setLocalHostName(values.localHostName);
-        qint16 port = 25;
+        m_mailer->setAccount(mailAccountOf(settings));
+        // 0: the port of the chosen security, 25 for the plain conversation.
+        qint16 port = 0;
         const QPointer<AlertDispatch> self(this);
         m_mailer->sendEmail(settings.smtpServer, site.email, settings.senderEmail,
             recovery ? recoveryMailSubject : mailSubject, message, port,

@@ -6,56 +6,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <iterator>
 
 namespace sentrel {
 
 namespace {
-
-// Addresses and the subject travel in command and header lines: a line break
-// in them would start a new command or header, so it never gets through.
-QString singleLine(const QString &text)
-{
-    QString line = text;
-    line.remove(QLatin1Char('\r'));
-    line.remove(QLatin1Char('\n'));
-    return line;
-}
-
-// The body with CR LF line ends, and a second "." before any line that begins
-// with ".", so that no body line can end the message early.
-QString transparentBody(const QString &body)
-{
-    QString text = body;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        if (line.startsWith(QLatin1Char('.')))
-            line.prepend(QLatin1Char('.'));
-    }
-    return lines.join(QStringLiteral("\r\n"));
-}
-
-// Each step of the conversation, in the order of smtp::Step: its name in a
-// failure text and the reply codes that mean it went.
-struct StepRule
-{
-    const char *name;
-    qint16 success;
-    qint16 alsoSuccess;
-};
-constexpr StepRule stepRules[] = {
-    // Connecting awaits the connection, not a reply.
-    {"connecting to", 0, 0},
-    {"greeting", 220, 220},
-    {"HELO", 250, 250},
-    {"MAIL FROM", 250, 250},
-    {"RCPT TO", 250, 251},
-    {"DATA", 354, 354},
-    {"message", 250, 250},
-    {"QUIT", 221, 221},
-};
 
 QString durationText(qint64 milliseconds)
 {
@@ -93,9 +47,10 @@ smtp::smtp(const Clock &clock, QObject *parent) : QObject(parent), m_clock(clock
     m_wait.setSingleShot(true);
     m_deadline.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, [this] {
-        noteFailure((m_step == Step::Connecting ? QStringLiteral("no connection within ")
-                                                : QStringLiteral("no reply within "))
-            + durationText(m_waitMs));
+        const QString what = m_step == Step::Connecting ? QStringLiteral("no connection within ")
+            : m_step == Step::Handshake                 ? QStringLiteral("no TLS within ")
+                                                        : QStringLiteral("no reply within ");
+        noteFailure(what + durationText(m_waitMs));
         end(false);
     });
     connect(&m_deadline, &QTimer::timeout, this, [this] {
@@ -104,9 +59,11 @@ smtp::smtp(const Clock &clock, QObject *parent) : QObject(parent), m_clock(clock
         end(false);
     });
     m_socket.setReadBufferSize(readBufferBytes);
-    connect(&m_socket, &QTcpSocket::connected, this, &smtp::onConnected);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &smtp::onSocketError);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &smtp::dataArrival);
+    connect(&m_socket, &QSslSocket::connected, this, &smtp::onConnected);
+    connect(&m_socket, &QSslSocket::encrypted, this, &smtp::onEncrypted);
+    connect(&m_socket, &QSslSocket::sslErrors, this, &smtp::onSslErrors);
+    connect(&m_socket, &QSslSocket::errorOccurred, this, &smtp::onSocketError);
+    connect(&m_socket, &QSslSocket::readyRead, this, &smtp::dataArrival);
 }
 
 smtp::~smtp()
@@ -125,45 +82,34 @@ void smtp::setWaitMilliseconds(int milliseconds)
     m_waitMs = std::clamp(milliseconds, 1, maximumWaitSeconds * 1000);
 }
 
-QByteArray smtp::buildMessage(
-    const QString &mTo, const QString &mFrom, const QString &mSubject, const QString &mMsg) const
-{
-    const QString crlf = QStringLiteral("\r\n");
-    const QString date = m_clock.nowUtc().toLocalTime().toString(Qt::RFC2822Date);
-    const QString message = QStringLiteral("Subject:") + singleLine(mSubject) + crlf
-        + QStringLiteral("TO:<") + singleLine(mTo) + QStringLiteral(">") + crlf
-        + QStringLiteral("From: <") + singleLine(mFrom) + QStringLiteral(">") + crlf
-        + QStringLiteral("Date: ") + date + crlf + QStringLiteral("sApplication: Sentrel") + crlf
-        + QStringLiteral("Website: ") + singleLine(m_homePageUrl) + crlf + crlf
-        + transparentBody(mMsg) + crlf + crlf + QStringLiteral(".") + crlf;
-    return message.toUtf8();
-}
-
 void smtp::sendEmail(const QString &smtpServer, const QString &mTo, const QString &mFrom,
     const QString &mSubject, const QString &mMsg, qint16 &port, std::function<void(bool)> done)
 {
     m_result = true;
     m_failure.clear();
+    m_refusedItself = false;
+    m_untrusted = QSslCertificate();
+    m_offer = {};
+    m_eightBit = false;
     if (port == 0)
-        port = 25;
+        port = static_cast<qint16>(m_account.defaultPort());
     const MailServer server = parseMailServer(smtpServer, static_cast<quint16>(port));
     m_server = server.host + QLatin1Char(':') + QString::number(server.port);
-
-    // One entry for each step after the greeting, in the order of Step.
-    m_commands = {
-        "HELO " + singleLine(m_localHostName).toUtf8() + "\r\n",
-        "MAIL FROM:<" + singleLine(mFrom).toUtf8() + ">\r\n",
-        "RCPT TO:<" + singleLine(mTo).toUtf8() + ">\r\n",
-        "DATA\r\n",
-        buildMessage(mTo, mFrom, mSubject, mMsg),
-        "QUIT\r\n",
-    };
+    m_to = mTo;
+    m_from = mFrom;
+    m_subject = mSubject;
+    m_body = mMsg;
+    // With security the MIME message is made once the server's offer is known.
+    m_message = secure() ? QByteArray() : buildMessage(mTo, mFrom, mSubject, mMsg);
     m_reader.clear();
     m_done = std::move(done);
     m_step = Step::Connecting;
 
     m_socket.abort();
-    m_socket.connectToHost(server.host, server.port);
+    if (m_account.security == MailSecurity::Tls)
+        m_socket.connectToHostEncrypted(server.host, server.port);
+    else
+        m_socket.connectToHost(server.host, server.port);
     wWaiting = true;
     m_wait.start(m_waitMs);
     m_deadline.start(m_waitMs * deadlineFactor);
@@ -171,13 +117,46 @@ void smtp::sendEmail(const QString &smtpServer, const QString &mTo, const QStrin
 
 void smtp::onConnected()
 {
-    m_step = Step::Greeting;
+    // With TLS from the first byte, the greeting comes once the handshake is done.
+    m_step = m_account.security == MailSecurity::Tls ? Step::Handshake : Step::Greeting;
     m_wait.start(m_waitMs);
+}
+
+void smtp::onEncrypted()
+{
+    if (m_step != Step::Handshake)
+        return;
+    // TLS from the first byte: the greeting; after STARTTLS: EHLO again.
+    if (m_account.security == MailSecurity::Tls) {
+        m_step = Step::Greeting;
+        m_wait.start(m_waitMs);
+        return;
+    }
+    sendStep(Step::Ehlo);
+}
+
+void smtp::onSslErrors(const QList<QSslError> &errors)
+{
+    QSslCertificate certificate = m_socket.peerCertificate();
+    if (certificate.isNull() && !errors.isEmpty())
+        certificate = errors.first().certificate();
+    if (fingerprintMatches(certificate, m_account.trustedCertificate)) {
+        m_socket.ignoreSslErrors();
+        return;
+    }
+    // Without ignoreSslErrors the handshake fails and the socket reports it.
+    m_untrusted = certificate;
+    refuse(stepName(),
+        QStringLiteral("the server's certificate is not trusted (%1); its SHA-256 fingerprint is "
+                       "%2, its subject %3")
+            .arg(errors.isEmpty() ? QStringLiteral("unverified") : errors.first().errorString(),
+                certificateFingerprint(certificate), certificateSubject(certificate)));
 }
 
 void smtp::onSocketError()
 {
-    // Refused, unresolved, reset or closed before the conversation ended.
+    // Refused, unresolved, reset, a failed handshake or closed before the
+    // conversation ended.
     if (m_step == Step::Done)
         return;
     noteFailure(m_socket.errorString());
@@ -187,12 +166,14 @@ void smtp::onSocketError()
 void smtp::dataArrival()
 {
     char piece[4096];
-    while (m_step != Step::Done && m_socket.bytesAvailable() > 0) {
+    const auto reading = [this] { return m_step != Step::Done && m_step != Step::Handshake; };
+    while (reading() && m_socket.bytesAvailable() > 0) {
         const qint64 size = m_socket.read(piece, sizeof piece);
         if (size <= 0)
             break;
         QByteArrayView rest(piece, size);
-        while (!rest.isEmpty() && m_step != Step::Done) {
+        // What follows the reply to STARTTLS in the clear is dropped unread.
+        while (!rest.isEmpty() && reading()) {
             qsizetype used = 0;
             const SmtpReplyReader::Status status = m_reader.feed(rest, &used);
             rest = rest.sliced(used);
@@ -211,38 +192,42 @@ void smtp::dataArrival()
 
 void smtp::replyComplete()
 {
-    winsockData = m_reader.lastLine();
+    winsockData = withoutSecrets(m_reader.lastLine());
     winsockResponseCode = m_reader.code();
     wWaiting = false;
     const QPointer<smtp> self(this);
     Q_EMIT replyReceived(stepName(), winsockData);
     if (!self || m_step == Step::Done)
         return;
-    const StepRule &rule = stepRules[static_cast<int>(m_step)];
-    if (winsockResponseCode != rule.success && winsockResponseCode != rule.alsoSuccess)
+    const bool accepted = acceptedBy(winsockResponseCode);
+    if (!accepted)
         noteFailure(winsockData);
     if (m_step == Step::Quit) {
         end(m_result);
         return;
     }
-    m_step = static_cast<Step>(static_cast<int>(m_step) + 1);
-    sendCommand(m_commands.at(static_cast<int>(m_step) - static_cast<int>(Step::Helo)));
+    const Step next = nextStep(accepted);
+    if (next == Step::Handshake)
+        startTls();
+    else
+        sendStep(next);
 }
 
-void smtp::sendCommand(const QByteArray &text)
+void smtp::startTls()
 {
-    wWaiting = true;
-    m_socket.write(text);
+    m_step = Step::Handshake;
+    m_reader.clear();
+    m_socket.readAll(); // nothing said before TLS counts after it
+    m_socket.startClientEncryption();
     m_wait.start(m_waitMs);
 }
 
-QString smtp::stepName() const
+void smtp::sendStep(Step step)
 {
-    static_assert(std::size(stepRules) == static_cast<size_t>(Step::Done));
-    if (m_step == Step::Done)
-        return {};
-    const QString name = QString::fromLatin1(stepRules[static_cast<int>(m_step)].name);
-    return m_step == Step::Connecting ? name + QLatin1Char(' ') + m_server : name;
+    m_step = step;
+    wWaiting = true;
+    m_socket.write(command(step));
+    m_wait.start(m_waitMs);
 }
 
 void smtp::noteFailure(const QString &reason)
@@ -251,6 +236,15 @@ void smtp::noteFailure(const QString &reason)
     m_result = false;
     if (m_failure.isEmpty())
         m_failure = stepName() + QStringLiteral(": ") + reason;
+}
+
+void smtp::refuse(const QString &step, const QString &reason)
+{
+    m_result = false;
+    if (!m_failure.isEmpty())
+        return;
+    m_refusedItself = true;
+    m_failure = step + QStringLiteral(": ") + reason;
 }
 
 void smtp::end(bool result)

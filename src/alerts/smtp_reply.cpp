@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace sentrel {
 
@@ -65,11 +66,14 @@ SmtpReplyReader::Status SmtpReplyReader::feed(QByteArrayView data, qsizetype *us
                 *used = data.size();
                 return Status::Flood;
             }
+            m_pendingLines.append(printable(m_line));
             m_line.clear();
             continue;
         }
         m_code = codeOf(m_line);
         m_lastLine = printable(m_line);
+        m_pendingLines.append(m_lastLine);
+        m_replyLines = std::exchange(m_pendingLines, {});
         m_line.clear();
         m_lines = 0;
         *used = at;
@@ -85,6 +89,8 @@ void SmtpReplyReader::clear()
     m_lines = 0;
     m_code = 0;
     m_lastLine.clear();
+    m_pendingLines.clear();
+    m_replyLines.clear();
 }
 
 } // namespace sentrel

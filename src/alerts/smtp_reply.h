@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 namespace sentrel {
 
@@ -31,6 +32,8 @@ public:
     // is complete.
     qint16 code() const { return m_code; }
     QString lastLine() const { return m_lastLine; }
+    // Every line of the complete reply, in order, without line ends.
+    QStringList lines() const { return m_replyLines; }
     // Forgets everything, for a new conversation.
     void clear();
 
@@ -43,6 +46,8 @@ private:
     int m_lines = 0;
     qint16 m_code = 0;
     QString m_lastLine;
+    QStringList m_pendingLines; // of the reply being read
+    QStringList m_replyLines;
 };
 
 } // namespace sentrel

@@ -34,8 +34,9 @@ TestMail::TestMail(const Clock &clock, QObject *parent) : QObject(parent), m_clo
 
 TestMail::~TestMail() = default;
 
-void TestMail::send(const QString &server, const QString &from, const QString &to, int waitSeconds,
-    const QString &homePageUrl, std::function<void(const TestMailOutcome &)> done)
+void TestMail::send(const QString &server, const MailAccount &account, const QString &from,
+    const QString &to, int waitSeconds, const QString &homePageUrl,
+    std::function<void(const TestMailOutcome &)> done)
 {
     m_server = server.trimmed();
     m_waitSeconds = qMax(waitSeconds, smtp::minimumWaitSeconds);
@@ -47,7 +48,7 @@ void TestMail::send(const QString &server, const QString &from, const QString &t
         const QString missing = m_server.isEmpty() ? QStringLiteral("no mail server (SMTP) is set")
                                                    : QStringLiteral("no sender (Email) is set");
         QTimer::singleShot(0, this, [done, missing] {
-            done({false, QStringLiteral("settings: ") + missing});
+            done({false, QStringLiteral("settings: ") + missing, {}});
         });
         return;
     }
@@ -61,8 +62,9 @@ void TestMail::send(const QString &server, const QString &from, const QString &t
     m_mailer->setWaitSeconds(m_waitSeconds);
     m_mailer->setHomePageUrl(homePageUrl);
     m_mailer->setLocalHostName(host);
+    m_mailer->setAccount(account);
     connect(m_mailer.get(), &smtp::replyReceived, this, &TestMail::onReply);
-    qint16 port = 25;
+    qint16 port = 0; // the port of the account's security
     const QPointer<TestMail> self(this);
     m_mailer->sendEmail(m_server, to, from, subject, body, port, [self, done](bool result) {
         if (!self)
@@ -88,8 +90,13 @@ void TestMail::onReply(const QString &step, const QString &reply)
 
 TestMailOutcome TestMail::outcome(bool mailerResult) const
 {
+    if (m_mailer->refusedItself()) {
+        const QSslCertificate untrusted = m_mailer->untrustedCertificate();
+        return {false, m_mailer->failure(),
+            untrusted.isNull() ? QString() : certificateFingerprint(untrusted)};
+    }
     if (!m_failedStep.isEmpty())
-        return {false, m_failedStep + QStringLiteral(": ") + oneLine(m_failedReply)};
+        return {false, m_failedStep + QStringLiteral(": ") + oneLine(m_failedReply), {}};
     const QString step = m_mailer->currentStep();
     if (!mailerResult || m_finalReply.isEmpty()) {
         const QAbstractSocket &socket = m_mailer->Winsock1();
@@ -97,10 +104,10 @@ TestMailOutcome TestMail::outcome(bool mailerResult) const
             ? socket.errorString()
             : QStringLiteral("no reply within %1 seconds").arg(m_waitSeconds);
         if (!m_answered)
-            return {false, QStringLiteral("connect to %1: %2").arg(m_server, error)};
-        return {false, step + QStringLiteral(": ") + error};
+            return {false, QStringLiteral("connect to %1: %2").arg(m_server, error), {}};
+        return {false, step + QStringLiteral(": ") + error, {}};
     }
-    return {true, oneLine(m_finalReply)};
+    return {true, oneLine(m_finalReply), {}};
 }
 
 } // namespace sentrel

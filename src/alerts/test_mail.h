@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alerts/mail_security.h"
+
 #include <QObject>
 #include <QString>
 
@@ -17,6 +19,9 @@ struct TestMailOutcome
 {
     bool sent = false;
     QString text;
+    // The server's certificate that failed verification, for the user to
+    // trust by its fingerprint; empty when none did.
+    QString untrustedFingerprint;
 };
 
 // Sends one test mail through the mail server as the alerts use it, to try the
@@ -30,11 +35,13 @@ public:
     explicit TestMail(const Clock &clock, QObject *parent = nullptr);
     ~TestMail() override;
 
-    // server is "host", "host:port" or "[v6]:port"; each step waits up to
-    // waitSeconds (at least the mailer's minimum). done is called once, from
-    // the event loop, unless this object is destroyed first.
-    void send(const QString &server, const QString &from, const QString &to, int waitSeconds,
-        const QString &homePageUrl, std::function<void(const TestMailOutcome &)> done);
+    // server is "host", "host:port" or "[v6]:port", reached with the account's
+    // security and login; each step waits up to waitSeconds (at least the
+    // mailer's minimum). done is called once, from the event loop, unless this
+    // object is destroyed first.
+    void send(const QString &server, const MailAccount &account, const QString &from,
+        const QString &to, int waitSeconds, const QString &homePageUrl,
+        std::function<void(const TestMailOutcome &)> done);
 
 private:
     void onReply(const QString &step, const QString &reply);

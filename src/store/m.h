@@ -19,6 +19,9 @@
 namespace sentrel {
 
 class Clock;
+namespace settings {
+struct Key;
+}
 
 // The columns of a site array, in the order of its field list.
 namespace siteColumn {
@@ -111,7 +114,8 @@ public:
     void reIdpostVars();
     QString getPostVarsAsString(qint16 idSite);
 
-    // Settings, all ten at once; or one of the ten keys, in any letter case.
+    // Settings, all at once; or one key, in any letter case. A secret setting
+    // (smtpPassWord) is answered in the clear and stored protected.
     Settings settings();
     // From holdSettings() until releaseSettings() (a check pass), settings()
     // answers the values read at the hold, kept up to date by the store's own
@@ -167,6 +171,9 @@ private:
     QList<Site> readSites(SqliteStatement &statement) const;
     TextArray siteArray(SqliteStatement &statement) const;
     QString passwordToStore(qint16 idSite, const QString &sPassWord);
+    // A setting's column as it is stored, and the value to store for a new one.
+    std::optional<QVariant> storedSetting(const settings::Key &key);
+    QVariant settingToStore(const settings::Key &key, const QVariant &value);
     bool readBoolean(const QString &sql, qint16 idSite);
     // The clock's time in the stored form, read once for a whole statement.
     QString nowStored() const;

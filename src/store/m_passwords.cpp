@@ -13,8 +13,8 @@ QString m::passwordToStore(qint16 idSite, const QString &sPassWord)
         // a new one keeps it untouched, for the day its key comes back.
         SqliteStatement statement = m_conn.prepare(
             QStringLiteral("select sPassWord from sites where idSite = ?"), {idSite});
-        if (statement.next() && !m_protector.canOpen(statement.text(0)))
-            return statement.text(0);
+        if (statement.next())
+            return m_protector.protectReplacing(sPassWord, statement.text(0));
     }
     return m_protector.protect(sPassWord);
 }

@@ -1,6 +1,6 @@
 // Settings: the columns of the one control row, read and written as one typed
 // record, or one at a time by key. Only the known keys reach the statement
-// text, as column names.
+// text, as column names. A secret is protected at rest as site passwords are.
 #include "store/m.h"
 
 #include "store/settings_keys.h"
@@ -29,6 +29,23 @@ QVariant storedValue(const Settings &values, const settings::Key &key)
 }
 
 } // namespace
+
+std::optional<QVariant> m::storedSetting(const settings::Key &key)
+{
+    SqliteStatement statement = m_conn.prepare(QStringLiteral("select ") + QLatin1String(key.column)
+        + QStringLiteral(" from control where id = 1"));
+    if (!statement.next())
+        return std::nullopt;
+    return statement.value(0);
+}
+
+QVariant m::settingToStore(const settings::Key &key, const QVariant &value)
+{
+    if (!key.protectedAtRest)
+        return value;
+    return m_protector.protectReplacing(
+        value.toString(), storedSetting(key).value_or(QVariant()).toString());
+}
 
 Settings m::settings()
 {
@@ -59,7 +76,11 @@ Settings m::readSettings()
     int column = 0;
     for (const settings::Key &key : settings::keys()) {
         std::visit(
-            Overloaded{[&](QString Settings::*text) { values.*text = statement.text(column); },
+            Overloaded{[&](QString Settings::*text) {
+                           values.*text = key.protectedAtRest
+                               ? m_protector.unprotect(statement.text(column))
+                               : statement.text(column);
+                       },
                 [&](std::optional<int> Settings::*number) {
                     bool isNumber = false;
                     const int seconds = statement.value(column).toString().toInt(&isNumber);
@@ -79,7 +100,7 @@ void m::saveSettings(const Settings &values)
     for (const settings::Key &key : settings::keys())
         m_conn.run(QStringLiteral("update control set ") + QLatin1String(key.column)
                 + QStringLiteral(" = ? where id = 1"),
-            {storedValue(values, key)});
+            {settingToStore(key, storedValue(values, key))});
     transaction.commit();
     if (m_heldSettings)
         m_heldSettings = readSettings();
@@ -88,11 +109,12 @@ void m::saveSettings(const Settings &values)
 QVariant m::getControl(const QString &field)
 {
     const settings::Key &key = settings::lookup(field);
-    SqliteStatement statement = m_conn.prepare(QStringLiteral("select ") + QLatin1String(key.column)
-        + QStringLiteral(" from control where id = 1"));
-    if (!statement.next())
+    const std::optional<QVariant> stored = storedSetting(key);
+    if (!stored)
         return QString();
-    return statement.value(0);
+    if (key.protectedAtRest)
+        return m_protector.unprotect(stored->toString());
+    return *stored;
 }
 
 void m::setControl(const QString &field, const QVariant &value)
@@ -105,7 +127,7 @@ void m::setControl(const QString &field, const QVariant &value)
         stored = QVariant(value.toString());
     m_conn.run(QStringLiteral("update control set ") + QLatin1String(key.column)
             + QStringLiteral(" = ? where id = 1"),
-        {stored});
+        {settingToStore(key, stored)});
     if (m_heldSettings)
         m_heldSettings = readSettings();
 }

@@ -87,6 +87,13 @@ bool PasswordProtector::canOpen(const QString &stored) const
     return !isProtected(stored) || open(stored).has_value();
 }
 
+QString PasswordProtector::protectReplacing(const QString &plain, const QString &stored) const
+{
+    if (plain.isEmpty() && !canOpen(stored))
+        return stored;
+    return protect(plain);
+}
+
 std::optional<QString> PasswordProtector::open(const QString &stored) const
 {
     const auto decoded = QByteArray::fromBase64Encoding(

@@ -32,6 +32,9 @@ public:
     QString unprotect(const QString &stored) const;
     // False for a protected value this key cannot open.
     bool canOpen(const QString &stored) const;
+    // What to store for plain in place of stored: a value this key cannot open
+    // is shown as empty, so an empty plain keeps it for the day its key comes back.
+    QString protectReplacing(const QString &plain, const QString &stored) const;
 
 private:
     std::optional<QString> open(const QString &stored) const;

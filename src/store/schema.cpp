@@ -98,6 +98,11 @@ const std::vector<Step> upgradeSteps{
         {"sites", "failingSince", "DATETIME"}, {"sites", "lastAlert", "DATETIME"},
         {"control", "closeToTray", "BOOLEAN NOT NULL DEFAULT 0"},
         {"control", "desktopNotify", "BOOLEAN NOT NULL DEFAULT 0"}},
+    // 3: alert mail over TLS with authentication; the plain conversation by default.
+    {{"control", "smtpSecurity", "TEXT DEFAULT 'none'"},
+        {"control", "smtpUserName", "TEXT DEFAULT ''"},
+        {"control", "smtpPassWord", "TEXT DEFAULT ''"},
+        {"control", "smtpTrustedCert", "TEXT DEFAULT ''"}},
 };
 
 void createTables(SqliteConnection &connection)

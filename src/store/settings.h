@@ -29,6 +29,11 @@ struct Settings
     bool programAlerts = false; // cprogram
     bool closeToTray = false; // closeToTray: closing the window leaves Sentrel in the tray
     bool desktopNotify = false; // desktopNotify: a desktop notification when a site goes down
+    // How alert mail reaches its server (empty text, as the rest, without a settings row).
+    QString smtpSecurity; // smtpSecurity: "none" (or empty), "starttls" or "tls"
+    QString smtpUserName; // smtpUserName: empty for no authentication
+    QString smtpPassWord; // smtpPassWord: in the clear here, protected at rest
+    QString smtpTrustedCert; // smtpTrustedCert: SHA-256 fingerprint of a trusted server certificate
 
     // The time-out every request and mail conversation waits, in whole seconds:
     // a missing, zero or negative time-out means defaultTimeoutSeconds.

@@ -10,7 +10,7 @@ namespace {
 
 // The only place the settings' column names are written: a new setting is a
 // field of Settings, a row here and a schema step that adds its column.
-const std::array<Key, 12> allKeys{{
+const std::array<Key, 16> allKeys{{
     {"email", &Settings::senderEmail},
     {"smtp", &Settings::smtpServer},
     {"audio", &Settings::soundFile},
@@ -23,6 +23,10 @@ const std::array<Key, 12> allKeys{{
     {"cprogram", &Settings::programAlerts},
     {"closeToTray", &Settings::closeToTray},
     {"desktopNotify", &Settings::desktopNotify},
+    {"smtpSecurity", &Settings::smtpSecurity},
+    {"smtpUserName", &Settings::smtpUserName},
+    {"smtpPassWord", &Settings::smtpPassWord, true},
+    {"smtpTrustedCert", &Settings::smtpTrustedCert},
 }};
 
 } // namespace

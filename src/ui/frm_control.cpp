@@ -13,6 +13,7 @@
 #include "ui/dialog_keys.h"
 #include "ui/file_dialog.h"
 #include "ui/mail_failure_list.h"
+#include "ui/mail_security_frame.h"
 #include "ui/message_box.h"
 
 #include <QCheckBox>
@@ -116,6 +117,8 @@ QWidget *frmControl::buildConfigurationFrame()
     addRow(QStringLiteral("Email"), m_tEmail);
     const int smtpRow = addRow(QStringLiteral("SMTP"), m_tSmtp);
     grid->addWidget(m_btnSendTestMail, smtpRow, 2, 1, 2);
+    m_mailSecurity = new MailSecurityFrame;
+    grid->addWidget(m_mailSecurity, grid->rowCount(), 1, 1, 3);
     const int audioRow = addRow(QStringLiteral("Audio"), m_tAudio);
     grid->addWidget(m_btnBrowseAudio, audioRow, 2);
     grid->addWidget(m_btnTestAudio, audioRow, 3);
@@ -188,6 +191,7 @@ void frmControl::populateMe()
         m_cAudio->setChecked(settings.soundAlerts);
         m_cProgram->setChecked(settings.programAlerts);
         m_desktop->load(settings);
+        m_mailSecurity->load(settings);
     });
 }
 
@@ -218,6 +222,7 @@ void frmControl::saveSettings()
         settings.soundAlerts = m_cAudio->isChecked();
         settings.programAlerts = m_cProgram->isChecked();
         m_desktop->store(settings);
+        m_mailSecurity->save(settings);
         m_store.saveSettings(settings);
         saved = true;
     });
@@ -266,10 +271,13 @@ void frmControl::sendTestMail()
         guardAction(this, [&] { waitSeconds = m_store.settings().timeoutSeconds(); });
     m_btnSendTestMail->setEnabled(false);
     m_testMail = new TestMail(m_clock, this);
-    m_testMail->send(m_tSmtp->text(), m_tEmail->text(), m_tEmail->text(), waitSeconds,
-        homePageUrl(m_store.programDirectory()), [this](const TestMailOutcome &outcome) {
+    m_testMail->send(m_tSmtp->text(), m_mailSecurity->account(), m_tEmail->text(), m_tEmail->text(),
+        waitSeconds, homePageUrl(m_store.programDirectory()),
+        [this](const TestMailOutcome &outcome) {
             std::exchange(m_testMail, nullptr)->deleteLater();
             m_btnSendTestMail->setEnabled(true);
+            if (!outcome.untrustedFingerprint.isEmpty())
+                return m_mailSecurity->offerToTrust(outcome.text, outcome.untrustedFingerprint);
             MessageBox::information(this,
                 outcome.sent
                     ? QStringLiteral("The test e-mail was sent. The server answered:\n")

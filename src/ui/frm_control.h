@@ -17,6 +17,7 @@ namespace sentrel {
 class AlertDispatch;
 class Clock;
 class DesktopFrame;
+class MailSecurityFrame;
 class TestMail;
 class m;
 
@@ -32,7 +33,7 @@ public:
     frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWidget &owner);
 
     void populateMe();
-    // OK: writes all ten settings and hides the dialog.
+    // OK: writes all the settings and hides the dialog.
     void saveSettings();
 
 private:
@@ -75,6 +76,7 @@ private:
     QPushButton *m_btnBrowseProgram = nullptr;
     QPushButton *m_btnTestProgram = nullptr;
     QPushButton *m_btnSendTestMail = nullptr;
+    MailSecurityFrame *m_mailSecurity = nullptr;
     QPointer<TestMail> m_testMail;
     QLabel *m_lblLogs = nullptr;
     QLabel *m_lblCompact = nullptr;

@@ -5,6 +5,7 @@
 #include "base/timestamp.h"
 #include "support/recording_system.h"
 #include "support/smtp_server.h"
+#include "support/test_certificate.h"
 
 #include <QDir>
 #include <QUrl>
@@ -101,6 +102,38 @@ TEST_F(AlertTest, MailCarriesTheFilledTemplateToTheSite)
     EXPECT_EQ(mail.body(), (expectedBody + u"\r\n\r\n"_s).toUtf8());
     EXPECT_EQ(server.connections().first().commands.first(), "HELO " + localHostName().toUtf8());
     EXPECT_EQ(doneCalls, 1);
+}
+
+// With the mail security settings the alert goes over STARTTLS with a login,
+// as a MIME mail; a refused login is announced without the password.
+TEST_F(AlertTest, MailGoesOverStartTlsWithTheLoginOfTheSettings)
+{
+    server.setTls(SmtpServer::Tls::StartTls);
+    server.setAuth("alerts", "app-pass");
+    store->setControl(u"smtpSecurity"_s, u"starttls"_s);
+    store->setControl(u"smtpUserName"_s, u"alerts"_s);
+    store->setControl(u"smtpPassWord"_s, u"app-pass"_s);
+    store->setControl(u"smtpTrustedCert"_s, QString::fromLatin1(testCertificate().sha256Hex()));
+    const qint16 id = addSite(u"http://shop.example/"_s, true);
+    writeTemplate(u"~url~ is down"_s);
+    switchOn(true, false, false);
+    QStringList announced;
+    QObject::connect(&dispatch, &AlertDispatch::mailFailed, &dispatch,
+        [&announced](const QString &text) { announced << text; });
+
+    alert(id);
+    EXPECT_EQ(announced, QStringList());
+    ASSERT_EQ(server.mails().size(), 1);
+    EXPECT_EQ(server.connections().first().authenticatedAs, "alerts");
+    EXPECT_EQ(server.lastMail().header("Subject"), AlertDispatch::mailSubject.toUtf8());
+    EXPECT_EQ(server.lastMail().header("MIME-Version"), "1.0");
+    EXPECT_EQ(server.lastMail().body(), "http://shop.example/ is down\r\n");
+
+    store->setControl(u"smtpPassWord"_s, u"old-pass"_s);
+    alert(id);
+    EXPECT_EQ(announced,
+        QStringList{u"Alert e-mail failed: AUTH: 535 5.7.8 Authentication credentials invalid"_s});
+    EXPECT_EQ(server.mails().size(), 1);
 }
 
 // A recovery goes out on the same channels; its mail says "recovered" and for

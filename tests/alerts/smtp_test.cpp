@@ -85,14 +85,15 @@ protected:
             + wireBody + "\r\n\r\n.\r\n";
     }
 
-    // Everything the client sends in a whole conversation.
-    QByteArray conversation(const QByteArray &wireBody) const
+    // Everything the client sends in a whole conversation; without the message
+    // when the server refused DATA.
+    QByteArray conversation(const QByteArray &wireBody, bool messageSent = true) const
     {
         return "HELO tester.example\r\n"
                "MAIL FROM:<alerts@example.com>\r\n"
                "RCPT TO:<ops@example.org>\r\n"
                "DATA\r\n"
-            + message(wireBody) + "QUIT\r\n";
+            + (messageSent ? message(wireBody) : QByteArray()) + "QUIT\r\n";
     }
 
     ManualClock clock{QDateTime(QDate(2026, 6, 10), QTime(9, 30, 15), QTimeZone::utc())};
@@ -137,12 +138,15 @@ TEST_F(SmtpTest, LineBreaksInAddressesAndSubjectNeverStartANewLine)
 }
 
 // What the server says, and the result the mail gets: any reply but the step's
-// success code fails it. The client always sends the whole conversation.
+// success code fails it. The client goes on through to QUIT, but sends the
+// message only after a 354 to DATA: a server that refused DATA would read the
+// message as commands.
 struct ScriptCase
 {
     const char *name;
     std::function<void(SmtpServer &)> script;
     bool result;
+    bool messageSent = true;
 };
 
 void PrintTo(const ScriptCase &c, std::ostream *os)
@@ -154,7 +158,7 @@ class SmtpScriptTest : public SmtpTest, public ::testing::WithParamInterface<Scr
 {
 };
 
-TEST_P(SmtpScriptTest, ResultFollowsTheRepliesAndEveryCommandIsStillSent)
+TEST_P(SmtpScriptTest, ResultFollowsTheRepliesAndTheConversationGoesOnToQuit)
 {
     GetParam().script(server);
 
@@ -163,8 +167,9 @@ TEST_P(SmtpScriptTest, ResultFollowsTheRepliesAndEveryCommandIsStillSent)
 
     EXPECT_EQ(doneCalls, 1);
     ASSERT_EQ(server.connectionCount(), 1);
-    EXPECT_EQ(
-        server.received(), conversation("http://shop.example/ is down.\r\nChecked from tester."));
+    EXPECT_EQ(server.received(),
+        conversation(
+            "http://shop.example/ is down.\r\nChecked from tester.", GetParam().messageSent));
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, SmtpScriptTest,
@@ -184,7 +189,12 @@ INSTANTIATE_TEST_SUITE_P(Replies, SmtpScriptTest,
         ScriptCase{"ReplyWithoutANumberFails",
             [](SmtpServer &s) { s.setReply("MAIL", "sure, go ahead\r\n"); }, false},
         ScriptCase{"SuccessOfAnotherStepFails",
-            [](SmtpServer &s) { s.setReply("DATA", "250 OK\r\n"); }, false},
+            [](SmtpServer &s) { s.setReply("DATA", "250 OK\r\n"); }, false, false},
+        ScriptCase{"Data554SendsNoMessage",
+            [](SmtpServer &s) { s.setReply("DATA", "554 5.5.1 no valid recipients\r\n"); }, false,
+            false},
+        ScriptCase{"Data451SendsNoMessage",
+            [](SmtpServer &s) { s.setReply("DATA", "451 4.3.0 try later\r\n"); }, false, false},
         ScriptCase{"Greeting421Fails",
             [](SmtpServer &s) { s.setGreeting("421 too busy, try later\r\n"); }, false},
         ScriptCase{"RcptTo550",

@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/timestamp.h"
 #include "support/smtp_server.h"
+#include "support/test_certificate.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,16 @@ protected:
     TestMailOutcome send(const QString &mailServer, const QString &from = u"me@example.com"_s)
     {
         std::optional<TestMailOutcome> outcome;
-        mail.send(mailServer, from, u"ops@example.org"_s, 10, u"http://home.example/coding"_s,
-            [&](const TestMailOutcome &o) { outcome = o; });
+        mail.send(mailServer, account, from, u"ops@example.org"_s, 10,
+            u"http://home.example/coding"_s, [&](const TestMailOutcome &o) { outcome = o; });
         EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); })) << "no outcome came";
-        return outcome.value_or(TestMailOutcome{false, u"<none>"_s});
+        return outcome.value_or(TestMailOutcome{false, u"<none>"_s, {}});
     }
 
     SmtpServer server;
     ManualClock clock{utcAt(u"2026-03-10 10:00:30"_s)};
     TestMail mail{clock};
+    MailAccount account; // the plain conversation
 };
 
 TEST_F(TestMailTest, SentMailNamesTheProgramTheMachineAndTheTime)
@@ -117,6 +119,34 @@ TEST_F(TestMailTest, MissingSettingsAreToldWithoutAConnection)
     EXPECT_EQ(send(QString()).text, u"settings: no mail server (SMTP) is set"_s);
     EXPECT_EQ(send(fixtureServer(), QString()).text, u"settings: no sender (Email) is set"_s);
     EXPECT_EQ(server.connectionCount(), 0);
+}
+
+// Over TLS with a login the test mail goes as the alerts go; a certificate
+// that fails verification comes back with its fingerprint, to be trusted.
+TEST_F(TestMailTest, GoesOverTlsAndOffersAnUntrustedCertificatesFingerprint)
+{
+    server.setTls(SmtpServer::Tls::StartTls);
+    server.setAuth("me", "app-pass");
+    account = {MailSecurity::StartTls, u"me"_s, u"app-pass"_s, {}};
+
+    const TestMailOutcome refused = send(fixtureServer());
+    EXPECT_FALSE(refused.sent);
+    const QString fingerprint = refused.untrustedFingerprint;
+    EXPECT_EQ(fingerprint.toLatin1().replace(':', "").toLower(), testCertificate().sha256Hex());
+    EXPECT_TRUE(refused.text.contains(fingerprint)) << refused.text.toStdString();
+    EXPECT_FALSE(refused.text.contains(u"app-pass"_s));
+
+    account.trustedCertificate = fingerprint;
+    const TestMailOutcome sent = send(fixtureServer());
+    EXPECT_TRUE(sent.sent) << sent.text.toStdString();
+    EXPECT_EQ(sent.untrustedFingerprint, QString());
+    EXPECT_EQ(server.connections().value(1).authenticatedAs, "me");
+
+    server.setTls(SmtpServer::Tls::None);
+    const TestMailOutcome plain = send(fixtureServer());
+    EXPECT_FALSE(plain.sent);
+    EXPECT_TRUE(plain.text.startsWith(u"STARTTLS: the server does not offer STARTTLS"_s))
+        << plain.text.toStdString();
 }
 
 } // namespace

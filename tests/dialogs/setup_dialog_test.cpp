@@ -5,12 +5,15 @@
 #include "alerts/alert_dispatch.h"
 #include "base/product_site.h"
 #include "base/timestamp.h"
+#include "support/named_widget.h"
 #include "support/smtp_server.h"
 #include "support/sqlite_probe.h"
+#include "support/test_certificate.h"
 #include "ui/frm_control.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -387,6 +390,102 @@ TEST_F(SetupTest, SendTestEmailTriesTheTypedSettingsWithoutFreezingTheWindow)
     ASSERT_TRUE(waitUntil([] { return !messages().isEmpty(); }));
     EXPECT_TRUE(messages()[0].contains(u"RCPT TO: 550 5.1.1 no such mailbox"_s))
         << messages()[0].toStdString();
+}
+
+// The mail security controls, found by their names.
+struct MailSecurityControls
+{
+    explicit MailSecurityControls(const QWidget *dialog)
+        : security(control<QComboBox>(dialog, "cmbSmtpSecurity")),
+          userName(control<QLineEdit>(dialog, "tSmtpUserName")),
+          password(control<QLineEdit>(dialog, "tSmtpPassWord")),
+          trustedCert(control<QLineEdit>(dialog, "tSmtpTrustedCert"))
+    {
+    }
+    void choose(const QString &caption) const { security->setCurrentText(caption); }
+
+    QComboBox *security;
+    QLineEdit *userName;
+    QLineEdit *password;
+    QLineEdit *trustedCert;
+};
+
+TEST_F(SetupTest, MailSecurityShowsAndWritesTheMailSettings)
+{
+    store().setControl(u"smtpSecurity"_s, u"starttls"_s);
+    store().setControl(u"smtpUserName"_s, u"me@example.com"_s);
+    store().setControl(u"smtpPassWord"_s, u"app-pass"_s);
+    store().setControl(u"smtpTrustedCert"_s, u"AB:CD"_s);
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    const MailSecurityControls controls(dialog);
+    EXPECT_EQ(controls.security->currentText(), u"STARTTLS"_s);
+    EXPECT_EQ(controls.userName->text(), u"me@example.com"_s);
+    EXPECT_EQ(controls.password->text(), u"app-pass"_s);
+    EXPECT_EQ(controls.password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(controls.trustedCert->text(), u"AB:CD"_s);
+
+    controls.choose(u"TLS"_s);
+    controls.userName->setText(u"alerts"_s);
+    controls.password->setText(u"second pass"_s);
+    controls.trustedCert->clear();
+    click(dialog, u"OK"_s);
+
+    const Settings saved = store().settings();
+    EXPECT_EQ(saved.smtpSecurity, u"tls"_s);
+    EXPECT_EQ(saved.smtpUserName, u"alerts"_s);
+    EXPECT_EQ(saved.smtpPassWord, u"second pass"_s);
+    EXPECT_EQ(saved.smtpTrustedCert, QString());
+    SqliteStatement raw = store().connection().prepare(u"select smtpPassWord from control"_s);
+    ASSERT_TRUE(raw.next());
+    EXPECT_TRUE(raw.text(0).startsWith(u"sb1:"_s));
+
+    // A database without the settings shows the plain conversation.
+    openSetup(*window);
+    controls.choose(u"None"_s);
+    click(dialog, u"OK"_s);
+    EXPECT_EQ(store().settings().smtpSecurity, u"none"_s);
+}
+
+// The test mail over STARTTLS meets a certificate no authority vouches for:
+// the user is shown its fingerprint and, answering Yes, trusts it.
+TEST_F(SetupTest, SendTestEmailOffersToTrustAnUntrustedCertificate)
+{
+    SmtpServer mail;
+    mail.setTls(SmtpServer::Tls::StartTls);
+    mail.setAuth("me", "app-pass");
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    const MailSecurityControls controls(dialog);
+    control<QLineEdit>(dialog, "tSmtp")->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
+    control<QLineEdit>(dialog, "tEmail")->setText(u"me@example.com"_s);
+    QPushButton *send = findButton(dialog, u"Send Test E-mail"_s);
+    ASSERT_NE(send, nullptr);
+    controls.choose(u"STARTTLS"_s);
+    controls.userName->setText(u"me"_s);
+    controls.password->setText(u"app-pass"_s);
+    const QString fingerprint = QString::fromLatin1(
+        QByteArray::fromHex(testCertificate().sha256Hex()).toHex(':').toUpper());
+
+    for (const bool yes : {false, true}) {
+        MessageBox::clearShownTexts();
+        MessageBox::setNextAnswers({yes});
+        send->click();
+        ASSERT_TRUE(waitUntil([] { return !messages().isEmpty(); }));
+        EXPECT_TRUE(messages()[0].contains(u"Trust this certificate"_s))
+            << messages()[0].toStdString();
+        EXPECT_TRUE(messages()[0].contains(fingerprint)) << messages()[0].toStdString();
+        EXPECT_FALSE(messages()[0].contains(u"app-pass"_s));
+        EXPECT_EQ(controls.trustedCert->text(), yes ? fingerprint : QString());
+    }
+    EXPECT_EQ(store().settings().smtpTrustedCert, QString()) << "saved only with OK";
+
+    MessageBox::clearShownTexts();
+    send->click();
+    ASSERT_TRUE(waitUntil([] { return !messages().isEmpty(); }));
+    EXPECT_TRUE(messages()[0].contains(u"The test e-mail was sent"_s))
+        << messages()[0].toStdString();
+    EXPECT_EQ(mail.lastMail().rcptTo, QList<QByteArray>{"me@example.com"});
 }
 
 struct AdministrationCase

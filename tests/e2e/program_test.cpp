@@ -7,6 +7,7 @@
 #include "support/smtp_server.h"
 #include "support/store_fixture.h"
 #include "support/temp_program_dir.h"
+#include "support/test_certificate.h"
 
 #include <QDir>
 #include <QFile>
@@ -353,6 +354,40 @@ TEST_F(ProgramTest, SendTestMailGoesThroughTheConfiguredServer)
     const ProgramRun held = runHeadless({u"--send-test-mail"_s, u"ops@example.org"_s});
     EXPECT_EQ(held.exitCode, 2) << held.text();
     EXPECT_EQ(mail.mails().size(), 2) << "no mail went out beside the running copy";
+}
+
+// --send-test-mail with each security of Setup, logging in over TLS.
+TEST_F(ProgramTest, SendTestMailWorksWithEverySecurity)
+{
+    for (const auto &[security, serverTls] : {std::pair{"starttls", SmtpServer::Tls::StartTls},
+             std::pair{"tls", SmtpServer::Tls::Implicit},
+             std::pair{"none", SmtpServer::Tls::None}}) {
+        SmtpServer mail;
+        mail.setTls(serverTls);
+        const bool login = serverTls != SmtpServer::Tls::None;
+        if (login)
+            mail.setAuth("sentrel", "app-pass");
+        {
+            const auto store = openData();
+            store->setControl(u"smtp"_s, u"127.0.0.1:%1"_s.arg(mail.port()));
+            store->setControl(u"email"_s, u"sentrel@example.com"_s);
+            store->setControl(u"smtpSecurity"_s, QString::fromLatin1(security));
+            store->setControl(u"smtpUserName"_s, login ? u"sentrel"_s : QString());
+            store->setControl(
+                u"smtpTrustedCert"_s, QString::fromLatin1(testCertificate().sha256Hex()));
+            // In the clear: the program's key is not this store's (a value not
+            // in the protected form reads as it is).
+            store->connection().run(
+                u"update control set smtpPassWord = ?"_s, {login ? u"app-pass"_s : QString()});
+        }
+
+        const ProgramRun sent = runHeadless({u"--send-test-mail"_s, u"ops@example.org"_s});
+
+        EXPECT_EQ(sent.exitCode, 0) << security << ": " << sent.text();
+        EXPECT_EQ(mail.mails().size(), 1) << security;
+        EXPECT_EQ(mail.connections().value(0).encrypted, login) << security;
+        EXPECT_EQ(mail.connections().value(0).authenticatedAs, login ? "sentrel" : "") << security;
+    }
 }
 
 TEST_F(ProgramTest, DataDirIsMadeAndSeededWhenMissing)

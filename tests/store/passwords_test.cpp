@@ -164,6 +164,45 @@ TEST_F(StorePasswordTest, AfterTheKeyIsLostPasswordsReadEmptyAndKeepTheirCiphert
     EXPECT_EQ(store->unreadablePasswordsNotice(), QString());
 }
 
+// The mail server's password is kept as site passwords are, through the typed
+// settings and through its key alike.
+TEST_F(StorePasswordTest, MailPasswordIsStoredProtectedAndKeptWhenItsKeyIsLost)
+{
+    const auto rawMailPassword
+        = [this] { return scalar(u"select smtpPassWord from control"_s).toString(); };
+    Settings settings = store->settings();
+    settings.smtpPassWord = u"app-pass"_s;
+    store->saveSettings(settings);
+    const QString raw = rawMailPassword();
+    EXPECT_TRUE(raw.startsWith(u"sb1:"_s)) << raw.toStdString();
+    EXPECT_FALSE(raw.contains(u"app-pass"_s));
+    reopen();
+    EXPECT_EQ(store->settings().smtpPassWord, u"app-pass"_s);
+    EXPECT_EQ(store->getControl(u"SMTPPASSWORD"_s), u"app-pass"_s);
+
+    store->setControl(u"smtpPassWord"_s, u"second"_s);
+    EXPECT_TRUE(rawMailPassword().startsWith(u"sb1:"_s));
+    EXPECT_EQ(store->settings().smtpPassWord, u"second"_s);
+
+    // A value not in the protected form reads unchanged.
+    store->connection().run(u"update control set smtpPassWord = 'typed in'"_s);
+    EXPECT_EQ(store->settings().smtpPassWord, u"typed in"_s);
+
+    // Under a lost key it reads empty, and saving the settings as shown keeps it.
+    store->setControl(u"smtpPassWord"_s, u"third"_s);
+    const QString underOldKey = rawMailPassword();
+    key = PasswordProtector::generateKey();
+    reopen();
+    settings = store->settings();
+    EXPECT_EQ(settings.smtpPassWord, QString());
+    settings.smtpUserName = u"someone"_s;
+    store->saveSettings(settings);
+    EXPECT_EQ(rawMailPassword(), underOldKey);
+    settings.smtpPassWord = u"fresh"_s;
+    store->saveSettings(settings);
+    EXPECT_EQ(store->settings().smtpPassWord, u"fresh"_s);
+}
+
 TEST_F(StorePasswordTest, PlainValueInTheColumnReadsUnchanged)
 {
     store->addSite();

@@ -85,5 +85,25 @@ TEST_F(SchemaTest, ADatabaseWithoutTheAlertPolicyOpensWithTheDefaults)
     EXPECT_FALSE(store->settings().desktopNotify);
 }
 
+// A database made before the mail security settings gains them with the
+// values that keep the plain conversation, its other settings untouched.
+TEST_F(SchemaTest, AnOlderDatabaseGainsTheMailSettingsWithThePlainConversation)
+{
+    store->setControl(u"smtp"_s, u"mail.example.com"_s);
+    for (const char *column : {"smtpSecurity", "smtpUserName", "smtpPassWord", "smtpTrustedCert"})
+        connection().execute(u"ALTER TABLE control DROP COLUMN "_s + QLatin1String(column));
+    connection().execute(u"PRAGMA user_version = 0"_s);
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    const Settings settings = store->settings();
+    EXPECT_EQ(settings.smtpServer, u"mail.example.com"_s);
+    EXPECT_EQ(settings.smtpSecurity, u"none"_s);
+    EXPECT_EQ(settings.smtpUserName, QString());
+    EXPECT_EQ(settings.smtpPassWord, QString());
+    EXPECT_EQ(settings.smtpTrustedCert, QString());
+}
+
 } // namespace
 } // namespace sentrel::test

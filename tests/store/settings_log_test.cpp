@@ -10,8 +10,10 @@ namespace sentrel::test {
 namespace {
 
 const QStringList allKeys{u"email"_s, u"smtp"_s, u"audio"_s, u"timeout"_s, u"program"_s, u"clogs"_s,
-    u"creports"_s, u"cemail"_s, u"caudio"_s, u"cprogram"_s};
-const QStringList textKeys{u"email"_s, u"smtp"_s, u"audio"_s, u"program"_s};
+    u"creports"_s, u"cemail"_s, u"caudio"_s, u"cprogram"_s, u"smtpsecurity"_s, u"smtpusername"_s,
+    u"smtppassword"_s, u"smtptrustedcert"_s};
+const QStringList textKeys{u"email"_s, u"smtp"_s, u"audio"_s, u"program"_s, u"smtpUserName"_s,
+    u"smtpPassWord"_s, u"smtpTrustedCert"_s};
 
 void expectSetting(const QVariant &got, const QVariant &want, const QString &key)
 {
@@ -49,6 +51,7 @@ TEST_F(SettingsTest, NewDatabaseHasTheDefaultSettings)
     expectSetting(store->getControl(u"creports"_s), true, u"creports"_s);
     for (const QString &key : {u"cemail"_s, u"caudio"_s, u"cprogram"_s})
         expectSetting(store->getControl(key), false, key);
+    expectSetting(store->getControl(u"smtpSecurity"_s), u"none"_s, u"smtpSecurity"_s);
 }
 
 struct SettingCase
@@ -97,7 +100,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, SettingTest,
         SettingCase{u"timeout"_s, u"45"_s, qlonglong(45)},
         SettingCase{u"TimeOut"_s, u"180"_s, qlonglong(180)}, SettingCase{u"cLogs"_s, false, false},
         SettingCase{u"cReports"_s, false, false}, SettingCase{u"cEmail"_s, true, true},
-        SettingCase{u"CAUDIO"_s, true, true}, SettingCase{u"cprogram"_s, true, true}));
+        SettingCase{u"CAUDIO"_s, true, true}, SettingCase{u"cprogram"_s, true, true},
+        SettingCase{u"smtpSecurity"_s, u"starttls"_s, u"starttls"_s},
+        SettingCase{u"smtpUserName"_s, u"alerts@example.com"_s, u"alerts@example.com"_s},
+        SettingCase{u"smtpPassWord"_s, u"app pass'word"_s, u"app pass'word"_s},
+        SettingCase{u"smtpTrustedCert"_s, u"AB:CD:01"_s, u"AB:CD:01"_s}));
 
 TEST_F(SettingsTest, FlagsSwitchBothWays)
 {

@@ -2,8 +2,9 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <utility>
@@ -17,6 +18,34 @@ const QByteArray MultiLineReply = QByteArrayLiteral("250-fixture\r\n250-SIZE 100
 const QByteArray DataReply = QByteArrayLiteral("354 End data with <CR><LF>.<CR><LF>\r\n");
 const QByteArray QuitReply = QByteArrayLiteral("221 fixture closing connection\r\n");
 const QByteArray UnknownReply = QByteArrayLiteral("500 5.5.2 Command not recognized\r\n");
+const QByteArray StartTlsReply = QByteArrayLiteral("220 2.0.0 Ready to start TLS\r\n");
+const QByteArray AuthOkReply = QByteArrayLiteral("235 2.7.0 Authentication successful\r\n");
+const QByteArray AuthFailedReply
+    = QByteArrayLiteral("535 5.7.8 Authentication credentials invalid\r\n");
+const QByteArray AuthUnknownReply
+    = QByteArrayLiteral("504 5.5.4 Unrecognized authentication type\r\n");
+const QByteArray AuthCancelledReply = QByteArrayLiteral("501 5.7.0 Authentication cancelled\r\n");
+const QByteArray AskForResponse = QByteArrayLiteral("334 \r\n");
+const QByteArray AskForUserName = QByteArrayLiteral("334 VXNlcm5hbWU6\r\n"); // "Username:"
+const QByteArray AskForPassword = QByteArrayLiteral("334 UGFzc3dvcmQ6\r\n"); // "Password:"
+
+// Hands every accepted connection over as a QSslSocket, still unencrypted, so that a
+// connection can start TLS at its first byte or after STARTTLS.
+class TlsCapableListener : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (socket->setSocketDescriptor(descriptor))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+};
 
 // A line without its line end (LF, or CR LF).
 QByteArray withoutLineEnd(QByteArray line)
@@ -96,14 +125,15 @@ QByteArray SmtpMail::header(const QByteArray &wanted) const
 class SmtpServer::Connection : public QObject
 {
 public:
-    Connection(SmtpServer *server, QTcpSocket *socket, int index);
+    Connection(SmtpServer *server, QSslSocket *socket, int index);
     ~Connection() override;
 
     // Greets; the connection may end within.
     void start();
 
 private:
-    enum class State { Commands, Data, Quit, Closing };
+    // AuthPlain, AuthLoginUser and AuthLoginPassword await the client's answer to a 334.
+    enum class State { Commands, AuthPlain, AuthLoginUser, AuthLoginPassword, Data, Quit, Closing };
     struct Piece
     {
         QByteArray bytes;
@@ -114,6 +144,11 @@ private:
     void readIncoming();
     bool takeLine(const QByteArray &line);
     void answerCommand(const QByteArray &line);
+    QByteArray ehloReply(bool multi) const;
+    QByteArray startAuth(const QByteArray &line);
+    QByteArray takeAuthLine(const QByteArray &line);
+    QByteArray checkCredentials(const QByteArray &userName, const QByteArray &password);
+    void startTls();
     void takeDataLine(const QByteArray &line);
     void reply(const QByteArray &text);
     void sendPending();
@@ -121,7 +156,7 @@ private:
     void lost();
 
     SmtpServer *m_server;
-    QTcpSocket *m_socket;
+    QSslSocket *m_socket;
     QTimer *m_gapTimer;
     QTimer *m_quitTimer;
     int m_index;
@@ -130,13 +165,19 @@ private:
     QList<Piece> m_pending; // written in order; a piece with a gap waits for m_gapTimer
     bool m_gapWaited = false;
     bool m_hangUpWhenSent = false;
+    bool m_startTlsWhenSent = false;
     bool m_gone = false;
     SmtpMail m_mail;
+    QByteArray m_authUserName; // of AUTH LOGIN, while its password is awaited
 };
 
-SmtpServer::Connection::Connection(SmtpServer *server, QTcpSocket *socket, int index)
-    : QObject(server), m_server(server), m_socket(socket), m_gapTimer(new QTimer(this)),
-      m_quitTimer(new QTimer(this)), m_index(index)
+SmtpServer::Connection::Connection(SmtpServer *server, QSslSocket *socket, int index)
+    : QObject(server),
+      m_server(server),
+      m_socket(socket),
+      m_gapTimer(new QTimer(this)),
+      m_quitTimer(new QTimer(this)),
+      m_index(index)
 {
     m_socket->setParent(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -148,21 +189,30 @@ SmtpServer::Connection::Connection(SmtpServer *server, QTcpSocket *socket, int i
         sendPending();
     });
     connect(m_quitTimer, &QTimer::timeout, this, &Connection::hangUp);
-    connect(m_socket, &QTcpSocket::readyRead, this, &Connection::readIncoming);
-    connect(m_socket, &QTcpSocket::disconnected, this, &Connection::lost);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
+    connect(m_socket, &QSslSocket::readyRead, this, &Connection::readIncoming);
+    connect(m_socket, &QSslSocket::disconnected, this, &Connection::lost);
+    connect(m_socket, &QSslSocket::errorOccurred, this, [this] {
         if (m_socket->state() == QAbstractSocket::UnconnectedState)
             lost();
     });
+    connect(m_socket, &QSslSocket::encrypted, this, [this] { record().encrypted = true; });
 }
 
 void SmtpServer::Connection::start()
 {
-    reply(m_server->m_greeting);
-    if (m_server->m_closeAfterGreeting)
-        hangUp();
-    if (m_socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, [this] { readIncoming(); }, Qt::QueuedConnection);
+    const auto greet = [this] {
+        reply(m_server->m_greeting);
+        if (m_server->m_closeAfterGreeting)
+            hangUp();
+        if (m_socket->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(
+                this, [this] { readIncoming(); }, Qt::QueuedConnection);
+    };
+    if (m_server->m_tls != Tls::Implicit)
+        return greet();
+    // The greeting is the first thing said over TLS.
+    connect(m_socket, &QSslSocket::encrypted, this, greet, Qt::SingleShotConnection);
+    startTls();
 }
 
 SmtpServer::Connection::~Connection()
@@ -179,9 +229,11 @@ void SmtpServer::Connection::readIncoming()
         return;
     const QByteArray data = m_socket->readAll();
     record().received += data;
+    if (m_socket->mode() == QSslSocket::UnencryptedMode)
+        record().receivedInClear += data;
     if (m_state == State::Quit && !m_server->m_closeAfterQuit)
         m_quitTimer->start(m_server->m_quitGraceMs);
-    if (m_state != State::Commands && m_state != State::Data)
+    if (m_state == State::Quit || m_state == State::Closing || m_startTlsWhenSent)
         return;
     m_buffer += data;
     const QPointer<Connection> self(this);
@@ -211,13 +263,16 @@ bool SmtpServer::Connection::takeLine(const QByteArray &line)
     } else {
         const QByteArray text = withoutLineEnd(line);
         record().commands.append(text);
-        answerCommand(text);
+        if (m_state == State::Commands)
+            answerCommand(text);
+        else
+            reply(takeAuthLine(text));
         const QPointer<Connection> self(this);
         Q_EMIT m_server->commandReceived(text);
         if (!self)
             return false;
     }
-    return !m_gone && (m_state == State::Commands || m_state == State::Data);
+    return !m_gone && !m_startTlsWhenSent && m_state != State::Quit && m_state != State::Closing;
 }
 
 void SmtpServer::Connection::answerCommand(const QByteArray &line)
@@ -229,8 +284,17 @@ void SmtpServer::Connection::answerCommand(const QByteArray &line)
     const bool multi = m_server->m_multiLineReplies;
 
     QByteArray answer;
-    if (verb == "HELO" || verb == "EHLO") {
+    if (verb == "HELO") {
         answer = scripted ? *custom : multi ? MultiLineReply : HeloReply;
+    } else if (verb == "EHLO") {
+        answer = scripted ? *custom : ehloReply(multi);
+    } else if (verb == "STARTTLS" && (scripted || m_server->m_tls == Tls::StartTls)) {
+        const bool offered = m_server->m_tls == Tls::StartTls && !m_socket->isEncrypted();
+        answer = scripted ? *custom : offered ? StartTlsReply : UnknownReply;
+        // Whatever the client sent after STARTTLS is dropped, as RFC 3207 asks.
+        m_startTlsWhenSent = offered && answer.startsWith("220");
+    } else if (verb == "AUTH" && (scripted || !m_server->m_authMechanisms.isEmpty())) {
+        answer = scripted ? *custom : startAuth(line);
     } else if (verb == "MAIL") {
         answer = scripted ? *custom : multi ? MultiLineReply : OkReply;
         if (answer.startsWith('2')) {
@@ -261,6 +325,8 @@ void SmtpServer::Connection::answerCommand(const QByteArray &line)
         answer = scripted ? *custom : UnknownReply;
     }
     reply(answer);
+    if (m_startTlsWhenSent)
+        m_buffer.clear();
 
     if (m_state == State::Quit) {
         if (m_server->m_closeAfterQuit)
@@ -268,6 +334,97 @@ void SmtpServer::Connection::answerCommand(const QByteArray &line)
         else
             m_quitTimer->start(m_server->m_quitGraceMs);
     }
+}
+
+QByteArray SmtpServer::Connection::ehloReply(bool multi) const
+{
+    QList<QByteArray> lines{"fixture"};
+    if (multi)
+        lines.append("SIZE 1000");
+    if (m_server->m_eightBitMime)
+        lines.append("8BITMIME");
+    if (m_server->m_tls == Tls::StartTls && !m_socket->isEncrypted())
+        lines.append("STARTTLS");
+    if (!m_server->m_authMechanisms.isEmpty())
+        lines.append("AUTH " + m_server->m_authMechanisms);
+    if (lines.size() == 1)
+        return HeloReply;
+    if (multi)
+        lines.append("OK");
+    QByteArray answer;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        answer += (i + 1 < lines.size() ? "250-" : "250 ") + lines.at(i) + "\r\n";
+    return answer;
+}
+
+// "AUTH <mechanism> [initial response]"
+QByteArray SmtpServer::Connection::startAuth(const QByteArray &line)
+{
+    const QList<QByteArray> words = line.simplified().split(' ');
+    const QByteArray mechanism = words.value(1).toUpper();
+    if (mechanism.isEmpty() || !m_server->m_authMechanisms.split(' ').contains(mechanism))
+        return AuthUnknownReply;
+    if (mechanism == "PLAIN") {
+        if (words.size() < 3) {
+            m_state = State::AuthPlain;
+            return AskForResponse;
+        }
+        m_state = State::AuthPlain;
+        return takeAuthLine(words.at(2));
+    }
+    if (words.size() < 3) {
+        m_state = State::AuthLoginUser;
+        return AskForUserName;
+    }
+    m_state = State::AuthLoginUser;
+    return takeAuthLine(words.at(2));
+}
+
+// The client's answer to a 334: base64 text, or "*" to give up.
+QByteArray SmtpServer::Connection::takeAuthLine(const QByteArray &line)
+{
+    const State state = std::exchange(m_state, State::Commands);
+    if (line == "*")
+        return AuthCancelledReply;
+    const QByteArray decoded = QByteArray::fromBase64(line);
+    switch (state) {
+    case State::AuthPlain: {
+        // authorization identity NUL user name NUL password
+        const QList<QByteArray> parts = decoded.split('\0');
+        return parts.size() == 3 ? checkCredentials(parts.at(1), parts.at(2)) : AuthFailedReply;
+    }
+    case State::AuthLoginUser:
+        m_authUserName = decoded;
+        m_state = State::AuthLoginPassword;
+        return AskForPassword;
+    case State::AuthLoginPassword:
+        return checkCredentials(std::exchange(m_authUserName, {}), decoded);
+    default:
+        return UnknownReply;
+    }
+}
+
+QByteArray SmtpServer::Connection::checkCredentials(
+    const QByteArray &userName, const QByteArray &password)
+{
+    if (userName != m_server->m_authUserName || password != m_server->m_authPassword)
+        return AuthFailedReply;
+    record().authenticatedAs = userName;
+    return AuthOkReply;
+}
+
+void SmtpServer::Connection::startTls()
+{
+    m_startTlsWhenSent = false;
+    m_buffer.clear();
+    if (m_server->m_certificate.certificate.isNull())
+        m_server->m_certificate = testCertificate();
+    QSslConfiguration configuration = m_socket->sslConfiguration();
+    configuration.setLocalCertificate(m_server->m_certificate.certificate);
+    configuration.setPrivateKey(m_server->m_certificate.key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_socket->setSslConfiguration(configuration);
+    m_socket->startServerEncryption();
 }
 
 void SmtpServer::Connection::takeDataLine(const QByteArray &line)
@@ -316,6 +473,8 @@ void SmtpServer::Connection::sendPending()
     }
     if (m_hangUpWhenSent)
         m_socket->disconnectFromHost(); // after what is still buffered
+    else if (m_startTlsWhenSent)
+        startTls();
 }
 
 // Hangs up once every pending reply is out.
@@ -345,7 +504,7 @@ void SmtpServer::Connection::lost()
     Q_EMIT m_server->connectionClosed();
 }
 
-SmtpServer::SmtpServer(QObject *parent) : QObject(parent), m_listener(new QTcpServer(this))
+SmtpServer::SmtpServer(QObject *parent) : QObject(parent), m_listener(new TlsCapableListener(this))
 {
     connect(m_listener, &QTcpServer::newConnection, this, &SmtpServer::acceptConnections);
     if (!m_listener->listen(QHostAddress::LocalHost, 0))
@@ -436,6 +595,29 @@ void SmtpServer::setQuitGraceMs(int ms)
     m_quitGraceMs = qMax(0, ms);
 }
 
+void SmtpServer::setTls(Tls mode)
+{
+    m_tls = mode;
+}
+
+void SmtpServer::setCertificate(const TestCertificate &certificate)
+{
+    m_certificate = certificate;
+}
+
+void SmtpServer::setAuth(
+    const QByteArray &userName, const QByteArray &password, const QByteArray &mechanisms)
+{
+    m_authUserName = userName;
+    m_authPassword = password;
+    m_authMechanisms = mechanisms.simplified().toUpper();
+}
+
+void SmtpServer::setEightBitMime(bool on)
+{
+    m_eightBitMime = on;
+}
+
 QByteArray SmtpServer::received() const
 {
     return m_records.isEmpty() ? QByteArray() : m_records.constLast().received;
@@ -454,7 +636,7 @@ SmtpMail SmtpServer::lastMail() const
 void SmtpServer::acceptConnections()
 {
     while (m_listener->hasPendingConnections()) {
-        QTcpSocket *socket = m_listener->nextPendingConnection();
+        auto *socket = qobject_cast<QSslSocket *>(m_listener->nextPendingConnection());
         SmtpConnectionRecord record;
         record.id = int(m_records.size()) + 1;
         m_records.append(record);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/test_certificate.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -12,7 +14,7 @@ namespace sentrel::test {
 // One message as the server took it after DATA.
 struct SmtpMail
 {
-    QByteArray mailFrom;      // the address of MAIL FROM, without "<>" and parameters
+    QByteArray mailFrom; // the address of MAIL FROM, without "<>" and parameters
     QList<QByteArray> rcptTo; // the addresses of the RCPT TO commands, in the order sent
     // The message as sent between the 354 reply and the line holding only ".", with the
     // dot-stuffing undone ("..x" is ".x"); line ends are kept as sent.
@@ -32,12 +34,15 @@ struct SmtpMail
 // One client connection as the server saw it.
 struct SmtpConnectionRecord
 {
-    int id = 0;                  // counting from 1 per server
-    QByteArray received;         // every byte the client sent, exactly, in order
-    QByteArray sent;             // every byte the server wrote
-    QList<QByteArray> commands;  // the command lines, without their line ends (no message data)
-    bool open = true;            // the connection has not ended yet
+    int id = 0; // counting from 1 per server
+    QByteArray received; // every byte the client sent, exactly, in order (decrypted)
+    QByteArray receivedInClear; // the part of received that came before TLS began
+    QByteArray sent; // every byte the server wrote (before encryption)
+    QList<QByteArray> commands; // the command lines, without their line ends (no message data)
+    bool open = true; // the connection has not ended yet
     bool closedByServer = false; // the server hung up first
+    bool encrypted = false; // the TLS handshake completed
+    QByteArray authenticatedAs; // the user name of a successful AUTH; empty without one
 };
 
 // A real SMTP server on 127.0.0.1 for tests. It listens on a free port from construction and
@@ -57,6 +62,18 @@ struct SmtpConnectionRecord
 //                         (2 s at first) without a byte from the client it hangs up itself
 //   anything else         500
 // After QUIT the server answers nothing more.
+//
+// TLS and authentication are off at first (see setTls() and setAuth()). With any of them on,
+// EHLO is answered in several lines, "250-fixture", then one line for each extension offered
+// (8BITMIME, STARTTLS while the connection is not encrypted, "AUTH PLAIN LOGIN"), the last
+// with "250 " instead of "250-":
+//   STARTTLS              220, then the TLS handshake with certificate() on the same
+//                         connection (lines the client sent after STARTTLS are dropped)
+//   AUTH PLAIN [resp]     235 for the user name and password of setAuth(), else 535; without
+//                         an initial response it asks for one with "334 "
+//   AUTH LOGIN            334 asking for the user name, 334 for the password, then 235 or 535
+//   AUTH of a mechanism   504
+//   not offered
 class SmtpServer : public QObject
 {
     Q_OBJECT
@@ -106,13 +123,31 @@ public:
     void setQuitGraceMs(int ms);
     int quitGraceMs() const { return m_quitGraceMs; }
 
+    enum class Tls {
+        None, // plain SMTP only
+        StartTls, // EHLO offers STARTTLS, which upgrades the connection
+        Implicit, // every connection is TLS from its first byte; the greeting follows it
+    };
+    // For connections accepted from now on.
+    void setTls(Tls mode);
+    // The certificate and key the server shows (testCertificate() at first).
+    void setCertificate(const TestCertificate &certificate);
+    // EHLO offers AUTH with these mechanisms (of "PLAIN" and "LOGIN"), which take this user
+    // name and password; any other password is answered "535 5.7.8 ...". The server offers and
+    // takes AUTH before TLS as well, so that tests can catch a client that sends a password in
+    // the clear.
+    void setAuth(const QByteArray &userName, const QByteArray &password,
+        const QByteArray &mechanisms = "PLAIN LOGIN");
+    // EHLO offers 8BITMIME.
+    void setEightBitMime(bool on);
+
     int connectionCount() const { return int(m_records.size()); } // connections accepted
     QList<SmtpConnectionRecord> connections() const { return m_records; } // in accept order
     // The bytes the last connection received and sent so far; empty before one.
     QByteArray received() const;
     QByteArray sent() const;
     QList<SmtpMail> mails() const { return m_mails; } // complete messages, in arrival order
-    SmtpMail lastMail() const;                        // empty when none came
+    SmtpMail lastMail() const; // empty when none came
 
 Q_SIGNALS:
     // A command line came (without its line end); message data lines are not commands.
@@ -142,6 +177,12 @@ private:
     bool m_multiLineReplies = false;
     bool m_closeAfterGreeting = false;
     bool m_closeAfterQuit = false;
+    Tls m_tls = Tls::None;
+    TestCertificate m_certificate;
+    QByteArray m_authUserName;
+    QByteArray m_authPassword;
+    QByteArray m_authMechanisms; // empty: AUTH is not offered
+    bool m_eightBitMime = false;
 };
 
 } // namespace sentrel::test

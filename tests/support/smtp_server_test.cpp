@@ -3,7 +3,8 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QSignalSpy>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,37 @@ namespace {
 
 constexpr int BoundMs = 5000;
 
-// A plain socket speaking to the server a line at a time.
+// A socket speaking to the server a line at a time, in the clear or over TLS.
 class Client
 {
 public:
-    explicit Client(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
+    enum class Start { Plain, Tls };
+
+    explicit Client(quint16 port, Start start = Start::Plain)
+    {
+        // The test certificate is the one trusted authority, for the name "localhost".
+        QSslConfiguration configuration = socket.sslConfiguration();
+        configuration.setCaCertificates({testCertificate().certificate});
+        socket.setSslConfiguration(configuration);
+        socket.setPeerVerifyName(QStringLiteral("localhost"));
+        if (start == Start::Tls)
+            socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        else
+            socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+
+    // Starts TLS on the open connection (after a 220 to STARTTLS) and waits for it.
+    bool startTls()
+    {
+        socket.startClientEncryption();
+        return waitEncrypted();
+    }
+
+    bool waitEncrypted()
+    {
+        QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
+        return socket.isEncrypted() || encrypted.wait(BoundMs);
+    }
 
     bool waitConnected()
     {
@@ -58,7 +85,7 @@ public:
         return reply();
     }
 
-    QTcpSocket socket;
+    QSslSocket socket;
     QByteArray buffer;
 };
 
@@ -194,6 +221,53 @@ TEST(SmtpServerTest, HangsUpAfterTheGreeting)
     EXPECT_TRUE(client.waitDisconnected());
     EXPECT_EQ(client.socket.readAll(), "554 5.3.2 Not now\r\n");
     EXPECT_TRUE(server.connections().value(0).closedByServer);
+}
+
+TEST(SmtpServerTest, StartTlsThenAuthLoginAndAWrongPassword)
+{
+    SmtpServer server;
+    server.setTls(SmtpServer::Tls::StartTls);
+    server.setAuth("mailer", "s3cret");
+    server.setEightBitMime(true);
+    Client client(server.port());
+    ASSERT_TRUE(client.waitConnected());
+    client.reply();
+    EXPECT_EQ(client.exchange("EHLO client.example\r\n"),
+        "250-fixture\r\n250-8BITMIME\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN\r\n");
+    EXPECT_TRUE(client.exchange("STARTTLS\r\n").startsWith("220 "));
+    ASSERT_TRUE(client.startTls()) << client.socket.errorString().toStdString();
+    EXPECT_EQ(client.exchange("EHLO client.example\r\n"),
+        "250-fixture\r\n250-8BITMIME\r\n250 AUTH PLAIN LOGIN\r\n")
+        << "no STARTTLS once encrypted";
+    EXPECT_EQ(client.exchange("AUTH LOGIN\r\n"), "334 VXNlcm5hbWU6\r\n");
+    EXPECT_EQ(client.exchange("bWFpbGVy\r\n"), "334 UGFzc3dvcmQ6\r\n");
+    EXPECT_TRUE(client.exchange("d3Jvbmc=\r\n").startsWith("535 ")); // "wrong"
+    EXPECT_TRUE(client.exchange("AUTH LOGIN bWFpbGVy\r\n").startsWith("334 "));
+    EXPECT_TRUE(client.exchange("czNjcmV0\r\n").startsWith("235 ")); // "s3cret"
+
+    const SmtpConnectionRecord record = server.connections().value(0);
+    EXPECT_TRUE(record.encrypted);
+    EXPECT_EQ(record.authenticatedAs, "mailer");
+    EXPECT_EQ(record.receivedInClear, "EHLO client.example\r\nSTARTTLS\r\n");
+    EXPECT_TRUE(record.received.endsWith("czNjcmV0\r\n"));
+}
+
+TEST(SmtpServerTest, ImplicitTlsGreetsOverTlsAndTakesAuthPlain)
+{
+    SmtpServer server;
+    server.setTls(SmtpServer::Tls::Implicit);
+    server.setAuth("mailer", "s3cret", "PLAIN");
+    Client client(server.port(), Client::Start::Tls);
+    ASSERT_TRUE(client.waitEncrypted()) << client.socket.errorString().toStdString();
+    EXPECT_EQ(client.reply(), "220 fixture ESMTP ready\r\n");
+    EXPECT_EQ(client.exchange("EHLO client.example\r\n"), "250-fixture\r\n250 AUTH PLAIN\r\n");
+    EXPECT_TRUE(client.exchange("AUTH LOGIN\r\n").startsWith("504 ")) << "not offered";
+    const QByteArray wrong = QByteArray("\0mailer\0wrong", 13).toBase64();
+    EXPECT_TRUE(client.exchange("AUTH PLAIN " + wrong + "\r\n").startsWith("535 "));
+    EXPECT_EQ(client.exchange("AUTH PLAIN\r\n"), "334 \r\n");
+    const QByteArray right = QByteArray("\0mailer\0s3cret", 14).toBase64();
+    EXPECT_TRUE(client.exchange(right + "\r\n").startsWith("235 "));
+    EXPECT_TRUE(server.connections().value(0).receivedInClear.isEmpty());
 }
 
 TEST(SmtpServerTest, RefusingPortRefuses)

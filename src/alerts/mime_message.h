@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace sentrel {
+
+// An RFC 5322 / MIME text mail: the headers it needs and a text/plain UTF-8 body.
+struct MimeMail
+{
+    QString from;
+    QString to;
+    QString subject;
+    QString body;
+    QDateTime date;
+    QString localHostName; // names the Message-ID when the sender has no domain
+};
+
+// The body as it travels: its Content-Transfer-Encoding and its lines, each
+// ending in CR LF. 7bit for ASCII, 8bit when the server takes 8BITMIME, else
+// (and whenever a line is longer than SMTP allows) quoted-printable.
+struct MimeBody
+{
+    QByteArray transferEncoding;
+    QByteArray lines;
+
+    static MimeBody encode(const QString &text, bool serverTakesEightBit);
+};
+
+// The text of a header as RFC 2047 encoded words when it is not plain ASCII,
+// folded so that no line grows long; plain ASCII comes back as it is.
+QByteArray encodedHeaderText(const QString &text);
+
+// Quoted-printable lines of one text line, joined by soft line breaks.
+QByteArray quotedPrintable(QByteArrayView line);
+
+// The message as it goes over the wire after DATA: headers, the body with a
+// second "." before every line that starts with one, and the final "." line.
+QByteArray mimeMessage(const MimeMail &mail, const MimeBody &body);
+
+} // namespace sentrel
