@@ -139,7 +139,8 @@ void CheckEngine::takeResult(int slot)
     SqliteTransaction batch(m_store.connection());
     m_batch = &batch;
     const auto forgetBatch = qScopeGuard([this] { m_batch = nullptr; });
-    const bool up = m_store.testSite(id, result.content, result.errCode, result.errDescription);
+    const bool up = m_store.testSite(
+        id, result.content, result.errCode, result.errDescription, result.measures);
     recordResult(id, up, [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
     commitBatch();
     Q_EMIT siteChecked(id, url, up, result.errDescription);

@@ -8,6 +8,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QUrl>
 
 #include <algorithm>
@@ -72,6 +74,10 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     Cancel();
     m_responseCode = 0;
     m_responseInfo.clear();
+    m_lastByteMs.reset();
+    m_responseMs.reset();
+    m_httpStatus.reset();
+    m_certExpiry = QDateTime();
     m_body.clear();
     m_chunkPosition = 0;
     m_receiving = false;
@@ -133,6 +139,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     connect(m_reply, &QNetworkReply::finished, this, &Inet::onFinished);
     if (m_timeoutSeconds > 0)
         m_timeout.start(m_timeoutSeconds * 1000);
+    m_started.start();
     Q_EMIT StateChanged(icRequesting);
     return true;
 }
@@ -172,6 +179,7 @@ void Inet::onMetaData()
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
+    noteAnswer(*reply);
     // The headers that count are those of the answer whose body comes: a
     // redirect followed before it has none.
     if (!m_bodyFed) {
@@ -187,6 +195,15 @@ void Inet::onMetaData()
         m_receiving = true;
         Q_EMIT StateChanged(icReceivingResponse);
     }
+}
+
+void Inet::noteAnswer(const QNetworkReply &reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        m_httpStatus = status.toInt();
+    const QSslCertificate peer = reply.sslConfiguration().peerCertificate();
+    m_certExpiry = peer.isNull() ? QDateTime() : peer.expiryDate().toUTC();
 }
 
 void Inet::onReadyRead()
@@ -279,6 +296,8 @@ void Inet::onFinished()
     if (!m_timedOut && isWholeAnswer(*reply)) {
         // The rest of the body may still wait to be decoded.
         m_replyFinished = true;
+        m_lastByteMs = m_started.elapsed();
+        noteAnswer(*reply);
         if (!m_nextTurn.isActive())
             pumpBody();
         return;
@@ -321,6 +340,7 @@ void Inet::completeBody()
     if (!self || m_reply != reply)
         return;
     m_reply = nullptr;
+    m_responseMs = m_lastByteMs;
     Q_EMIT StateChanged(icResponseCompleted);
     if (self && done)
         done(bytes, true);

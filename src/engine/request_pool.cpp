@@ -2,6 +2,7 @@
 // at a time, and destroyed when the pass ends.
 #include "engine/check_engine.h"
 
+#include "base/clock.h"
 #include "engine/inet.h"
 #include "store/m.h"
 
@@ -69,7 +70,7 @@ void CheckEngine::saveSocketData(int slot)
 void CheckEngine::recordSlotFailure(int slot, int code, const QString &text)
 {
     RequestSlot &ended = m_slots[static_cast<size_t>(slot)];
-    ended.result = {QStringLiteral("11:") + text, code, text};
+    ended.result = {QStringLiteral("11:") + text, code, text, {}};
     ended.done = true;
 }
 
@@ -91,11 +92,13 @@ void CheckEngine::slotStateChanged(int slot, int state)
             ended.done = true;
         }
     } catch (const std::exception &error) {
-        ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what())};
+        ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what()), {}};
         ended.done = true;
     }
     // An ended request frees its slot at once rather than at the next tick.
     if (state == Inet::icError || state == Inet::icResponseCompleted) {
+        ended.result.measures = {inet.ResponseMs(), inet.HttpStatus(),
+            wholeDaysUntil(inet.CertificateExpiry(), m_store.clock().nowUtc())};
         testInetConnection();
         pumpSoon();
     }

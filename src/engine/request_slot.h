@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/check_measures.h"
 #include "store/site_record.h"
 
 #include <QPointer>
@@ -16,6 +17,7 @@ struct FetchResult
     QString content;
     qint32 errCode = 0;
     QString errDescription;
+    CheckMeasures measures;
 };
 
 // One site of a check pass and the result taken over from the slot that fetched it.

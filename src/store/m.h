@@ -107,7 +107,7 @@ public:
     void reIdpostVars();
     QString getPostVarsAsString(qint16 idSite);
 
-    // Settings, all ten at once; or one of the ten keys, in any letter case.
+    // Settings, all at once; or one of the keys, in any letter case.
     Settings settings();
     void saveSettings(const Settings &values);
     QVariant getControl(const QString &field);
@@ -116,13 +116,15 @@ public:
     // Judges one fetched page against the site's reference text (true = up),
     // keeps the page, logs the check and stamps its time. A check that got no
     // page (errCode not 0, or an errDescription) is down and never becomes the
-    // reference.
+    // reference. The answer's measures go into the log row and onto the site row.
     bool testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
-        const QString &errDescription);
+        const QString &errDescription, const CheckMeasures &measures = {});
 
     // Check log and maintenance. writeLog is called by the site test.
     void writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
-        const QString &errDescription, const QString &content);
+        const QString &errDescription, const QString &content, const CheckMeasures &measures = {});
+    // Notes the local day the site's certificate expiry was alerted.
+    void setCertWarned(qint16 idSite, const QDate &day);
     void clearLog();
     // Compacts the database in place through the engine, after a backup of it
     // in backup.db; refuses while another connection has the database open.

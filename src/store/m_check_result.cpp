@@ -17,8 +17,8 @@ bool isFailureText(const QString &reference)
 
 } // namespace
 
-bool m::testSite(
-    qint16 idSite, const QString &content_runtime, qint32 errCode, const QString &errDescription)
+bool m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
+    const QString &errDescription, const CheckMeasures &measures)
 {
     // One transaction: the page, the log row and the time of the check are
     // recorded together or not at all.
@@ -46,9 +46,11 @@ bool m::testSite(
     m_conn.run(QStringLiteral("update sites set content_runtime = ? WHERE idsite = ?"),
         {content_runtime, idSite});
     const bool up = gotPage && content_runtime == reference;
-    writeLog(idSite, url, up, errCode, errDescription, up ? QString() : content_runtime);
-    m_conn.run(
-        QStringLiteral("update sites set lastChecked = ? where idsite = ?"), {nowStored(), idSite});
+    writeLog(idSite, url, up, errCode, errDescription, up ? QString() : content_runtime, measures);
+    m_conn.run(QStringLiteral("update sites set lastChecked = ?, responseMs = ?, httpStatus = ?,"
+                              " certDays = ? where idsite = ?"),
+        {nowStored(), sqlValue(measures.responseMs), sqlValue(measures.httpStatus),
+            sqlValue(measures.certDays), idSite});
     transaction.commit();
     return up;
 }

@@ -1,5 +1,5 @@
 // Settings: the columns of the one control row, read and written as one typed
-// record, or one at a time by key. Only the ten known keys reach the statement
+// record, or one at a time by key. Only the known keys reach the statement
 // text, as column names.
 #include "store/m.h"
 

@@ -15,7 +15,12 @@ namespace {
 // array's thirteen fields come first, in the order of its field list.
 const QString siteColumns = QStringLiteral(
     "idSite,url,method,active,tInterval,lastChecked,alertEmail,email,sUserName,sPassWord,"
-    "status,success,failure");
+    "status,success,failure,responseMs,httpStatus,certDays,certWarned");
+
+template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
+{
+    return row.isNull(column) ? std::nullopt : std::optional(static_cast<T>(row.integer(column)));
+}
 
 QDateTime utcOf(QByteArrayView stored)
 {
@@ -48,6 +53,9 @@ Site m::readSite(const SqliteStatement &row) const
     site.status = row.integer(10) != 0;
     site.success = static_cast<qint16>(row.integer(11));
     site.failure = static_cast<qint16>(row.integer(12));
+    site.measures
+        = {optionalOf<qint64>(row, 13), optionalOf<int>(row, 14), optionalOf<int>(row, 15)};
+    site.certWarned = QDate::fromString(row.text(16), Qt::ISODate);
     return site;
 }
 

@@ -27,6 +27,9 @@ struct Settings
     bool emailAlerts = false; // cemail
     bool soundAlerts = false; // caudio
     bool programAlerts = false; // cprogram
+    // certWarnDays: a certificate that expires within this many days raises
+    // the alerts once a day; none (or 0) for no such alerts.
+    std::optional<int> certWarnDays;
 
     // The time-out every request and mail conversation waits, in whole seconds:
     // a missing, zero or negative time-out means defaultTimeoutSeconds.

@@ -12,7 +12,7 @@ namespace sentrel::settings {
 
 enum class KeyType { Text, Number, Flag };
 
-// One of the ten settings: its column in the settings row and its field of Settings.
+// One of the settings: its column in the settings row and its field of Settings.
 struct Key
 {
     using Field
@@ -24,11 +24,11 @@ struct Key
     KeyType type() const { return static_cast<KeyType>(field.index()); }
 };
 
-// The ten keys in the order the Setup dialog writes them.
+// The keys in the order the Setup dialog writes them.
 std::span<const Key> keys();
 
 // The settings key for a name in any letter case; raises StoreError
-// (InvalidKey) for a name that is not one of the ten settings.
+// (InvalidKey) for a name that is not one of the settings.
 const Key &lookup(const QString &name);
 
 } // namespace sentrel::settings

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/check_measures.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -22,6 +24,8 @@ struct Site
     bool status = false; // true = up
     qint16 success = 0;
     qint16 failure = 0;
+    CheckMeasures measures; // responseMs, httpStatus, certDays of the latest check
+    QDate certWarned; // the local day the certificate's expiry was last alerted
 };
 
 // One POST variable of a site.

@@ -2,6 +2,7 @@
 
 #include "engine_fixture.h"
 #include "store/schema.h"
+#include "support/test_certificate.h"
 
 #include <QUrlQuery>
 
@@ -635,6 +636,52 @@ TEST_F(CheckPassTest, DestroyingTheEngineDuringAPassCancelsItsRequests)
     EXPECT_EQ(alertCalls, 0);
     for (const qint16 id : ids)
         expectUntouched(id);
+}
+
+// Each check keeps its answer's measures in its log row and, the latest, on
+// the site row: none of them where no answer came.
+TEST_F(CheckPassTest, RecordsTheResponseTimeAndStatusOfEveryCheck)
+{
+    struct Expected
+    {
+        qint16 id;
+        QVariant status;
+        qint64 atLeastMs; // -1: no time
+    };
+    const QList<Expected> expected{{addSite(server.url(u"/slow?ms=300"_s)), 200, 300},
+        {addSite(server.url(u"/404"_s)), 404, 0}, {addSite(refusedUrl()), QVariant(), -1}};
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    for (const Expected &site : expected) {
+        const QList<QVariantList> log = rows(
+            u"select responseMs, httpStatus, certDays from log where idSite = ?"_s, {site.id});
+        ASSERT_EQ(log.size(), 1) << site.id;
+        EXPECT_EQ(log[0][1], site.status) << site.id;
+        EXPECT_EQ(log[0][0].isNull(), site.atLeastMs < 0) << site.id;
+        EXPECT_GE(log[0][0].toLongLong(), site.atLeastMs) << site.id;
+        EXPECT_TRUE(log[0][2].isNull()) << site.id;
+        const std::optional<Site> row = store->site(site.id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(sqlValue(row->measures.responseMs), log[0][0]) << site.id;
+        EXPECT_EQ(sqlValue(row->measures.httpStatus), log[0][1]) << site.id;
+        EXPECT_FALSE(row->measures.certDays) << site.id;
+    }
+}
+
+// Whole days count from the clock's now to the certificate's expiry.
+TEST_F(CheckPassTest, RecordsTheDaysLeftOnAnHttpsSitesCertificate)
+{
+    const TestCertificate &certificate = testCertificate(9);
+    const TrustedTestCertificate trusted(certificate);
+    HttpServer tlsServer(certificate);
+    const qint16 id = addSite(tlsServer.url(u"/page"_s));
+    clock.setNowUtc(certificate.certificate.expiryDate().toUTC().addDays(-9).addSecs(-3600));
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    EXPECT_EQ(rows(u"select httpStatus, certDays from log"_s), (QList<QVariantList>{{200, 9}}));
+    EXPECT_EQ(store->site(id)->measures.certDays, 9);
 }
 
 } // namespace

@@ -12,6 +12,8 @@ class QTcpServer;
 
 namespace sentrel::test {
 
+struct TestCertificate;
+
 // One request as the server received it.
 struct HttpRequestRecord
 {
@@ -80,6 +82,9 @@ class HttpServer : public QObject
 
 public:
     explicit HttpServer(QObject *parent = nullptr);
+    // The same server speaking HTTPS with certificate; url() then names
+    // "https://127.0.0.1:PORT/", an address the certificate is made for.
+    explicit HttpServer(const TestCertificate &certificate, QObject *parent = nullptr);
     ~HttpServer() override;
 
     bool isListening() const;
@@ -160,12 +165,14 @@ private:
         QByteArray contentType;
     };
 
+    void listen();
     void acceptConnections();
     void beginRequest(const HttpRequestRecord &request);
     void endRequest(const QString &path, bool answered);
     void forgetConnection(Connection *connection);
 
     QTcpServer *m_listener = nullptr;
+    bool m_tls = false;
     QList<Connection *> m_connections;
     QHash<QString, Route> m_routes;
     QElapsedTimer m_clock;

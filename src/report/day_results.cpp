@@ -1,0 +1,73 @@
+#include "report/day_results.h"
+
+#include "base/timestamp.h"
+#include "store/sqlite_connection.h"
+
+#include <map>
+#include <tuple>
+
+namespace sentrel {
+
+namespace {
+
+// The log's day index begins with the UTC date of dateStamp, then url and
+// status: for one UTC date the groups are read in index order, without a sort
+// and without reading the table. A local day spans one or two UTC dates (three
+// on the rare day a zone moves across the date line); each is read on its own
+// and the groups are merged.
+const QString groupsOfUtcDate
+    = QStringLiteral("select url, status, count(url), count(*), status = 0, status <> 0 from log"
+                     " where substr(dateStamp, 1, 10) = ? and dateStamp >= ? and dateStamp < ?"
+                     " group by url, status");
+
+// A group is told apart by its url and its status value, nulls included.
+using GroupKey = std::tuple<bool, QString, bool, QString>;
+
+} // namespace
+
+QList<UrlResult> dayResults(SqliteConnection &connection, const QDateTime &now)
+{
+    const QDate today = now.toLocalTime().date();
+    const QDateTime start = today.startOfDay().toUTC();
+    const QDateTime end = today.addDays(1).startOfDay().toUTC();
+    const QString startStored = timestamp::toStored(start);
+    const QString endStored = timestamp::toStored(end);
+
+    std::map<GroupKey, UrlResult> groups;
+    for (QDate utcDate = start.date(); utcDate <= end.addSecs(-1).date();
+         utcDate = utcDate.addDays(1)) {
+        SqliteStatement rows = connection.prepare(
+            groupsOfUtcDate, {utcDate.toString(Qt::ISODate), startStored, endStored});
+        while (rows.next()) {
+            const bool hasUrl = !rows.isNull(0);
+            const bool hasStatus = !rows.isNull(1);
+            const QString url = hasUrl ? rows.text(0) : QString();
+            UrlResult &group
+                = groups[GroupKey{hasUrl, url, hasStatus, hasStatus ? rows.text(1) : QString()}];
+            group.url = url;
+            group.up = rows.integer(1) != 0;
+            group.total += rows.integer(2);
+            group.rows += rows.integer(3);
+            group.countsAsError = !rows.isNull(4) && rows.integer(4) != 0;
+            group.countsAsSuccess = !rows.isNull(5) && rows.integer(5) != 0;
+        }
+    }
+    QList<UrlResult> results;
+    results.reserve(static_cast<qsizetype>(groups.size()));
+    for (auto &[key, group] : groups)
+        results.append(std::move(group));
+    return results;
+}
+
+DayTotals dayTotals(const QList<UrlResult> &results)
+{
+    DayTotals totals;
+    for (const UrlResult &group : results) {
+        totals.all += group.rows;
+        totals.errors += group.countsAsError ? group.rows : 0;
+        totals.successes += group.countsAsSuccess ? group.rows : 0;
+    }
+    return totals;
+}
+
+} // namespace sentrel
