@@ -175,8 +175,7 @@ TEST_P(InetMeasureTest, TakesTheStatusOfTheFinalAnswerAndTheTimeToItsLastByte)
 
     EXPECT_EQ(inet.HttpStatus(), c.status);
     EXPECT_EQ(inet.ResponseMs().has_value(), c.status.has_value());
-    if (c.status)
-        EXPECT_GE(*inet.ResponseMs(), c.atLeastMs);
+    EXPECT_GE(inet.ResponseMs().value_or(0), c.atLeastMs);
     EXPECT_FALSE(inet.CertificateExpiry().isValid()); // plain http
 }
 

@@ -123,6 +123,7 @@ public:
     int requestCount(const QString &path) const;
     // Connections accepted.
     int connectionCount() const { return m_connectionCount; }
+
     // Request bytes read on all connections.
     qint64 bytesReceived() const { return m_bytesReceived; }
     // In arrival order.
