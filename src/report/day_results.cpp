@@ -16,7 +16,8 @@ namespace {
 // on the rare day a zone moves across the date line); each is read on its own
 // and the groups are merged.
 const QString groupsOfUtcDate
-    = QStringLiteral("select url, status, count(url), count(*), status = 0, status <> 0 from log"
+    = QStringLiteral("select url, status, count(url), count(*), status = 0, status <> 0,"
+                     " count(responseMs), coalesce(sum(responseMs), 0) from log"
                      " where substr(dateStamp, 1, 10) = ? and dateStamp >= ? and dateStamp < ?"
                      " group by url, status");
 
@@ -50,6 +51,8 @@ QList<UrlResult> dayResults(SqliteConnection &connection, const QDateTime &now)
             group.rows += rows.integer(3);
             group.countsAsError = !rows.isNull(4) && rows.integer(4) != 0;
             group.countsAsSuccess = !rows.isNull(5) && rows.integer(5) != 0;
+            group.timedRows += rows.integer(6);
+            group.sumMs += rows.integer(7);
         }
     }
     QList<UrlResult> results;
@@ -68,6 +71,23 @@ DayTotals dayTotals(const QList<UrlResult> &results)
         totals.successes += group.countsAsSuccess ? group.rows : 0;
     }
     return totals;
+}
+
+QList<AddressFigures> addressFigures(const QList<UrlResult> &results)
+{
+    QList<AddressFigures> addresses;
+    for (const UrlResult &group : results) {
+        // The groups of one address come one after the other.
+        if (addresses.isEmpty() || addresses.constLast().url != group.url
+            || addresses.constLast().url.isNull() != group.url.isNull())
+            addresses.append({group.url});
+        AddressFigures &address = addresses.last();
+        address.checks += group.rows;
+        address.up += group.up ? group.rows : 0;
+        address.timedRows += group.timedRows;
+        address.sumMs += group.sumMs;
+    }
+    return addresses;
 }
 
 } // namespace sentrel

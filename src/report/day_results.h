@@ -18,6 +18,18 @@ struct UrlResult
     qint64 rows = 0; // all the group's rows
     bool countsAsError = false; // status = 0
     bool countsAsSuccess = false; // status <> 0
+    qint64 timedRows = 0; // rows with a response time
+    qint64 sumMs = 0; // the sum of their response times
+};
+
+// The day's figures of one address, from all its groups.
+struct AddressFigures
+{
+    QString url;
+    qint64 checks = 0;
+    qint64 up = 0;
+    qint64 timedRows = 0;
+    qint64 sumMs = 0;
 };
 
 struct DayTotals
@@ -30,5 +42,7 @@ struct DayTotals
 // The groups of the local day that holds the moment now (UTC).
 QList<UrlResult> dayResults(SqliteConnection &connection, const QDateTime &now);
 DayTotals dayTotals(const QList<UrlResult> &results);
+// The groups' figures per address, in the order of the groups.
+QList<AddressFigures> addressFigures(const QList<UrlResult> &results);
 
 } // namespace sentrel

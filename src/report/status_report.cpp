@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
+#include <cmath>
+
 namespace sentrel {
 
 namespace {
@@ -60,6 +63,7 @@ QString StatusReport::buildReport()
     page += countTable(QStringLiteral("Total Log Entries"), totals.all);
     page += countTable(QStringLiteral("Total Errors"), totals.errors);
     page += countTable(QStringLiteral("Total Success"), totals.successes);
+    page += buildAddressTable(addressFigures(results));
     return page;
 }
 
@@ -81,6 +85,24 @@ QString StatusReport::buildUrlStatusTable(const QList<UrlResult> &results)
     }
     return buildRecordTable(
         {QStringLiteral("url"), QStringLiteral("total"), QStringLiteral("status")}, rows);
+}
+
+QString StatusReport::buildAddressTable(const QList<AddressFigures> &addresses)
+{
+    QList<QStringList> rows;
+    rows.reserve(addresses.size());
+    for (const AddressFigures &address : addresses) {
+        const double uptime = 100.0 * static_cast<double>(address.up)
+            / static_cast<double>(std::max<qint64>(address.checks, 1));
+        const QString average = address.timedRows > 0
+            ? QString::number(std::llround(
+                static_cast<double>(address.sumMs) / static_cast<double>(address.timedRows)))
+            : QStringLiteral("no data");
+        rows.append({address.url.toHtmlEscaped(),
+            QString::number(uptime, 'f', 1) + QStringLiteral(" %"), average});
+    }
+    return buildRecordTable(
+        {QStringLiteral("url"), QStringLiteral("uptime"), QStringLiteral("average ms")}, rows);
 }
 
 QString StatusReport::buildRecordTable(const QStringList &fields, const QList<QStringList> &rows)

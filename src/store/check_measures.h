@@ -30,6 +30,14 @@ inline std::optional<int> wholeDaysUntil(const QDateTime &expiry, const QDateTim
     return static_cast<int>(days);
 }
 
+// Whether the certificate of the checked site expires within warnDays (none or
+// 0: no warnings); an expired one counts too.
+inline bool certificateExpiresSoon(
+    const CheckMeasures &measures, const std::optional<int> &warnDays)
+{
+    return warnDays && *warnDays > 0 && measures.certDays && *measures.certDays <= *warnDays;
+}
+
 // A measure as a bound statement value: null when none.
 template <typename T> QVariant sqlValue(const std::optional<T> &value)
 {
