@@ -31,9 +31,22 @@ QString AlertDispatch::dateNow() const
 
 void AlertDispatch::sendAlerts(qint16 idSite, std::function<void()> done)
 {
-    m_jobs.push_back({idSite, std::move(done)});
+    m_jobs.push_back({idSite, std::move(done), QString()});
     if (!m_busy)
         startNextJob();
+}
+
+void AlertDispatch::sendCertificateWarning(qint16 idSite, int days, std::function<void()> done)
+{
+    m_jobs.push_back({idSite, std::move(done), certificateWarningText(days)});
+    if (!m_busy)
+        startNextJob();
+}
+
+QString AlertDispatch::certificateWarningText(int days)
+{
+    return days < 0 ? QStringLiteral("certificate has expired")
+                    : QStringLiteral("certificate expires in %1 days").arg(days);
 }
 
 void AlertDispatch::startNextJob()
@@ -42,6 +55,7 @@ void AlertDispatch::startNextJob()
         return;
     m_busy = true;
     const qint16 idSite = m_jobs.front().idSite;
+    const QString note = m_jobs.front().note;
     try {
         const Settings settings = m_store.settings();
         const Site site = m_store.site(idSite).value_or(Site{});
@@ -64,6 +78,8 @@ void AlertDispatch::startNextJob()
             return;
         }
         message = fillPlaceholders(message, values, false, [this] { return dateNow(); });
+        if (!note.isEmpty())
+            message = note + QStringLiteral("\r\n\r\n") + message;
 
         m_mailer = std::make_unique<smtp>(m_store.clock());
         m_mailer->setWaitSeconds(settings.timeoutSeconds());
@@ -71,8 +87,11 @@ void AlertDispatch::startNextJob()
         m_mailer->setLocalHostName(values.localHostName);
         qint16 port = 25;
         const QPointer<AlertDispatch> self(this);
-        m_mailer->sendEmail(settings.smtpServer, site.email, settings.senderEmail, mailSubject,
-            message, port, [self, values, url = site.url](bool sent) {
+        const QString subject = note.isEmpty()
+            ? mailSubject
+            : QStringLiteral("%1: %2 - message from sentrel").arg(site.url, note);
+        m_mailer->sendEmail(settings.smtpServer, site.email, settings.senderEmail, subject, message,
+            port, [self, values, url = site.url](bool sent) {
                 if (!self)
                     return;
                 if (!sent)

@@ -43,6 +43,10 @@ public:
     // done is called when every alert for the site has gone out; alerts for
     // several sites go out one after the other. Nothing here raises.
     void sendAlerts(qint16 idSite, std::function<void()> done);
+    // The same alerts for a site whose certificate runs out: the mail's subject
+    // and its first line say "certificate expires in N days".
+    void sendCertificateWarning(qint16 idSite, int days, std::function<void()> done);
+    static QString certificateWarningText(int days);
     // Nonzero when the sound started playing.
     qint32 playWave(const QString &fname);
     // Runs the program template with sample values: site 27 at productSiteRoot;
@@ -69,6 +73,7 @@ private:
     {
         qint16 idSite;
         std::function<void()> done;
+        QString note; // what the alert is about, when not that the site is down
     };
 
     void startNextJob();

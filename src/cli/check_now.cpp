@@ -36,6 +36,9 @@ CheckNow::CheckNow(m &store, QObject *parent)
     m_engine->setAlertSender([this](qint16 idSite, std::function<void()> done) {
         m_alerts->sendAlerts(idSite, std::move(done));
     });
+    m_engine->setCertificateWarningSender([this](qint16 idSite, int days, auto done) {
+        m_alerts->sendCertificateWarning(idSite, days, std::move(done));
+    });
     connect(m_engine.get(), &CheckEngine::siteChecked, this,
         [this](qint16 idSite, const QString &url, bool up, const QString &failure) {
             const QString line = (up ? QStringLiteral("UP ") : QStringLiteral("DOWN "))

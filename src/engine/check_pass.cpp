@@ -142,6 +142,9 @@ void CheckEngine::takeResult(int slot)
     const bool up = m_store.testSite(
         id, result.content, result.errCode, result.errDescription, result.measures);
     recordResult(id, up, [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
+    // A down site has had its alerts; an up one may still be warned of.
+    if (up && !m_alertPending)
+        warnOfCertificate(m_entries[entry].site, result.measures);
     commitBatch();
     Q_EMIT siteChecked(id, url, up, result.errDescription);
 }

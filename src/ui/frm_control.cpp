@@ -8,6 +8,7 @@
 #include "report/status_report.h"
 #include "store/m.h"
 #include "ui/action_guard.h"
+#include "ui/certificate_warning_frame.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
 #include "ui/file_dialog.h"
@@ -53,6 +54,7 @@ frmControl::frmControl(master &owner) : QWidget(&owner, Qt::Window), m_owner(own
     setWindowTitle(QStringLiteral("Setup"));
     auto *column = new QVBoxLayout(this);
     column->addWidget(buildConfigurationFrame());
+    column->addWidget(m_certWarning = new CertificateWarningFrame);
     column->addWidget(buildAdministrationFrame());
     column->addWidget(new MailFailureList(owner.alerts()));
     nameControls({{this, "frmControl"}, {m_tEmail, "tEmail"}, {m_tSmtp, "tSmtp"},
@@ -183,6 +185,7 @@ void frmControl::populateMe()
         m_cEmail->setChecked(settings.emailAlerts);
         m_cAudio->setChecked(settings.soundAlerts);
         m_cProgram->setChecked(settings.programAlerts);
+        m_certWarning->load(settings.certWarnDays);
     });
 }
 
@@ -213,6 +216,7 @@ void frmControl::saveSettings()
         settings.emailAlerts = m_cEmail->isChecked();
         settings.soundAlerts = m_cAudio->isChecked();
         settings.programAlerts = m_cProgram->isChecked();
+        settings.certWarnDays = m_certWarning->warnDays();
         store.saveSettings(settings);
         saved = true;
     });

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace sentrel {
 
+class CertificateWarningFrame;
 class TestMail;
 class master;
 
@@ -83,6 +84,7 @@ private:
     QCheckBox *m_cEmail = nullptr;
     QCheckBox *m_cAudio = nullptr;
     QCheckBox *m_cProgram = nullptr;
+    CertificateWarningFrame *m_certWarning = nullptr;
     QCheckBox *m_cLogs = nullptr;
     QCheckBox *m_cReports = nullptr;
     QPushButton *m_btnBrowseAudio = nullptr;

@@ -63,6 +63,9 @@ master::master(const Setup &setup)
     m_engine->setAlertSender([this](qint16 idSite, std::function<void()> done) {
         m_alerts->sendAlerts(idSite, std::move(done));
     });
+    m_engine->setCertificateWarningSender([this](qint16 idSite, int days, auto done) {
+        m_alerts->sendCertificateWarning(idSite, days, std::move(done));
+    });
 
     buildWindow();
     describeControls();
