@@ -64,7 +64,6 @@ void populate(m &store, const QDateTime &dayStart)
         insert.run();
     }
     connection.execute(QStringLiteral("COMMIT"));
-    connection.execute(QStringLiteral("ANALYZE"));
 }
 
 int run(const QString &directory)

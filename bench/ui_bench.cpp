@@ -107,13 +107,14 @@ int run(const QString &directory)
     setup.clock = &clock;
 
     std::unique_ptr<master> window;
+    // The status line and the grid, found by their control names.
     auto check = [&window] {
-        if (window->lStatus()->text() != QStringLiteral("Ready ..."))
-            throw std::runtime_error(
-                "start-up ended on \"" + window->lStatus()->text().toStdString() + '"');
-        if (window->grid1()->rowCount() != siteCount)
-            throw std::runtime_error(
-                "the grid holds " + std::to_string(window->grid1()->rowCount()) + " rows");
+        const QString status = window->findChild<QLabel *>(QStringLiteral("lStatus"))->text();
+        if (status != QStringLiteral("Ready ..."))
+            throw std::runtime_error("start-up ended on \"" + status.toStdString() + '"');
+        const int rows = window->findChild<QTableWidget *>(QStringLiteral("grid1"))->rowCount();
+        if (rows != siteCount)
+            throw std::runtime_error("the grid holds " + std::to_string(rows) + " rows");
     };
 
     Targets targets;

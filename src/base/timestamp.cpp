@@ -133,7 +133,7 @@ std::optional<QDateTime> fromStored(const QString &stored)
     const auto seconds = storedToEpochSeconds(std::string_view(bytes.constData(), bytes.size()));
     if (!seconds)
         return std::nullopt;
-    return QDateTime::fromSecsSinceEpoch(*seconds, QTimeZone::utc());
+    return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
 }
 
 QString generalPattern()
@@ -231,7 +231,7 @@ QString localDateOfStored(std::string_view stored)
     const auto seconds = storedToEpochSeconds(stored);
     if (!seconds)
         return {};
-    return QDateTime::fromSecsSinceEpoch(*seconds, QTimeZone::utc())
+    return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC)
         .toLocalTime()
         .date()
         .toString(Qt::ISODate);

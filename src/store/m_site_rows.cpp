@@ -26,7 +26,7 @@ QDateTime utcOf(QByteArrayView stored)
 {
     const auto seconds = timestamp::storedToEpochSeconds(
         std::string_view(stored.data(), static_cast<size_t>(stored.size())));
-    return seconds ? QDateTime::fromSecsSinceEpoch(*seconds, QTimeZone::utc()) : QDateTime();
+    return seconds ? QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC) : QDateTime();
 }
 
 } // namespace

@@ -38,13 +38,8 @@ public:
 
     QTimer &tmrAdRotator() { return m_tmrAdRotator; }
     bool downloading() const { return m_downloading; }
-    const AdList &adData() const { return m_adData; }
-    qint16 adIndex() const { return m_adIndex; }
     qint16 adCount() const { return m_adCount; }
-    QString adLink() const { return m_adLink; }
-    QString adSettings() const { return m_adSettings; }
     qint16 adInterval() const { return m_adInterval; }
-    qint16 adTick() const { return m_adTick; }
 
 private:
     enum class Step { Load, ShowNext };

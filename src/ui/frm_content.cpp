@@ -6,7 +6,6 @@
 #include "ui/content_difference.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
-#include "ui/master.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -38,9 +37,11 @@ QString differenceText(const QString &reference, const QString &fetched)
 
 } // namespace
 
-frmContent::frmContent(master &owner, QWidget &editor)
+frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &editor)
     : QWidget(&editor, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_owner(owner),
+      m_store(store),
+      m_pageFetch(pageFetch),
+      idSite(id),
       m_tContent(new QPlainTextEdit),
       m_btnLoad(new QPushButton(QStringLiteral("Load From Url"))),
       m_btnOk(new QPushButton(QStringLiteral("OK"))),
@@ -103,8 +104,8 @@ frmContent::frmContent(master &owner, QWidget &editor)
 
 void frmContent::populateMe()
 {
-    content = m_owner.store().getContentCompare(idSite);
-    m_contentRuntime = m_owner.store().getContentRuntime(idSite);
+    content = m_store.getContentCompare(idSite);
+    m_contentRuntime = m_store.getContentRuntime(idSite);
     showContent(content);
 }
 
@@ -141,7 +142,7 @@ void frmContent::loadFromUrl()
     };
     bool started = false;
     guardAction(this, [&] {
-        m_owner.pageFetch().getHtmlFromSite(idSite, arrived);
+        m_pageFetch.getHtmlFromSite(idSite, arrived);
         started = true;
     });
     if (!started)
@@ -159,7 +160,7 @@ void frmContent::ok()
     content = typedContent();
     bool stored = false;
     guardAction(this, [&] {
-        m_owner.store().updateContentCompare(idSite, content);
+        m_store.updateContentCompare(idSite, content);
         stored = true;
     });
     if (stored)

@@ -8,7 +8,8 @@ class QPushButton;
 
 namespace sentrel {
 
-class master;
+class PageFetch;
+class m;
 
 // Edits a site's reference text, the text every check compares the fetched
 // page with, and can replace it with the page as the site serves it now.
@@ -19,20 +20,12 @@ class frmContent : public QWidget
 {
     Q_OBJECT
 public:
-    frmContent(master &owner, QWidget &editor);
-
-    qint16 idSite = 0;
-    QString content;
+    // The reference text of site id, a window of the editor's at its
+    // position; Load From Url fetches the page through pageFetch.
+    frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &editor);
 
     void populateMe();
     void formExit();
-
-    QPlainTextEdit *tContent() const { return m_tContent; }
-    QPushButton *btnLoad() const { return m_btnLoad; }
-    QPushButton *btnOk() const { return m_btnOk; }
-    QPushButton *btnCancel() const { return m_btnCancel; }
-    QPushButton *btnShowDifference() const { return m_btnShowDifference; }
-    QPlainTextEdit *tDifference() const { return m_tDifference; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -45,7 +38,10 @@ private:
     QString typedContent() const;
     void refreshDifference();
 
-    master &m_owner;
+    m &m_store;
+    PageFetch &m_pageFetch;
+    const qint16 idSite;
+    QString content;
     bool m_leaving = false;
     QString m_shownText; // what tContent was last given, exactly
     QString m_contentRuntime;

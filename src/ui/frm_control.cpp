@@ -13,7 +13,6 @@
 #include "ui/dialog_keys.h"
 #include "ui/file_dialog.h"
 #include "ui/mail_failure_list.h"
-#include "ui/master.h"
 #include "ui/message_box.h"
 
 #include <QCheckBox>
@@ -49,18 +48,21 @@ const QString complete = QStringLiteral("Complete");
 
 } // namespace
 
-frmControl::frmControl(master &owner) : QWidget(&owner, Qt::Window), m_owner(owner)
+frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWidget &owner)
+    : QWidget(&owner, Qt::Window), m_store(store), m_alerts(alerts), m_clock(clock)
 {
     setWindowTitle(QStringLiteral("Setup"));
     auto *column = new QVBoxLayout(this);
     column->addWidget(buildConfigurationFrame());
     column->addWidget(m_certWarning = new CertificateWarningFrame);
     column->addWidget(buildAdministrationFrame());
-    column->addWidget(new MailFailureList(owner.alerts()));
+    column->addWidget(new MailFailureList(alerts));
     nameControls({{this, "frmControl"}, {m_tEmail, "tEmail"}, {m_tSmtp, "tSmtp"},
         {m_tAudio, "tAudio"}, {m_tProgram, "tProgram"}, {m_lbInterval, "lbInterval"},
         {m_cEmail, "cEmail"}, {m_cAudio, "cAudio"}, {m_cProgram, "cProgram"}, {m_cLogs, "cLogs"},
-        {m_cReports, "cReports"}, {m_lblLogs, "lblLogs"}, {m_lblCompact, "lblCompact"},
+        {m_cReports, "cReports"}, {m_btnBrowseAudio, "btnBrowseAudio"},
+        {m_btnTestAudio, "btnTestAudio"}, {m_btnBrowseProgram, "btnBrowseProgram"},
+        {m_btnTestProgram, "btnTestProgram"}, {m_lblLogs, "lblLogs"}, {m_lblCompact, "lblCompact"},
         {m_lblReport, "lblReport"}});
     giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnOk")),
         findChild<QPushButton *>(QStringLiteral("btnCancel")));
@@ -137,7 +139,7 @@ QWidget *frmControl::buildConfigurationFrame()
         [this] { browse(m_tProgram, programFilter, &AlertDispatch::quotedProgram); });
     // The tests use what is typed, saved or not.
     connect(m_btnTestAudio, &QPushButton::clicked, this,
-        [this] { m_owner.alerts().playWave(m_tAudio->text()); });
+        [this] { m_alerts.playWave(m_tAudio->text()); });
     connect(m_btnTestProgram, &QPushButton::clicked, this, &frmControl::testProgram);
     connect(m_btnSendTestMail, &QPushButton::clicked, this, &frmControl::sendTestMail);
     connect(btnOk, &QPushButton::clicked, this, &frmControl::saveSettings);
@@ -171,9 +173,8 @@ QWidget *frmControl::buildAdministrationFrame()
 
 void frmControl::populateMe()
 {
-    ++m_populateCount;
     guardAction(this, [this] {
-        const Settings settings = m_owner.store().settings();
+        const Settings settings = m_store.settings();
         m_tEmail->setText(settings.senderEmail);
         m_tSmtp->setText(settings.smtpServer);
         m_tAudio->setText(settings.soundFile);
@@ -202,9 +203,8 @@ void frmControl::saveSettings()
 {
     bool saved = false;
     guardAction(this, [&] {
-        m &store = m_owner.store();
         // With no entry selected the stored time-out stays as it is.
-        Settings settings = store.settings();
+        Settings settings = m_store.settings();
         if (const std::optional<int> timeout = selectedTimeout())
             settings.timeout = timeout;
         settings.senderEmail = m_tEmail->text();
@@ -217,7 +217,7 @@ void frmControl::saveSettings()
         settings.soundAlerts = m_cAudio->isChecked();
         settings.programAlerts = m_cProgram->isChecked();
         settings.certWarnDays = m_certWarning->warnDays();
-        store.saveSettings(settings);
+        m_store.saveSettings(settings);
         saved = true;
     });
     if (saved)
@@ -236,7 +236,7 @@ void frmControl::browse(
     QLineEdit *box, const QString &filter, const std::function<QString(const QString &)> &asText)
 {
     const std::optional<QString> chosen
-        = FileDialog::getOpenFileName(this, QString(), m_owner.store().programDirectory(), filter);
+        = FileDialog::getOpenFileName(this, QString(), m_store.programDirectory(), filter);
     if (chosen)
         box->setText(asText ? asText(*chosen) : *chosen);
 }
@@ -244,7 +244,7 @@ void frmControl::browse(
 void frmControl::testProgram()
 {
     const QString command = m_tProgram->text();
-    if (!m_owner.alerts().testShellExecuteAlert(command))
+    if (!m_alerts.testShellExecuteAlert(command))
         MessageBox::information(this,
             QStringLiteral("The program could not be started: ")
                 + AlertDispatch::programOf(command));
@@ -257,11 +257,11 @@ void frmControl::sendTestMail()
     // The time-out chosen in the dialog, saved or not, else the one in force.
     int waitSeconds = selectedTimeout().value_or(0);
     if (waitSeconds == 0)
-        guardAction(this, [&] { waitSeconds = m_owner.store().settings().timeoutSeconds(); });
+        guardAction(this, [&] { waitSeconds = m_store.settings().timeoutSeconds(); });
     m_btnSendTestMail->setEnabled(false);
-    m_testMail = new TestMail(m_owner.clock(), this);
+    m_testMail = new TestMail(m_clock, this);
     m_testMail->send(m_tSmtp->text(), m_tEmail->text(), m_tEmail->text(), waitSeconds,
-        homePageUrl(m_owner.store().programDirectory()), [this](const TestMailOutcome &outcome) {
+        homePageUrl(m_store.programDirectory()), [this](const TestMailOutcome &outcome) {
             std::exchange(m_testMail, nullptr)->deleteLater();
             m_btnSendTestMail->setEnabled(true);
             MessageBox::information(this,
@@ -287,7 +287,7 @@ void frmControl::clearLogs()
         if (!MessageBox::question(
                 this, QStringLiteral("Are You Sure You Want To Delete All Logs?")))
             return;
-        m_owner.store().clearLog();
+        m_store.clearLog();
         MessageBox::information(this, QStringLiteral("Logs Cleared"));
     });
 }
@@ -301,17 +301,17 @@ void frmControl::compactDatabase()
                                "This DataBase?")))
             return;
         MessageBox::information(this,
-            m_owner.store().compact() ? QStringLiteral("Compact Successful")
-                                      : QStringLiteral("Compact Failed - Data May Be Corrupt"));
+            m_store.compact() ? QStringLiteral("Compact Successful")
+                              : QStringLiteral("Compact Failed - Data May Be Corrupt"));
     });
 }
 
 void frmControl::createViewReport()
 {
     QString path;
-    runShowingProgress(m_lblReport, [&] { path = StatusReport(m_owner.store()).createReport(); });
+    runShowingProgress(m_lblReport, [&] { path = StatusReport(m_store).createReport(); });
     if (!path.isEmpty())
-        m_owner.alerts().openFileFromSystem(path);
+        m_alerts.openFileFromSystem(path);
 }
 
 } // namespace sentrel

@@ -14,9 +14,11 @@ class QPushButton;
 
 namespace sentrel {
 
+class AlertDispatch;
 class CertificateWarningFrame;
+class Clock;
 class TestMail;
-class master;
+class m;
 
 // The setup dialog: the program-wide settings and three administration
 // functions (clear the log, compact the database, create and view the
@@ -25,33 +27,13 @@ class frmControl : public QWidget
 {
     Q_OBJECT
 public:
-    explicit frmControl(master &owner);
+    // A window of owner's, opened at its position: the settings of store, the
+    // tests and mail failures of alerts, a test mail timed by clock.
+    frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWidget &owner);
 
     void populateMe();
     // OK: writes all ten settings and hides the dialog.
     void saveSettings();
-    // How often it has been reloaded: each opening reloads it once.
-    int populateCount() const { return m_populateCount; }
-
-    // The controls, by their names, for the tests.
-    QLineEdit *tEmail() const { return m_tEmail; }
-    QLineEdit *tSmtp() const { return m_tSmtp; }
-    QLineEdit *tAudio() const { return m_tAudio; }
-    QLineEdit *tProgram() const { return m_tProgram; }
-    QListWidget *lbInterval() const { return m_lbInterval; }
-    QCheckBox *cEmail() const { return m_cEmail; }
-    QCheckBox *cAudio() const { return m_cAudio; }
-    QCheckBox *cProgram() const { return m_cProgram; }
-    QCheckBox *cLogs() const { return m_cLogs; }
-    QCheckBox *cReports() const { return m_cReports; }
-    QPushButton *btnBrowseAudio() const { return m_btnBrowseAudio; }
-    QPushButton *btnTestAudio() const { return m_btnTestAudio; }
-    QPushButton *btnBrowseProgram() const { return m_btnBrowseProgram; }
-    QPushButton *btnTestProgram() const { return m_btnTestProgram; }
-    QPushButton *btnSendTestMail() const { return m_btnSendTestMail; }
-    QLabel *lblLogs() const { return m_lblLogs; }
-    QLabel *lblCompact() const { return m_lblCompact; }
-    QLabel *lblReport() const { return m_lblReport; }
 
 private:
     QWidget *buildConfigurationFrame();
@@ -73,8 +55,9 @@ private:
     // Shows "In Progress ..." while the function runs, then "Complete".
     void runShowingProgress(QLabel *label, const std::function<void()> &function);
 
-    master &m_owner;
-    int m_populateCount = 0;
+    m &m_store;
+    AlertDispatch &m_alerts;
+    const Clock &m_clock;
 
     QLineEdit *m_tEmail = nullptr;
     QLineEdit *m_tSmtp = nullptr;

@@ -12,8 +12,10 @@
 
 namespace sentrel {
 
-frmCounters::frmCounters(m &store, QWidget &editor)
-    : QWidget(&editor, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_store(store)
+frmCounters::frmCounters(m &store, qint32 id, QWidget &editor)
+    : QWidget(&editor, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_store(store),
+      idSite(id)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("counters"));
@@ -40,8 +42,7 @@ frmCounters::frmCounters(m &store, QWidget &editor)
     // control Escape does nothing either.
     giveDialogKeys(*this, nullptr, nullptr);
 
-    // Load: no site yet (the opener sets it), at the editor's position.
-    idSite = 0;
+    // Load: at the editor's position.
     move(editor.pos());
 }
 

@@ -13,9 +13,8 @@ class frmCounters : public QWidget
 {
     Q_OBJECT
 public:
-    frmCounters(m &store, QWidget &editor);
-
-    qint32 idSite = 0;
+    // The counters of site id, a window of the editor's at its position.
+    frmCounters(m &store, qint32 id, QWidget &editor);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -25,6 +24,7 @@ private:
     void leave();
 
     m &m_store;
+    const qint32 idSite;
     bool m_leaving = false;
 };
 

@@ -216,11 +216,6 @@ void master::fullInit()
     showStatus(QStringLiteral("Ready ..."));
 }
 
-QLabel *master::Image1() const
-{
-    return m_Image1;
-}
-
 void master::showError(const QString &message)
 {
     MessageBox::information(this, message);

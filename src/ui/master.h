@@ -82,26 +82,6 @@ public:
 
     m &store() { return *m_store; }
     CheckEngine &engine() { return *m_engine; }
-    PageFetch &pageFetch() { return *m_pageFetch; }
-    AlertDispatch &alerts() { return *m_alerts; }
-    AdPanel &adPanel() { return *m_adPanel; }
-    const Clock &clock() const { return *m_clock; }
-
-    // The controls, by their names, for the dialogs and the tests.
-    QTableWidget *grid1() const { return m_grid1; }
-    QLabel *lStatus() const { return m_lStatus; }
-    QLabel *lClock() const { return m_lClock; }
-    QFrame *pb1() const { return m_pb1; }
-    QLabel *Image1() const;
-    PictureButton *imgStart() const { return m_imgStart; }
-    PictureButton *imgStop() const { return m_imgStop; }
-    PictureButton *imgNew() const { return m_imgNew; }
-    PictureButton *imgSetup() const { return m_imgSetup; }
-    QFrame *indicatorBar(int light, int element) const { return m_indicators[light * 2 + element]; }
-    site *siteEditor() const;
-    frmControl *setupDialog() const;
-    QTimer &Timer2() { return m_Timer2; }
-    QTimer &tmrReport() { return m_tmrReport; }
 
     static constexpr quint32 rowGreen = 115 | 219 << 8 | 159 << 16;
     static constexpr quint32 rowRed = 192 | 48 << 8 | 48 << 16;
@@ -145,8 +125,8 @@ private:
     QDateTime m_startTime;
     RunLights m_runLights;
     QHash<qint16, int> m_rowOfSite;
-    QTimer m_Timer2;
-    QTimer m_tmrReport;
+    QTimer m_Timer2{this}; // children, so that they can be found by their names
+    QTimer m_tmrReport{this};
 
     PictureButton *m_imgStart = nullptr;
     PictureButton *m_imgStop = nullptr;

@@ -50,7 +50,8 @@ void master::describeControls()
         {m_imgStop, "imgStop"}, {m_imgNew, "imgNew"}, {m_imgSetup, "imgSetup"},
         {m_onlineHelp, "lblOnlineHelp"}, {m_lights[0], "indicator1"}, {m_lights[1], "indicator2"},
         {m_lights[2], "indicator3"}, {m_Image1, "Image1"}, {m_grid1, "grid1"},
-        {m_lStatus, "lStatus"}, {m_pb1, "pb1"}, {m_lClock, "lClock"}});
+        {m_lStatus, "lStatus"}, {m_pb1, "pb1"}, {m_lClock, "lClock"}, {&m_Timer2, "Timer2"},
+        {&m_tmrReport, "tmrReport"}});
 
     const struct
     {
@@ -163,7 +164,7 @@ void master::deleteSiteAsked(int row)
     try {
         m_store->deleteSite(id);
         // An editor on the site goes too; leaving it refills the grid.
-        if (m_siteEditor && m_siteEditor->idSite == id)
+        if (m_siteEditor && m_siteEditor->idSite() == id)
             m_siteEditor->closeEditor();
         else
             init();

@@ -6,34 +6,31 @@
 #include "base/product_site.h"
 #include "store/m.h"
 #include "store/store_error.h"
+#include "ui/action_guard.h"
 #include "ui/frm_control.h"
 #include "ui/message_box.h"
 #include "ui/site.h"
 
 namespace sentrel {
 
-site *master::siteEditor() const
-{
-    return m_siteEditor;
-}
-
-frmControl *master::setupDialog() const
-{
-    return m_setup;
-}
-
 void master::editSite(qint16 id)
 {
     try {
         if (m_siteEditor)
             m_siteEditor->close();
-        m_siteEditor = new site(*this);
-        m_siteEditor->idSite = id;
-        m_siteEditor->populateMe();
-        if (m_siteEditor->wasLeft())
+        site *editor = new site(*m_store, *m_alerts, *m_pageFetch, id, *this);
+        m_siteEditor = editor;
+        // Leaving the editor refills the grid and brings this window back.
+        connect(editor, &site::closed, this, [this, editor] {
+            guardAction(editor, [this] { init(); });
+            show();
+            activateWindow();
+        });
+        editor->populateMe();
+        if (editor->wasLeft())
             return; // the site is gone: populateMe said so and closed the editor
-        m_siteEditor->show();
-        m_siteEditor->activateWindow();
+        editor->show();
+        editor->activateWindow();
     } catch (const StoreError &error) {
         showError(error.message());
     }
@@ -51,7 +48,7 @@ void master::newSite()
 void master::openSetup()
 {
     if (!m_setup)
-        m_setup = new frmControl(*this);
+        m_setup = new frmControl(*m_store, *m_alerts, *m_clock, *this);
     m_setup->populateMe();
     m_setup->show();
     m_setup->raise();

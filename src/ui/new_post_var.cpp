@@ -4,7 +4,6 @@
 #include "ui/action_guard.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
-#include "ui/site.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -15,9 +14,8 @@
 
 namespace sentrel {
 
-newPostVar::newPostVar(site &editor, m &store)
+newPostVar::newPostVar(m &store, QWidget &editor)
     : QWidget(&editor, Qt::Window),
-      m_editor(editor),
       m_store(store),
       m_pvName(new QLineEdit(QStringLiteral("enter name here"))),
       m_pvValue(new QLineEdit(QStringLiteral("enter value here")))
@@ -74,29 +72,20 @@ void newPostVar::update()
     nValue = m_pvValue->text();
     guardAction(this, [this] { m_store.updatePostVars(idPostVar, nName, nValue); });
     close();
-    backToEditor();
+    Q_EMIT saved();
 }
 
 void newPostVar::deleteVariable()
 {
     guardAction(this, [this] { m_store.deletePostVars(idPostVar); });
     hide();
-    backToEditor();
+    Q_EMIT deleted();
 }
 
 void newPostVar::cancel()
 {
     close();
-    backToEditor();
-}
-
-void newPostVar::backToEditor()
-{
-    // Unapplied edits in the editor give way to the stored site.
-    guardAction(&m_editor, [this] { m_editor.populateMe(); });
-    m_editor.show();
-    m_editor.activateWindow();
-    m_editor.repaint();
+    Q_EMIT cancelled();
 }
 
 } // namespace sentrel

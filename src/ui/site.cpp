@@ -9,7 +9,6 @@
 #include "ui/dialog_keys.h"
 #include "ui/frm_content.h"
 #include "ui/frm_counters.h"
-#include "ui/master.h"
 #include "ui/message_box.h"
 #include "ui/new_post_var.h"
 
@@ -48,7 +47,12 @@ QPushButton *addButton(QBoxLayout *layout, const QString &caption, const char *n
 
 } // namespace
 
-site::site(master &owner) : QWidget(&owner, Qt::Window), m_owner(owner)
+site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite, QWidget &owner)
+    : QWidget(&owner, Qt::Window),
+      m_store(store),
+      m_alerts(alerts),
+      m_pageFetch(pageFetch),
+      m_idSite(idSite)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Site"));
@@ -203,7 +207,7 @@ void site::resetGrid1()
 void site::populateMe()
 {
     // An id below 1 stands for every site in the store's arrays: no site either.
-    const std::optional<Site> stored = idSite < 1 ? std::nullopt : m_owner.store().site(idSite);
+    const std::optional<Site> stored = m_idSite < 1 ? std::nullopt : m_store.site(m_idSite);
     if (!stored) {
         MessageBox::information(this, QStringLiteral("This site no longer exists."));
         closeEditor();
@@ -235,7 +239,7 @@ void site::fillIntervalList(qint16 interval)
 void site::fillPostVarGrid()
 {
     resetGrid1();
-    for (const PostVar &var : m_owner.store().postVars(idSite))
+    for (const PostVar &var : m_store.postVars(m_idSite))
         appendGridRow(var.name, var.value);
 }
 
@@ -277,18 +281,17 @@ bool site::saveSite()
     readControls();
     if (!checkAlertEmail())
         return false;
-    m_site.id = idSite;
-    m_owner.store().saveSite(m_site);
+    m_site.id = m_idSite;
+    m_store.saveSite(m_site);
     savePostVars();
     return true;
 }
 
 void site::savePostVars()
 {
-    m &store = m_owner.store();
-    store.clearPostVars(idSite);
+    m_store.clearPostVars(m_idSite);
     for (int row = 0; row < m_grid1->rowCount(); ++row)
-        store.addPostVars(idSite, m_grid1->item(row, 0)->text(), m_grid1->item(row, 1)->text());
+        m_store.addPostVars(m_idSite, m_grid1->item(row, 0)->text(), m_grid1->item(row, 1)->text());
 }
 
 void site::closeEditor()
@@ -301,9 +304,7 @@ void site::closeEvent(QCloseEvent *event)
     // The window's own close control leaves as Cancel does: nothing saved.
     m_left = true;
     hide();
-    guardAction(this, [this] { m_owner.init(); });
-    m_owner.show();
-    m_owner.activateWindow();
+    Q_EMIT closed();
     event->accept();
 }
 
@@ -312,7 +313,7 @@ void site::addPostVariable()
     const QString name = m_pvName->text();
     const QString value = m_pvValue->text();
     appendGridRow(name, value);
-    m_owner.store().addPostVars(idSite, name, value);
+    m_store.addPostVars(m_idSite, name, value);
 }
 
 bool site::eventFilter(QObject *watched, QEvent *event)
@@ -339,35 +340,40 @@ bool site::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-newPostVar *site::postVarDialog() const
-{
-    return m_postVarDialog;
-}
-
 void site::openPostVarDialog(int row)
 {
     const QString name = m_grid1->item(row, 0)->text();
     const QString value = m_grid1->item(row, 1)->text();
-    const qint16 id = m_owner.store().getIdPostVars(idSite, name, value);
-    if (!m_postVarDialog)
-        m_postVarDialog = new newPostVar(*this, m_owner.store());
+    const qint16 id = m_store.getIdPostVars(m_idSite, name, value);
+    if (!m_postVarDialog) {
+        m_postVarDialog = new newPostVar(m_store, *this);
+        // Its own close control leads nowhere; its buttons lead back here.
+        for (const auto said : {&newPostVar::saved, &newPostVar::deleted, &newPostVar::cancelled})
+            connect(m_postVarDialog, said, this, &site::backFromPostVar);
+    }
     m_postVarDialog->showVariable(id, name, value);
+}
+
+void site::backFromPostVar()
+{
+    guardAction(this, [this] { populateMe(); });
+    show();
+    activateWindow();
+    repaint();
 }
 
 void site::openContentDialog()
 {
     // The content dialog opens whether or not the save went through.
     guardAction(this, [this] { saveSite(); });
-    auto *content = new frmContent(m_owner, *this);
-    content->idSite = idSite;
+    auto *content = new frmContent(m_store, m_pageFetch, m_idSite, *this);
     guardAction(content, [content] { content->populateMe(); });
     content->show();
 }
 
 void site::openCountersDialog()
 {
-    auto *counters = new frmCounters(m_owner.store(), *this);
-    counters->idSite = idSite;
+    auto *counters = new frmCounters(m_store, m_idSite, *this);
     counters->show();
 }
 
@@ -377,7 +383,7 @@ void site::deleteSite()
         return;
     bool deleted = false;
     guardAction(this, [&] {
-        m_owner.store().deleteSite(idSite);
+        m_store.deleteSite(m_idSite);
         deleted = true;
     });
     if (deleted)
@@ -391,7 +397,7 @@ QString site::deleteQuestion()
 
 void site::visit()
 {
-    m_owner.alerts().openFileFromSystem(m_tUrl->text().trimmed());
+    m_alerts.openFileFromSystem(m_tUrl->text().trimmed());
 }
 
 } // namespace sentrel

@@ -14,19 +14,23 @@ class QTableWidget;
 
 namespace sentrel {
 
-class master;
+class AlertDispatch;
+class PageFetch;
+class m;
 class newPostVar;
 
 // The site editor: one monitored site with its credentials, interval, alert
 // address and POST variables. Created for each opening, destroyed when left;
-// modeless, so the main window keeps running behind it.
+// modeless, so the main window keeps running behind it. It says when it has
+// been left; the opener refreshes what it shows.
 class site : public QWidget
 {
     Q_OBJECT
 public:
-    explicit site(master &owner);
+    // The editor of site idSite, a window of owner's opened at its position.
+    site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite, QWidget &owner);
 
-    qint16 idSite = 0;
+    qint16 idSite() const { return m_idSite; }
 
     void populateMe();
     void resetGrid1();
@@ -41,26 +45,14 @@ public:
     // What Delete asks before a site is deleted.
     static QString deleteQuestion();
 
-    // The controls, by their names, for the dialogs and the tests.
-    QGroupBox *fraSite() const { return m_fraSite; }
-    QLineEdit *tUrl() const { return m_tUrl; }
-    QRadioButton *tGet() const { return m_tGet; }
-    QRadioButton *tPost() const { return m_tPost; }
-    QCheckBox *tActive() const { return m_tActive; }
-    QListWidget *lbInterval() const { return m_lbInterval; }
-    QLineEdit *tUsername() const { return m_tUsername; }
-    QLineEdit *tPassword() const { return m_tPassword; }
-    QCheckBox *cEmail() const { return m_cEmail; }
-    QLineEdit *tEmail() const { return m_tEmail; }
-    QLineEdit *pvName() const { return m_pvName; }
-    QLineEdit *pvValue() const { return m_pvValue; }
-    QTableWidget *grid1() const { return m_grid1; }
-    // The POST variable dialog while it exists (it may be hidden).
-    newPostVar *postVarDialog() const;
-
     // True once the editor has been left (closed), for instance by a populateMe
     // that found no site; the opener then does not show it.
     bool wasLeft() const { return m_left; }
+
+Q_SIGNALS:
+    // The editor has been left, saved or not (OK, Cancel, Delete, its close
+    // control); it is hidden and destroyed after.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -77,12 +69,17 @@ private:
     void readControls();
     void addPostVariable();
     void openPostVarDialog(int row);
+    // Back from the POST variable dialog: the stored site replaces unapplied edits.
+    void backFromPostVar();
     void openContentDialog();
     void openCountersDialog();
     void deleteSite();
     void visit();
 
-    master &m_owner;
+    m &m_store;
+    AlertDispatch &m_alerts;
+    PageFetch &m_pageFetch;
+    const qint16 m_idSite;
     Site m_site; // the site as last loaded or read back from the controls
     bool m_left = false;
 

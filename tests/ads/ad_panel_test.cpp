@@ -77,7 +77,7 @@ protected:
         panel().tmrAdRotator().blockSignals(true);
     }
 
-    AdPanel &panel() { return window->adPanel(); }
+    AdPanel &panel() { return *window->findChild<AdPanel *>(); }
     bool waitForDownloads()
     {
         return waitUntil([this] { return !panel().downloading(); });
@@ -87,10 +87,10 @@ protected:
         for (int i = 0; i < times; ++i)
             panel().onAdRotatorTick();
     }
-    QImage shownPicture() const { return window->Image1()->pixmap().toImage(); }
+    QImage shownPicture() const { return control<QLabel>(window, "Image1")->pixmap().toImage(); }
     QColor shownColour() const { return shownPicture().pixelColor(5, 5); }
-    QString toolTip() const { return window->Image1()->toolTip(); }
-    void clickPicture() { QTest::mouseClick(window->Image1(), Qt::LeftButton); }
+    QString toolTip() const { return control<QLabel>(window, "Image1")->toolTip(); }
+    void clickPicture() { QTest::mouseClick(control<QLabel>(window, "Image1"), Qt::LeftButton); }
     QStringList requestedPaths() const
     {
         QStringList paths;

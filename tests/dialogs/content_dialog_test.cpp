@@ -20,6 +20,14 @@ const QString reference = u"<html>the reference</html>"_s;
 const QString servedPage = u"<html>\r\n<p>now\u00a0served</p>\r\n</html>\r\n"_s;
 const QString loading = u"LOADING: Please Wait ..."_s;
 
+// A text as a text box shows it (its lines, without their line ends).
+QString asShown(const QString &text)
+{
+    QPlainTextEdit box;
+    box.setPlainText(text);
+    return box.toPlainText();
+}
+
 class ContentTest : public DialogTest
 {
 protected:
@@ -50,8 +58,7 @@ TEST_F(ContentTest, OpensWithTheReferenceAtTheEditorsPosition)
     frmContent *dialog = openContent();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), u"Content"_s);
-    EXPECT_EQ(dialog->idSite, id);
-    EXPECT_EQ(dialog->tContent()->toPlainText(), reference);
+    EXPECT_EQ(control<QPlainTextEdit>(dialog, "tContent")->toPlainText(), reference);
     EXPECT_EQ(dialog->pos(), editor->pos());
 }
 
@@ -76,15 +83,16 @@ TEST_P(LoadFromUrlTest, ShowsLoadingThenThePageAndStoresItOnlyOnOk)
     QPointer<frmContent> dialog = openContent();
     ASSERT_NE(dialog, nullptr);
 
-    dialog->btnLoad()->click();
-    EXPECT_EQ(dialog->tContent()->toPlainText(), loading);
-    ASSERT_TRUE(
-        waitUntil([&] { return dialog->content != reference && dialog->content != loading; }));
-    EXPECT_EQ(dialog->content, servedPage);
+    control<QPushButton>(dialog, "btnLoad")->click();
+    EXPECT_EQ(control<QPlainTextEdit>(dialog, "tContent")->toPlainText(), loading);
+    QPlainTextEdit *box = control<QPlainTextEdit>(dialog, "tContent");
+    ASSERT_TRUE(waitUntil([&] { return box->toPlainText() != loading; }));
+    EXPECT_EQ(box->toPlainText(), asShown(servedPage));
     EXPECT_EQ(server.requestCount(u"/page"_s), 1);
     EXPECT_EQ(store().getContentCompare(id), reference) << "nothing stored yet";
 
-    (ok ? dialog->btnOk() : dialog->btnCancel())->click();
+    (ok ? control<QPushButton>(dialog, "btnOk") : control<QPushButton>(dialog, "btnCancel"))
+        ->click();
     EXPECT_EQ(store().getContentCompare(id), ok ? servedPage : reference);
     processPendingEvents();
     EXPECT_TRUE(dialog.isNull());
@@ -101,16 +109,18 @@ TEST_F(ContentTest, OkIsDisabledWhileLoadFromUrlRuns)
     QPointer<frmContent> dialog = openContent();
     ASSERT_NE(dialog, nullptr);
 
-    dialog->btnLoad()->click();
-    EXPECT_FALSE(dialog->btnOk()->isEnabled());
-    EXPECT_TRUE(dialog->btnCancel()->isEnabled());
-    QTest::mouseClick(dialog->btnOk(), Qt::LeftButton);
+    control<QPushButton>(dialog, "btnLoad")->click();
+    EXPECT_FALSE(control<QPushButton>(dialog, "btnOk")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(dialog, "btnCancel")->isEnabled());
+    QTest::mouseClick(control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
     EXPECT_EQ(store().getContentCompare(id), reference);
     ASSERT_FALSE(dialog.isNull());
 
-    ASSERT_TRUE(waitUntil([&] { return dialog->content == servedPage; }));
-    EXPECT_TRUE(dialog->btnOk()->isEnabled());
-    dialog->btnOk()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return control<QPlainTextEdit>(dialog, "tContent")->toPlainText() == asShown(servedPage);
+    }));
+    EXPECT_TRUE(control<QPushButton>(dialog, "btnOk")->isEnabled());
+    control<QPushButton>(dialog, "btnOk")->click();
     EXPECT_EQ(store().getContentCompare(id), servedPage);
 }
 
@@ -138,7 +148,7 @@ TEST_P(EditedContentTest, OkStoresWhatTheBoxHolds)
     store().updateContentCompare(id, c.stored);
     frmContent *dialog = openContent();
     ASSERT_NE(dialog, nullptr);
-    QPlainTextEdit *box = dialog->tContent();
+    QPlainTextEdit *box = control<QPlainTextEdit>(dialog, "tContent");
     if (c.eraseFirst) {
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
@@ -147,7 +157,7 @@ TEST_P(EditedContentTest, OkStoresWhatTheBoxHolds)
     }
     QTest::keyClicks(box, c.typedAtTheEnd);
 
-    dialog->btnOk()->click();
+    control<QPushButton>(dialog, "btnOk")->click();
     EXPECT_EQ(store().getContentCompare(id), c.saved);
 }
 
@@ -182,14 +192,15 @@ TEST_P(DifferenceTest, ShowsLineByLineHowTheLastPageDiffers)
         store().testSite(id, c.lastFetched, 0, QString());
     frmContent *dialog = openContent();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(dialog->tDifference()->isVisible()) << "out of the way until asked for";
+    EXPECT_FALSE(control<QPlainTextEdit>(dialog, "tDifference")->isVisible())
+        << "out of the way until asked for";
 
-    dialog->btnShowDifference()->click();
-    EXPECT_TRUE(dialog->tDifference()->isVisible());
-    EXPECT_TRUE(dialog->tDifference()->isReadOnly());
-    EXPECT_EQ(dialog->tDifference()->toPlainText(), c.shown);
+    control<QPushButton>(dialog, "btnShowDifference")->click();
+    EXPECT_TRUE(control<QPlainTextEdit>(dialog, "tDifference")->isVisible());
+    EXPECT_TRUE(control<QPlainTextEdit>(dialog, "tDifference")->isReadOnly());
+    EXPECT_EQ(control<QPlainTextEdit>(dialog, "tDifference")->toPlainText(), c.shown);
 
-    dialog->btnOk()->click();
+    control<QPushButton>(dialog, "btnOk")->click();
     EXPECT_EQ(store().getContentCompare(id), u"line A\r\nline B\r\nline C"_s);
 }
 
@@ -211,13 +222,14 @@ TEST_F(ContentTest, TheDifferenceFollowsTheTextAsItIsEdited)
     store().testSite(id, u"one\ntwo\nthree"_s, 0, QString());
     frmContent *dialog = openContent();
     ASSERT_NE(dialog, nullptr);
-    dialog->btnShowDifference()->click();
-    EXPECT_EQ(dialog->tDifference()->toPlainText(), u"  one\n  two\n+ three"_s);
+    control<QPushButton>(dialog, "btnShowDifference")->click();
+    EXPECT_EQ(
+        control<QPlainTextEdit>(dialog, "tDifference")->toPlainText(), u"  one\n  two\n+ three"_s);
 
-    dialog->tContent()->moveCursor(QTextCursor::End);
-    QTest::keyClick(dialog->tContent(), Qt::Key_Return);
-    QTest::keyClicks(dialog->tContent(), u"three"_s);
-    EXPECT_EQ(dialog->tDifference()->toPlainText(),
+    control<QPlainTextEdit>(dialog, "tContent")->moveCursor(QTextCursor::End);
+    QTest::keyClick(control<QPlainTextEdit>(dialog, "tContent"), Qt::Key_Return);
+    QTest::keyClicks(control<QPlainTextEdit>(dialog, "tContent"), u"three"_s);
+    EXPECT_EQ(control<QPlainTextEdit>(dialog, "tDifference")->toPlainText(),
         u"The page the last check fetched equals this text."_s);
 }
 

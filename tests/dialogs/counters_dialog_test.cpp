@@ -21,7 +21,7 @@ struct CountersCase
 {
     const char *name;
     const char *button;
-    qint32 idSiteOverride; // 0: the editor's site
+    qint32 idSiteOverride; // 0: opened from the editor, on its site
     bool clearsShown;
     bool clearsOther;
 };
@@ -71,10 +71,14 @@ class CountersButtonTest : public CountersTest, public ::testing::WithParamInter
 TEST_P(CountersButtonTest, ClearsAsItSaysAndCloses)
 {
     const CountersCase &c = GetParam();
-    QPointer<frmCounters> dialog = openCounters();
+    QPointer<frmCounters> dialog;
+    if (c.idSiteOverride == 0) {
+        dialog = openCounters();
+    } else {
+        dialog = new frmCounters(store(), c.idSiteOverride, *editor);
+        dialog->show();
+    }
     ASSERT_NE(dialog, nullptr);
-    if (c.idSiteOverride != 0)
-        dialog->idSite = c.idSiteOverride;
 
     click(dialog, QString::fromLatin1(c.button));
     EXPECT_EQ(cleared(shown), c.clearsShown);

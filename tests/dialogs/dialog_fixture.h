@@ -3,10 +3,12 @@
 #include "base/clock.h"
 #include "store/m.h"
 #include "store/password_protector.h"
+#include "support/named_widget.h"
 #include "support/recording_system.h"
 #include "support/store_fixture.h"
 #include "support/temp_program_dir.h"
 #include "ui/file_dialog.h"
+#include "ui/frm_control.h"
 #include "ui/master.h"
 #include "ui/message_box.h"
 #include "ui/site.h"
@@ -155,17 +157,22 @@ protected:
     QList<PostVar> gridPostVars(const site &editor)
     {
         QList<PostVar> list;
-        for (int row = 0; row < editor.grid1()->rowCount(); ++row)
-            list.append(
-                {editor.grid1()->item(row, 0)->text(), editor.grid1()->item(row, 1)->text()});
+        const QTableWidget *grid = control<QTableWidget>(&editor, "grid1");
+        for (int row = 0; row < grid->rowCount(); ++row)
+            list.append({grid->item(row, 0)->text(), grid->item(row, 1)->text()});
         return list;
     }
+
+    // The site editor the main window opened last, while it exists.
+    site *siteEditor() const { return newestWindow<site>(window.get()); }
+    // The setup dialog once the main window has made it.
+    frmControl *setupDialog() const { return newestWindow<frmControl>(window.get()); }
 
     // Opens the editor as the main window does and waits until it shows.
     site *openEditor(qint16 id)
     {
         window->editSite(id);
-        site *editor = window->siteEditor();
+        site *editor = siteEditor();
         if (editor && !QTest::qWaitForWindowExposed(editor, waitMs))
             ADD_FAILURE() << "the editor never showed";
         return editor;
@@ -175,7 +182,7 @@ protected:
     bool editorGone()
     {
         processPendingEvents();
-        return window->siteEditor() == nullptr;
+        return siteEditor() == nullptr;
     }
 
     static QStringList messages() { return MessageBox::shownTexts(); }

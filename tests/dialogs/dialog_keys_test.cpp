@@ -38,13 +38,6 @@ protected:
         store().updateStatusCounter(id, false);
     }
 
-    template <typename T = QWidget> static T *control(QWidget *window, const char *name)
-    {
-        T *found = named<T>(window, name);
-        EXPECT_NE(found, nullptr) << "no control " << name;
-        return found;
-    }
-
     // The key typed into a control with the focus, as the keyboard gives it.
     static void type(QWidget *target, Qt::Key key)
     {
@@ -94,9 +87,9 @@ TEST_F(DialogKeysTest, SiteEditorReturnOnAPostVariableRowOpensIt)
     auto *grid = control<QTableWidget>(editor, "grid1");
     grid->setCurrentCell(0, 0);
     type(grid, Qt::Key_Return);
-    ASSERT_NE(editor->postVarDialog(), nullptr);
-    EXPECT_TRUE(editor->postVarDialog()->isVisible());
-    EXPECT_EQ(control<QLineEdit>(editor->postVarDialog(), "pvName")->text(), u"x"_s);
+    ASSERT_NE(newestWindow<newPostVar>(editor), nullptr);
+    EXPECT_TRUE(newestWindow<newPostVar>(editor)->isVisible());
+    EXPECT_EQ(control<QLineEdit>(newestWindow<newPostVar>(editor), "pvName")->text(), u"x"_s);
     EXPECT_FALSE(editorGone());
 }
 
@@ -105,7 +98,7 @@ TEST_F(DialogKeysTest, SetupReturnIsOkAndEscapeIsCancel)
     for (const Qt::Key key : allKeys) {
         SCOPED_TRACE(keyName(key));
         window->openSetup();
-        frmControl *setup = window->setupDialog();
+        frmControl *setup = setupDialog();
         ASSERT_NE(setup, nullptr);
         auto *email = control<QLineEdit>(setup, "tEmail");
         const QString typed = QLatin1String(keyName(key)) + u"@example.com"_s;
@@ -122,8 +115,8 @@ TEST_F(DialogKeysTest, PostVariableReturnIsUpdateAndEscapeIsCancel)
     ASSERT_NE(editor, nullptr);
     for (const Qt::Key key : allKeys) {
         SCOPED_TRACE(keyName(key));
-        pressRow(editor->grid1(), 0);
-        QPointer<newPostVar> dialog = editor->postVarDialog();
+        pressRow(control<QTableWidget>(editor, "grid1"), 0);
+        QPointer<newPostVar> dialog = newestWindow<newPostVar>(editor);
         ASSERT_NE(dialog, nullptr);
         const QString before = storedPostVars(id).value(0).name;
         const QString typed = u"renamed-"_s + QLatin1String(keyName(key));
@@ -235,10 +228,9 @@ TEST_F(DialogKeysTest, TheBoxesAreNamedByTheirLabels)
     } boxes[] = {{editor, "tUrl", u"Url"_s}, {editor, "lbInterval", u"Interval ( in minutes )"_s},
         {editor, "tUsername", u"Username"_s}, {editor, "tPassword", u"Password"_s},
         {editor, "tEmail", u"Email address"_s}, {editor, "pvName", u"Name"_s},
-        {editor, "pvValue", u"Value"_s}, {window->setupDialog(), "tEmail", u"Email"_s},
-        {window->setupDialog(), "tSmtp", u"SMTP"_s}, {window->setupDialog(), "tAudio", u"Audio"_s},
-        {window->setupDialog(), "tProgram", u"Program"_s},
-        {window->setupDialog(), "lbInterval", u"TCP Timeout"_s}};
+        {editor, "pvValue", u"Value"_s}, {setupDialog(), "tEmail", u"Email"_s},
+        {setupDialog(), "tSmtp", u"SMTP"_s}, {setupDialog(), "tAudio", u"Audio"_s},
+        {setupDialog(), "tProgram", u"Program"_s}, {setupDialog(), "lbInterval", u"TCP Timeout"_s}};
     for (const auto &box : boxes) {
         SCOPED_TRACE(box.control);
         QAccessibleInterface *accessible

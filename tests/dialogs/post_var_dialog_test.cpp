@@ -28,8 +28,8 @@ protected:
     // Opens the variable of a grid row, as a press on it does.
     newPostVar *openRow(int row)
     {
-        pressRow(editor->grid1(), row);
-        return editor->postVarDialog();
+        pressRow(control<QTableWidget>(editor, "grid1"), row);
+        return newestWindow<newPostVar>(editor);
     }
 
     // The id of each stored variable, in table order.
@@ -49,31 +49,36 @@ protected:
 
 TEST_F(PostVarTest, OpensOnTheVariableCentredOverTheEditor)
 {
+    const QList<qint16> ids = storedIds();
     editor->move(200, 150);
     newPostVar *dialog = openRow(2);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), u"Add / Edit Post Variable"_s);
-    EXPECT_EQ(dialog->pvName()->text(), u"y"_s);
-    EXPECT_EQ(dialog->pvValue()->text(), u"2"_s);
-    EXPECT_EQ(dialog->idPostVar, storedIds().at(2));
+    EXPECT_EQ(control<QLineEdit>(dialog, "pvName")->text(), u"y"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "pvValue")->text(), u"2"_s);
     EXPECT_NEAR(dialog->x() + dialog->width() / 2, 200 + editor->width() / 2, 1);
     EXPECT_NEAR(dialog->y() + dialog->height() / 2, 150 + editor->height() / 2, 1);
+
+    // It is on the row's variable: Delete removes that one.
+    click(dialog, u"Delete"_s);
+    EXPECT_EQ(storedIds(), ids.mid(0, 2));
 }
 
 TEST_F(PostVarTest, UpdateWritesTheVariableAndTheEditorShowsTheStore)
 {
-    editor->tUrl()->setText(u"http://not-applied.example/"_s);
+    control<QLineEdit>(editor, "tUrl")->setText(u"http://not-applied.example/"_s);
     QPointer<newPostVar> dialog = openRow(2);
     ASSERT_NE(dialog, nullptr);
-    dialog->pvName()->setText(u"z"_s);
-    dialog->pvValue()->setText(u"3"_s);
+    control<QLineEdit>(dialog, "pvName")->setText(u"z"_s);
+    control<QLineEdit>(dialog, "pvValue")->setText(u"3"_s);
 
     click(dialog, u"Update"_s);
     EXPECT_EQ(
         storedPostVars(id), (QList<PostVar>{{u"x"_s, u"1"_s}, {u"x"_s, u"1"_s}, {u"z"_s, u"3"_s}}));
     EXPECT_EQ(gridPostVars(*editor), storedPostVars(id));
-    EXPECT_EQ(editor->tUrl()->text(), u"http://shop.example/"_s) << "the editor reloaded";
+    EXPECT_EQ(control<QLineEdit>(editor, "tUrl")->text(), u"http://shop.example/"_s)
+        << "the editor reloaded";
     EXPECT_TRUE(editor->isVisible());
     processPendingEvents();
     EXPECT_TRUE(dialog.isNull()) << "Update destroys the dialog";
@@ -96,7 +101,6 @@ TEST_F(PostVarTest, DeleteRemovesExactlyItsIdAmongEqualRowsAndOnlyHides)
     const QList<qint16> ids = storedIds();
     QPointer<newPostVar> dialog = openRow(1); // equal to row 0: the store answers row 0's id
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->idPostVar, ids.at(0));
 
     click(dialog, u"Delete"_s);
     EXPECT_EQ(storedIds(), (QList<qint16>{ids.at(1), ids.at(2)}));
@@ -117,33 +121,33 @@ TEST_F(PostVarTest, AHiddenDialogIsReusedWhereItWasWithoutCentringAgain)
     EXPECT_EQ(openRow(1), dialog.data());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->pos(), where);
-    EXPECT_EQ(dialog->pvName()->text(), u"y"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "pvName")->text(), u"y"_s);
 }
 
 TEST_F(PostVarTest, CancelWritesNothingAndTakesTheEditorBackToTheStore)
 {
-    editor->tUrl()->setText(u"http://not-applied.example/"_s);
+    control<QLineEdit>(editor, "tUrl")->setText(u"http://not-applied.example/"_s);
     QPointer<newPostVar> dialog = openRow(2);
     ASSERT_NE(dialog, nullptr);
-    dialog->pvName()->setText(u"z"_s);
+    control<QLineEdit>(dialog, "pvName")->setText(u"z"_s);
 
     click(dialog, u"Cancel"_s);
     EXPECT_EQ(storedPostVars(id).constLast(), (PostVar{u"y"_s, u"2"_s}));
-    EXPECT_EQ(editor->tUrl()->text(), u"http://shop.example/"_s);
+    EXPECT_EQ(control<QLineEdit>(editor, "tUrl")->text(), u"http://shop.example/"_s);
     processPendingEvents();
     EXPECT_TRUE(dialog.isNull());
 }
 
 TEST_F(PostVarTest, ItsOwnCloseControlClosesWithoutReloadingTheEditor)
 {
-    editor->tUrl()->setText(u"http://not-applied.example/"_s);
+    control<QLineEdit>(editor, "tUrl")->setText(u"http://not-applied.example/"_s);
     QPointer<newPostVar> dialog = openRow(2);
     ASSERT_NE(dialog, nullptr);
 
     EXPECT_TRUE(dialog->close());
     processPendingEvents();
     EXPECT_TRUE(dialog.isNull());
-    EXPECT_EQ(editor->tUrl()->text(), u"http://not-applied.example/"_s);
+    EXPECT_EQ(control<QLineEdit>(editor, "tUrl")->text(), u"http://not-applied.example/"_s);
     EXPECT_EQ(storedPostVars(id).size(), 3);
 }
 

@@ -36,12 +36,13 @@ using SetupTest = DialogTest;
 frmControl *openSetup(master &window)
 {
     window.openSetup();
-    return window.setupDialog();
+    return newestWindow<frmControl>(&window);
 }
 
 QString selectedTimeout(const frmControl &dialog)
 {
-    const QList<QListWidgetItem *> selected = dialog.lbInterval()->selectedItems();
+    const QList<QListWidgetItem *> selected
+        = control<QListWidget>(&dialog, "lbInterval")->selectedItems();
     return selected.isEmpty() ? u"<none>"_s : selected.constFirst()->text();
 }
 
@@ -71,17 +72,17 @@ TEST_F(SetupTest, OpensWithTheStoredSettings)
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->tEmail()->text(), u"alerts@example.com"_s);
-    EXPECT_EQ(dialog->tSmtp()->text(), u"mail.example.com"_s);
-    EXPECT_EQ(dialog->tAudio()->text(), u"/sounds/alarm.wav"_s);
-    EXPECT_EQ(dialog->tProgram()->text(), u"/usr/bin/page-me ~1~"_s);
-    EXPECT_EQ(dialog->lbInterval()->count(), 10);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tEmail")->text(), u"alerts@example.com"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tSmtp")->text(), u"mail.example.com"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tAudio")->text(), u"/sounds/alarm.wav"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tProgram")->text(), u"/usr/bin/page-me ~1~"_s);
+    EXPECT_EQ(control<QListWidget>(dialog, "lbInterval")->count(), 10);
     EXPECT_EQ(selectedTimeout(*dialog), u"45"_s);
-    EXPECT_FALSE(dialog->cLogs()->isChecked());
-    EXPECT_TRUE(dialog->cReports()->isChecked());
-    EXPECT_TRUE(dialog->cEmail()->isChecked());
-    EXPECT_FALSE(dialog->cAudio()->isChecked());
-    EXPECT_TRUE(dialog->cProgram()->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(dialog, "cLogs")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(dialog, "cReports")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(dialog, "cEmail")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(dialog, "cAudio")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(dialog, "cProgram")->isChecked());
 }
 
 struct TimeoutCase
@@ -136,7 +137,7 @@ TEST_F(SetupTest, OkWritesAllTenKeysInOrderEveryTime)
     store().setControl(u"timeout"_s, 90);
     store().setControl(u"cEmail"_s, false);
     db.execute(u"delete from writes"_s);
-    dialog->tSmtp()->setText(u"smtp.example.net"_s);
+    control<QLineEdit>(dialog, "tSmtp")->setText(u"smtp.example.net"_s);
 
     click(dialog, u"OK"_s);
     QStringList written;
@@ -157,20 +158,20 @@ TEST_F(SetupTest, CancelThenReopeningShowsTheStoredValuesNotTheEdits)
     storeSettings(store());
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
-    dialog->tEmail()->setText(u"edited@example.com"_s);
-    dialog->tProgram()->setText(u"edited"_s);
-    dialog->lbInterval()->setCurrentRow(0);
-    dialog->cLogs()->setChecked(true);
+    control<QLineEdit>(dialog, "tEmail")->setText(u"edited@example.com"_s);
+    control<QLineEdit>(dialog, "tProgram")->setText(u"edited"_s);
+    control<QListWidget>(dialog, "lbInterval")->setCurrentRow(0);
+    control<QCheckBox>(dialog, "cLogs")->setChecked(true);
 
     click(dialog, u"Cancel"_s);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(store().getControl(u"email"_s).toString(), u"alerts@example.com"_s);
 
     EXPECT_EQ(openSetup(*window), dialog) << "created once, then only hidden";
-    EXPECT_EQ(dialog->tEmail()->text(), u"alerts@example.com"_s);
-    EXPECT_EQ(dialog->tProgram()->text(), u"/usr/bin/page-me ~1~"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tEmail")->text(), u"alerts@example.com"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tProgram")->text(), u"/usr/bin/page-me ~1~"_s);
     EXPECT_EQ(selectedTimeout(*dialog), u"45"_s);
-    EXPECT_FALSE(dialog->cLogs()->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(dialog, "cLogs")->isChecked());
 }
 
 struct BrowseCase
@@ -192,7 +193,8 @@ TEST_P(BrowseTest, PutsOnlyAChosenExistingFileIntoTheBox)
     const BrowseCase &c = GetParam();
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
-    QLineEdit *box = c.sound ? dialog->tAudio() : dialog->tProgram();
+    QLineEdit *box
+        = c.sound ? control<QLineEdit>(dialog, "tAudio") : control<QLineEdit>(dialog, "tProgram");
     box->setText(u"as it was"_s);
     const QString existing = dir.file(u"chosen.wav"_s);
     QFile file(existing);
@@ -205,7 +207,9 @@ TEST_P(BrowseTest, PutsOnlyAChosenExistingFileIntoTheBox)
     else
         FileDialog::setNextFileName(std::nullopt);
 
-    (c.sound ? dialog->btnBrowseAudio() : dialog->btnBrowseProgram())->click();
+    (c.sound ? control<QPushButton>(dialog, "btnBrowseAudio")
+             : control<QPushButton>(dialog, "btnBrowseProgram"))
+        ->click();
     EXPECT_EQ(FileDialog::lastRequest().directory, dir.path());
     EXPECT_EQ(FileDialog::lastRequest().filter,
         c.sound ? u"Audio Files (*.wav)"_s : u"Program Files (*)"_s);
@@ -236,9 +240,9 @@ TEST_F(SetupTest, BrowseQuotesAProgramPathWithABlankAndTestStartsIt)
     file.close();
     FileDialog::setNextFileName(program);
 
-    dialog->btnBrowseProgram()->click();
-    EXPECT_EQ(dialog->tProgram()->text(), u"\""_s + program + u"\""_s);
-    dialog->btnTestProgram()->click();
+    control<QPushButton>(dialog, "btnBrowseProgram")->click();
+    EXPECT_EQ(control<QLineEdit>(dialog, "tProgram")->text(), u"\""_s + program + u"\""_s);
+    control<QPushButton>(dialog, "btnTestProgram")->click();
 
     ASSERT_EQ(system.programs.size(), 1);
     EXPECT_EQ(system.programs.constFirst().program, program);
@@ -251,9 +255,9 @@ TEST_F(SetupTest, TestSaysWhenTheProgramCouldNotBeStarted)
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
     system.startProgramAnswer = false;
-    dialog->tProgram()->setText(u"/no/such/page-me ~url~"_s);
+    control<QLineEdit>(dialog, "tProgram")->setText(u"/no/such/page-me ~url~"_s);
 
-    dialog->btnTestProgram()->click();
+    control<QPushButton>(dialog, "btnTestProgram")->click();
 
     EXPECT_EQ(messages(), QStringList{u"The program could not be started: /no/such/page-me"_s});
 }
@@ -276,10 +280,12 @@ TEST_F(SetupTest, ListsTheAlertMailsThatFailed)
         u"smtp"_s, QString(u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort())));
     int done = 0;
 
-    window->alerts().sendAlerts(id, [&done] { ++done; });
+    AlertDispatch *alerts = window->findChild<AlertDispatch *>();
+    ASSERT_NE(alerts, nullptr);
+    alerts->sendAlerts(id, [&done] { ++done; });
     ASSERT_TRUE(waitUntil([&] { return done == 1; }));
     clock.advanceSeconds(60);
-    window->alerts().sendAlerts(id, [&done] { ++done; });
+    alerts->sendAlerts(id, [&done] { ++done; });
     ASSERT_TRUE(waitUntil([&] { return done == 2; }));
 
     ASSERT_EQ(list->count(), 2);
@@ -321,7 +327,7 @@ TEST_F(SetupTest, BrowsingTheProgramDirectoryKeepsTheDatabaseLocks)
             fileDialog->reject();
     });
     poll.start();
-    dialog->btnBrowseProgram()->click();
+    control<QPushButton>(dialog, "btnBrowseProgram")->click();
     poll.stop();
     FileDialog::setTesting(true);
     ASSERT_TRUE(listedEveryFile);
@@ -339,11 +345,11 @@ TEST_F(SetupTest, TheTestButtonsUseWhatIsTypedSavedOrNot)
 {
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
-    dialog->tAudio()->setText(u"/typed/alarm.wav"_s);
-    dialog->tProgram()->setText(u"/typed/page-me ~url~"_s);
+    control<QLineEdit>(dialog, "tAudio")->setText(u"/typed/alarm.wav"_s);
+    control<QLineEdit>(dialog, "tProgram")->setText(u"/typed/page-me ~url~"_s);
 
-    dialog->btnTestAudio()->click();
-    dialog->btnTestProgram()->click();
+    control<QPushButton>(dialog, "btnTestAudio")->click();
+    control<QPushButton>(dialog, "btnTestProgram")->click();
     EXPECT_EQ(system.sounds, QStringList{u"/typed/alarm.wav"_s});
     ASSERT_EQ(system.programs.size(), 1);
     EXPECT_EQ(system.programs.constFirst().program, u"/typed/page-me"_s);
@@ -358,8 +364,8 @@ TEST_F(SetupTest, SendTestEmailTriesTheTypedSettingsWithoutFreezingTheWindow)
     ASSERT_TRUE(mail.isListening());
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
-    dialog->tSmtp()->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
-    dialog->tEmail()->setText(u"me@example.com"_s);
+    control<QLineEdit>(dialog, "tSmtp")->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
+    control<QLineEdit>(dialog, "tEmail")->setText(u"me@example.com"_s);
     QPushButton *send = findButton(dialog, u"Send Test E-mail"_s);
     ASSERT_NE(send, nullptr);
 
@@ -427,14 +433,14 @@ TEST_P(AdministrationTest, AsksThenRunsOnlyOnYesAndEndsComplete)
 INSTANTIATE_TEST_SUITE_P(Functions, AdministrationTest,
     ::testing::Values(
         AdministrationCase{"ClearLogsYes", "Clear Logs", true, {clearQuestion, u"Logs Cleared"_s},
-            [](frmControl &d) { return d.lblLogs()->text(); }},
+            [](frmControl &d) { return control<QLabel>(&d, "lblLogs")->text(); }},
         AdministrationCase{"ClearLogsNo", "Clear Logs", false, {clearQuestion},
-            [](frmControl &d) { return d.lblLogs()->text(); }},
+            [](frmControl &d) { return control<QLabel>(&d, "lblLogs")->text(); }},
         AdministrationCase{"CompactYes", "Compact Database", true,
             {compactQuestion, u"Compact Successful"_s},
-            [](frmControl &d) { return d.lblCompact()->text(); }},
+            [](frmControl &d) { return control<QLabel>(&d, "lblCompact")->text(); }},
         AdministrationCase{"CompactNo", "Compact Database", false, {compactQuestion},
-            [](frmControl &d) { return d.lblCompact()->text(); }}));
+            [](frmControl &d) { return control<QLabel>(&d, "lblCompact")->text(); }}));
 
 TEST_F(SetupTest, AFailedCompactionSaysSoAndTheDialogStaysUsable)
 {
@@ -447,7 +453,7 @@ TEST_F(SetupTest, AFailedCompactionSaysSoAndTheDialogStaysUsable)
     click(dialog, u"Compact Database"_s);
     ASSERT_FALSE(messages().isEmpty());
     EXPECT_EQ(messages().constLast(), u"Compact Failed - Data May Be Corrupt"_s);
-    EXPECT_EQ(dialog->lblCompact()->text(), u"Complete"_s);
+    EXPECT_EQ(control<QLabel>(dialog, "lblCompact")->text(), u"Complete"_s);
     EXPECT_EQ(store().getControl(u"timeout"_s).toInt(), 30) << "the store still answers";
 }
 
@@ -455,9 +461,11 @@ TEST_F(SetupTest, CreateViewReportWritesTheReportThenOpensIt)
 {
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->lblReport()->text(), u"report ..."_s);
+    EXPECT_EQ(control<QLabel>(dialog, "lblReport")->text(), u"report ..."_s);
     QString labelWhenOpened;
-    system.onCall = [&](RecordingSystem::Call) { labelWhenOpened = dialog->lblReport()->text(); };
+    system.onCall = [&](RecordingSystem::Call) {
+        labelWhenOpened = control<QLabel>(dialog, "lblReport")->text();
+    };
 
     click(dialog, u"Create / View Report"_s);
     const QString report = dir.file(u"reports/report.html"_s);

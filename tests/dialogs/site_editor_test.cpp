@@ -23,11 +23,12 @@ namespace {
 
 // Site array columns.
 constexpr int urlColumn = 2, methodColumn = 3, activeColumn = 4, intervalColumn = 5,
-              emailColumn = 8;
+              emailColumn = 8, failureColumn = 13;
 
 QString selectedInterval(const site &editor)
 {
-    const QList<QListWidgetItem *> selected = editor.lbInterval()->selectedItems();
+    const QList<QListWidgetItem *> selected
+        = control<QListWidget>(&editor, "lbInterval")->selectedItems();
     return selected.isEmpty() ? u"<none>"_s : selected.constFirst()->text();
 }
 
@@ -41,19 +42,19 @@ TEST_F(DialogTest, OpensWithTheStoredSite)
 
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->fraSite()->title(), u"Site ID: %1"_s.arg(id));
-    EXPECT_EQ(editor->tUrl()->text(), u"http://shop.example/cart"_s);
-    EXPECT_TRUE(editor->tPost()->isChecked());
-    EXPECT_FALSE(editor->tActive()->isChecked());
-    EXPECT_EQ(editor->lbInterval()->count(), 9);
+    EXPECT_EQ(control<QGroupBox>(editor, "fraSite")->title(), u"Site ID: %1"_s.arg(id));
+    EXPECT_EQ(control<QLineEdit>(editor, "tUrl")->text(), u"http://shop.example/cart"_s);
+    EXPECT_TRUE(control<QRadioButton>(editor, "tPost")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(editor, "tActive")->isChecked());
+    EXPECT_EQ(control<QListWidget>(editor, "lbInterval")->count(), 9);
     EXPECT_EQ(selectedInterval(*editor), u"45"_s);
-    EXPECT_EQ(editor->tUsername()->text(), u"ann"_s);
-    EXPECT_EQ(editor->tPassword()->text(), u"pa55"_s);
-    EXPECT_TRUE(editor->cEmail()->isChecked());
-    EXPECT_EQ(editor->tEmail()->text(), u"ops@example.org"_s);
+    EXPECT_EQ(control<QLineEdit>(editor, "tUsername")->text(), u"ann"_s);
+    EXPECT_EQ(control<QLineEdit>(editor, "tPassword")->text(), u"pa55"_s);
+    EXPECT_TRUE(control<QCheckBox>(editor, "cEmail")->isChecked());
+    EXPECT_EQ(control<QLineEdit>(editor, "tEmail")->text(), u"ops@example.org"_s);
     EXPECT_EQ(gridPostVars(*editor), (QList<PostVar>{{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}}));
-    EXPECT_EQ(editor->grid1()->horizontalHeaderItem(0)->text(), u"Name"_s);
-    EXPECT_EQ(editor->grid1()->horizontalHeaderItem(1)->text(), u"Value"_s);
+    EXPECT_EQ(control<QTableWidget>(editor, "grid1")->horizontalHeaderItem(0)->text(), u"Name"_s);
+    EXPECT_EQ(control<QTableWidget>(editor, "grid1")->horizontalHeaderItem(1)->text(), u"Value"_s);
 }
 
 struct MethodCase
@@ -77,8 +78,8 @@ TEST_P(MethodTest, OpensWithItsOptionAndSavesLowerCase)
     const qint16 id = addSite(u"http://shop.example/"_s, c.stored);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->tGet()->isChecked(), c.opensWithGet);
-    EXPECT_EQ(editor->tPost()->isChecked(), !c.opensWithGet);
+    EXPECT_EQ(control<QRadioButton>(editor, "tGet")->isChecked(), c.opensWithGet);
+    EXPECT_EQ(control<QRadioButton>(editor, "tPost")->isChecked(), !c.opensWithGet);
 
     click(editor, u"Apply"_s);
     EXPECT_EQ(stored(id, methodColumn), c.saved);
@@ -104,7 +105,7 @@ TEST_F(DialogTest, IntervalOutsideTheEntriesOpensUnselectedAndASaveKeepsIt)
     click(editor, u"Apply"_s);
     EXPECT_EQ(stored(id, intervalColumn), u"7"_s);
 
-    editor->lbInterval()->setCurrentRow(4);
+    control<QListWidget>(editor, "lbInterval")->setCurrentRow(4);
     click(editor, u"Apply"_s);
     EXPECT_EQ(stored(id, intervalColumn), u"30"_s);
 }
@@ -114,7 +115,7 @@ TEST_F(DialogTest, ActiveBoxIsSaved)
     const qint16 id = addSite(u"http://shop.example/"_s);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    editor->tActive()->setChecked(false);
+    control<QCheckBox>(editor, "tActive")->setChecked(false);
     click(editor, u"Apply"_s);
     EXPECT_EQ(stored(id, activeColumn), u"False"_s);
 }
@@ -126,8 +127,8 @@ TEST_P(UntickedEmailTest, SavesAnyAddressWithoutAsking)
     const qint16 id = addSite(u"http://shop.example/"_s);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    editor->cEmail()->setChecked(false);
-    editor->tEmail()->setText(GetParam().text);
+    control<QCheckBox>(editor, "cEmail")->setChecked(false);
+    control<QLineEdit>(editor, "tEmail")->setText(GetParam().text);
 
     click(editor, u"OK"_s);
     EXPECT_EQ(messages(), QStringList());
@@ -146,16 +147,16 @@ TEST_P(InvalidAddressTest, BlocksTheSaveWithTheMessageAndFocusOnTheAddress)
     const qint16 id = addSite(u"http://shop.example/"_s);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    editor->tUrl()->setText(u"http://changed.example/"_s);
-    editor->cEmail()->setChecked(true);
-    editor->tEmail()->setText(u"nobody"_s);
+    control<QLineEdit>(editor, "tUrl")->setText(u"http://changed.example/"_s);
+    control<QCheckBox>(editor, "cEmail")->setChecked(true);
+    control<QLineEdit>(editor, "tEmail")->setText(u"nobody"_s);
 
     click(editor, QString::fromLatin1(GetParam()));
     EXPECT_EQ(messages(), QStringList{u"You must enter a valid email address."_s});
     EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
     EXPECT_FALSE(editorGone());
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(editor->focusWidget(), editor->tEmail());
+    EXPECT_EQ(editor->focusWidget(), control<QLineEdit>(editor, "tEmail"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, InvalidAddressTest, ::testing::Values("OK", "Apply"),
@@ -167,34 +168,38 @@ TEST_F(DialogTest, OkWithAValidAddressSavesClosesAndRefreshesTheMainGrid)
     window->init();
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    editor->tUrl()->setText(u" http://changed.example/ "_s);
-    editor->cEmail()->setChecked(true);
-    editor->tEmail()->setText(u"ops@example.org"_s);
+    control<QLineEdit>(editor, "tUrl")->setText(u" http://changed.example/ "_s);
+    control<QCheckBox>(editor, "cEmail")->setChecked(true);
+    control<QLineEdit>(editor, "tEmail")->setText(u"ops@example.org"_s);
 
     click(editor, u"OK"_s);
     EXPECT_EQ(messages(), QStringList());
     EXPECT_EQ(stored(id, urlColumn), u" http://changed.example/ "_s) << "saved as typed";
     EXPECT_EQ(stored(id, emailColumn), u"ops@example.org"_s);
     EXPECT_TRUE(editorGone());
-    EXPECT_EQ(window->grid1()->item(0, 1)->text(), u" http://changed.example/ "_s);
+    EXPECT_EQ(
+        control<QTableWidget>(window, "grid1")->item(0, 1)->text(), u" http://changed.example/ "_s);
     EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(DialogTest, ContentWithAnInvalidAddressSavesNothingYetOpensTheContentDialog)
 {
+    store().updateContentCompare(addSite(u"http://other.example/"_s), u"another site's text"_s);
     const qint16 id = addSite(u"http://shop.example/"_s);
+    store().updateContentCompare(id, u"this site's text"_s);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    editor->tUrl()->setText(u"http://changed.example/"_s);
-    editor->cEmail()->setChecked(true);
-    editor->tEmail()->setText(u"nobody"_s);
+    control<QLineEdit>(editor, "tUrl")->setText(u"http://changed.example/"_s);
+    control<QCheckBox>(editor, "cEmail")->setChecked(true);
+    control<QLineEdit>(editor, "tEmail")->setText(u"nobody"_s);
 
     click(editor, u"Content"_s);
     EXPECT_EQ(messages(), QStringList{u"You must enter a valid email address."_s});
     EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
     frmContent *content = openedFrom<frmContent>(editor);
     ASSERT_NE(content, nullptr);
-    EXPECT_EQ(content->idSite, id);
+    EXPECT_EQ(control<QPlainTextEdit>(content, "tContent")->toPlainText(), u"this site's text"_s)
+        << "on this site";
 }
 
 TEST_F(DialogTest, ContentSavesFirst)
@@ -202,7 +207,7 @@ TEST_F(DialogTest, ContentSavesFirst)
     const qint16 id = addSite(u"http://shop.example/"_s);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    editor->tUrl()->setText(u"http://changed.example/"_s);
+    control<QLineEdit>(editor, "tUrl")->setText(u"http://changed.example/"_s);
     click(editor, u"Content"_s);
     EXPECT_EQ(stored(id, urlColumn), u"http://changed.example/"_s);
     EXPECT_NE(openedFrom<frmContent>(editor), nullptr);
@@ -218,7 +223,8 @@ TEST_F(DialogTest, AddPostVariableReachesTheStoreAtOnceAndSurvivesCancel)
     const PostVar initial{u"enter name here"_s, u"enter value here"_s};
     EXPECT_EQ(gridPostVars(*editor), QList<PostVar>{initial});
     EXPECT_EQ(storedPostVars(id), QList<PostVar>{initial});
-    EXPECT_EQ(editor->pvName()->text(), initial.name) << "the boxes keep their text";
+    EXPECT_EQ(control<QLineEdit>(editor, "pvName")->text(), initial.name)
+        << "the boxes keep their text";
 
     click(editor, u"Cancel"_s);
     EXPECT_TRUE(editorGone());
@@ -232,8 +238,8 @@ TEST_F(DialogTest, ASaveWritesTheGridOnceInItsOrder)
     store().addPostVars(id, u"b"_s, u"2"_s);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    editor->pvName()->setText(u"c"_s);
-    editor->pvValue()->setText(u"3"_s);
+    control<QLineEdit>(editor, "pvName")->setText(u"c"_s);
+    control<QLineEdit>(editor, "pvValue")->setText(u"3"_s);
     click(editor, u"Add POST Variable"_s);
 
     click(editor, u"Apply"_s);
@@ -265,8 +271,8 @@ TEST_P(ClearPostVariablesTest, EmptiesOnlyTheGridUntilASave)
     ASSERT_NE(editor, nullptr);
 
     click(editor, u"Clear POST Variables"_s);
-    EXPECT_EQ(editor->grid1()->rowCount(), 0);
-    EXPECT_EQ(editor->grid1()->columnCount(), 2);
+    EXPECT_EQ(control<QTableWidget>(editor, "grid1")->rowCount(), 0);
+    EXPECT_EQ(control<QTableWidget>(editor, "grid1")->columnCount(), 2);
     EXPECT_EQ(storedPostVars(id).size(), 2);
 
     click(editor, QString::fromLatin1(c.thenButton));
@@ -277,35 +283,42 @@ INSTANTIATE_TEST_SUITE_P(Then, ClearPostVariablesTest,
     ::testing::Values(ClearCase{"Cancel", "Cancel", true}, ClearCase{"Apply", "Apply", false},
         ClearCase{"OK", "OK", false}));
 
-TEST_F(DialogTest, PressOnARowWithAnyButtonOpensTheVariableWhoseIdTheStoreAnswers)
+using PressRowTest = DialogTestWithParam<Qt::MouseButton>;
+
+TEST_P(PressRowTest, PressOnARowWithAnyButtonOpensTheVariableWhoseIdTheStoreAnswers)
 {
     const qint16 id = addSite(u"http://shop.example/"_s);
     store().addPostVars(id, u"x"_s, u"1"_s);
     store().addPostVars(id, u"y"_s, u"2"_s);
     store().addPostVars(id, u"x"_s, u"1"_s);
-    const qint16 firstEqual = store().getIdPostVars(id, u"x"_s, u"1"_s);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
 
-    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
-        pressRow(editor->grid1(), 2, button);
-        newPostVar *dialog = editor->postVarDialog();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->idPostVar, firstEqual);
-        EXPECT_EQ(dialog->pvName()->text(), u"x"_s);
-        EXPECT_EQ(dialog->pvValue()->text(), u"1"_s);
-        dialog->hide();
-    }
+    pressRow(control<QTableWidget>(editor, "grid1"), 2, GetParam());
+    newPostVar *dialog = newestWindow<newPostVar>(editor);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(control<QLineEdit>(dialog, "pvName")->text(), u"x"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, "pvValue")->text(), u"1"_s);
+
+    // The store answers the first of the equal variables: Update writes that one.
+    control<QLineEdit>(dialog, "pvValue")->setText(u"changed"_s);
+    click(dialog, u"Update"_s);
+    EXPECT_EQ(storedPostVars(id),
+        (QList<PostVar>{{u"x"_s, u"changed"_s}, {u"y"_s, u"2"_s}, {u"x"_s, u"1"_s}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, PressRowTest, ::testing::Values(Qt::LeftButton, Qt::RightButton),
+    [](const auto &info) { return info.param == Qt::LeftButton ? "Left" : "Right"; });
 
 TEST_F(DialogTest, PressBelowTheRowsOpensNothing)
 {
     const qint16 id = addSite(u"http://shop.example/"_s);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    QTest::mousePress(editor->grid1()->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_EQ(editor->postVarDialog(), nullptr);
+    QTest::mousePress(
+        control<QTableWidget>(editor, "grid1")->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(newestWindow<newPostVar>(editor), nullptr);
 }
 
 using DeleteSiteTest = DialogTestWithParam<bool>;
@@ -325,7 +338,7 @@ TEST_P(DeleteSiteTest, GoesAheadOnlyOnYes)
     EXPECT_EQ(store().getArraySites(id).rowBound(), yes ? 0 : 1);
     EXPECT_EQ(storedPostVars(id).size(), yes ? 0 : 1);
     EXPECT_EQ(editorGone(), yes);
-    EXPECT_EQ(window->grid1()->rowCount(), yes ? 0 : 1);
+    EXPECT_EQ(control<QTableWidget>(window, "grid1")->rowCount(), yes ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DeleteSiteTest, ::testing::Values(false, true),
@@ -339,7 +352,7 @@ TEST_P(LeaveWithoutSavingTest, CancelAndTheCloseControlSaveNothing)
     const qint16 id = addSite(u"http://shop.example/"_s);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    editor->tUrl()->setText(u"http://changed.example/"_s);
+    control<QLineEdit>(editor, "tUrl")->setText(u"http://changed.example/"_s);
 
     if (closeControl)
         editor->close();
@@ -356,9 +369,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, LeaveWithoutSavingTest, ::testing::Values(false, 
 TEST_F(DialogTest, CancelRightAfterNewKeepsTheNewSiteWithItsDefaults)
 {
     window->newSite();
-    site *editor = window->siteEditor();
+    site *editor = siteEditor();
     ASSERT_NE(editor, nullptr);
-    const qint16 id = editor->idSite;
+    const qint16 id = editor->idSite();
     click(editor, u"Cancel"_s);
     EXPECT_TRUE(editorGone());
 
@@ -368,7 +381,7 @@ TEST_F(DialogTest, CancelRightAfterNewKeepsTheNewSiteWithItsDefaults)
     EXPECT_EQ(sites(methodColumn, 1), u"GET"_s);
     EXPECT_EQ(sites(activeColumn, 1), u"True"_s);
     EXPECT_EQ(sites(intervalColumn, 1), u"10"_s);
-    EXPECT_EQ(window->grid1()->rowCount(), 1);
+    EXPECT_EQ(control<QTableWidget>(window, "grid1")->rowCount(), 1);
 }
 
 TEST_F(DialogTest, AnIdNotInTheStoreSaysSoAndClosesWithoutWriting)
@@ -393,7 +406,7 @@ TEST_F(DialogTest, VisitOpensTheTrimmedAddressAndSavesNothing)
     const qint16 id = addSite(u"http://shop.example/"_s);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    editor->tUrl()->setText(u"  http://visit.example/page  "_s);
+    control<QLineEdit>(editor, "tUrl")->setText(u"  http://visit.example/page  "_s);
 
     click(editor, u"Visit"_s);
     EXPECT_EQ(system.urls, QList<QUrl>{QUrl(u"http://visit.example/page"_s)});
@@ -402,16 +415,23 @@ TEST_F(DialogTest, VisitOpensTheTrimmedAddressAndSavesNothing)
 
 TEST_F(DialogTest, CountersOpensTheCountersDialogOnThisSiteWithoutSaving)
 {
+    const qint16 other = addSite(u"http://other.example/"_s);
     const qint16 id = addSite(u"http://shop.example/"_s);
+    for (const qint16 counted : {other, id})
+        store().updateStatusCounter(counted, false);
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
-    editor->tUrl()->setText(u"http://changed.example/"_s);
+    control<QLineEdit>(editor, "tUrl")->setText(u"http://changed.example/"_s);
 
     click(editor, u"Counters"_s);
     frmCounters *counters = openedFrom<frmCounters>(editor);
     ASSERT_NE(counters, nullptr);
-    EXPECT_EQ(counters->idSite, id);
     EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
+
+    // It works on this site.
+    click(counters, u"Clear This Site's Counter"_s);
+    EXPECT_EQ(stored(id, failureColumn), u"0"_s);
+    EXPECT_EQ(stored(other, failureColumn), u"1"_s);
 }
 
 // Every text a window shows the user, the password box's own excepted.
@@ -465,14 +485,15 @@ TEST_F(DialogTest, ThePasswordIsMaskedAndShownNowhereElse)
     click(editor, u"Apply"_s);
     click(editor, u"Content"_s);
     click(editor, u"Counters"_s);
-    pressRow(editor->grid1(), 0);
+    pressRow(control<QTableWidget>(editor, "grid1"), 0);
     window->openSetup();
     qInstallMessageHandler(previous);
 
-    EXPECT_EQ(editor->tPassword()->echoMode(), QLineEdit::Password);
-    EXPECT_NE(editor->tPassword()->displayText(), password);
-    EXPECT_EQ(editor->tPassword()->text(), password);
-    for (const QString &text : shownTexts(editor->tPassword()) + capturedOutput + messages())
+    EXPECT_EQ(control<QLineEdit>(editor, "tPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_NE(control<QLineEdit>(editor, "tPassword")->displayText(), password);
+    EXPECT_EQ(control<QLineEdit>(editor, "tPassword")->text(), password);
+    for (const QString &text :
+        shownTexts(control<QLineEdit>(editor, "tPassword")) + capturedOutput + messages())
         EXPECT_FALSE(text.contains(password)) << text.toStdString();
 }
 

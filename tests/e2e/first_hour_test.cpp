@@ -138,7 +138,7 @@ TEST_F(FirstHourTest, FromFirstStartToTheReport)
     // 1. First start on no database.
     ASSERT_FALSE(QFile::exists(dir.file(u"sentrel.db"_s)));
     openShown();
-    window->tmrReport().stop();
+    control<QTimer>(window, "tmrReport")->stop();
     QObject::connect(&engine(), &CheckEngine::passFinished, window.get(), [this] { ++passes; });
     EXPECT_TRUE(QFile::exists(dir.file(u"sentrel.db"_s)));
     EXPECT_EQ(grid().rowCount(), 0);
@@ -146,20 +146,20 @@ TEST_F(FirstHourTest, FromFirstStartToTheReport)
     EXPECT_EQ(litLights(), QStringList{u"red"_s});
 
     // 2. New: the address, every minute, an e-mail alert, OK.
-    clickOn(window->imgNew());
-    QPointer<site> editor = window->siteEditor();
+    clickOn(pictureButton("imgNew"));
+    QPointer<site> editor = siteEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, waitMs));
-    idSite = editor->idSite;
-    typeInto(editor->tUrl(), siteUrl);
-    QListWidget *intervals = editor->lbInterval();
+    idSite = editor->idSite();
+    typeInto(control<QLineEdit>(editor, "tUrl"), siteUrl);
+    QListWidget *intervals = control<QListWidget>(editor, "lbInterval");
     const QList<QListWidgetItem *> oneMinute = intervals->findItems(u"1"_s, Qt::MatchExactly);
     ASSERT_EQ(oneMinute.size(), 1);
     QTest::mouseClick(intervals->viewport(), Qt::LeftButton, {},
         intervals->visualItemRect(oneMinute.first()).center());
     ASSERT_EQ(intervals->currentItem(), oneMinute.first());
-    tick(editor->cEmail());
-    typeInto(editor->tEmail(), alertAddress);
+    tick(control<QCheckBox>(editor, "cEmail"));
+    typeInto(control<QLineEdit>(editor, "tEmail"), alertAddress);
     clickButton(editor, u"OK"_s);
     processPendingEvents();
     EXPECT_TRUE(editor.isNull()) << "the editor stays open";
@@ -170,20 +170,20 @@ TEST_F(FirstHourTest, FromFirstStartToTheReport)
     EXPECT_EQ(cellColour(row(), 1), red) << "active and not yet up";
 
     // 3. Setup: the mail server, the sender, e-mail alerts and the check log on.
-    clickOn(window->imgSetup());
-    frmControl *setup = window->setupDialog();
+    clickOn(pictureButton("imgSetup"));
+    frmControl *setup = setupDialog();
     ASSERT_NE(setup, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(setup, waitMs));
-    typeInto(setup->tSmtp(), u"127.0.0.1:"_s + QString::number(mail.port()));
-    typeInto(setup->tEmail(), senderAddress);
-    tick(setup->cEmail());
-    tick(setup->cLogs());
+    typeInto(control<QLineEdit>(setup, "tSmtp"), u"127.0.0.1:"_s + QString::number(mail.port()));
+    typeInto(control<QLineEdit>(setup, "tEmail"), senderAddress);
+    tick(control<QCheckBox>(setup, "cEmail"));
+    tick(control<QCheckBox>(setup, "cLogs"));
     clickButton(setup, u"OK"_s);
     EXPECT_FALSE(setup->isVisible());
 
     // 4. Start: the first page becomes the reference and the site is up.
     const QDateTime started = clock.nowUtc();
-    clickOn(window->imgStart());
+    clickOn(pictureButton("imgStart"));
     engine().tmrCheckSites().stop(); // the test ticks it
     ASSERT_TRUE(engine().isRunning());
     ASSERT_TRUE(waitUntil([&] { return passes == 1; }));
@@ -226,31 +226,34 @@ TEST_F(FirstHourTest, FromFirstStartToTheReport)
     // 6. Content: what changed, then the page as it is now becomes the reference.
     const QRect urlCell = grid().visualItemRect(grid().item(row(), 1));
     QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, urlCell.center());
-    editor = window->siteEditor();
+    editor = siteEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, waitMs));
-    EXPECT_EQ(editor->tUrl()->text(), siteUrl);
+    EXPECT_EQ(control<QLineEdit>(editor, "tUrl")->text(), siteUrl);
     clickButton(editor, u"Content"_s);
     QPointer<frmContent> content;
     for (frmContent *opened : editor->findChildren<frmContent *>())
         if (opened->isVisible())
             content = opened;
     ASSERT_NE(content, nullptr);
-    EXPECT_EQ(content->tContent()->toPlainText(), QString::fromUtf8(openPage));
-    clickOn(content->btnShowDifference());
-    ASSERT_TRUE(content->tDifference()->isVisible());
-    const QString difference = content->tDifference()->toPlainText();
+    EXPECT_EQ(
+        control<QPlainTextEdit>(content, "tContent")->toPlainText(), QString::fromUtf8(openPage));
+    clickOn(control<QPushButton>(content, "btnShowDifference"));
+    ASSERT_TRUE(control<QPlainTextEdit>(content, "tDifference")->isVisible());
+    const QString difference = control<QPlainTextEdit>(content, "tDifference")->toPlainText();
     EXPECT_TRUE(difference.contains(u"- <p>Open from 9 to 5</p>"_s)) << difference.toStdString();
     EXPECT_TRUE(difference.contains(u"+ <p>Closed for the holidays</p>"_s))
         << difference.toStdString();
     EXPECT_TRUE(difference.contains(u"  <h1>Corner Shop</h1>"_s)) << difference.toStdString();
-    clickOn(content->btnLoad());
+    clickOn(control<QPushButton>(content, "btnLoad"));
     ASSERT_TRUE(waitUntil([&] {
-        return content && content->tContent()->toPlainText() == QString::fromUtf8(closedPage);
+        return content
+            && control<QPlainTextEdit>(content, "tContent")->toPlainText()
+            == QString::fromUtf8(closedPage);
     }));
-    EXPECT_EQ(content->tDifference()->toPlainText(),
+    EXPECT_EQ(control<QPlainTextEdit>(content, "tDifference")->toPlainText(),
         u"The page the last check fetched equals this text."_s);
-    clickOn(content->btnOk());
+    clickOn(control<QPushButton>(content, "btnOk"));
     processPendingEvents();
     EXPECT_TRUE(content.isNull());
     clickButton(editor, u"OK"_s);
@@ -264,7 +267,7 @@ TEST_F(FirstHourTest, FromFirstStartToTheReport)
     EXPECT_EQ(mail.mails().size(), 1) << "no alert for a site that is up";
 
     // 7. Create / View Report: today's checks of the site and the totals.
-    clickOn(window->imgSetup());
+    clickOn(pictureButton("imgSetup"));
     ASSERT_TRUE(setup->isVisible());
     clickButton(setup, u"Create / View Report"_s);
     const QString reportPath = dir.file(u"reports/report.html"_s);
@@ -296,7 +299,7 @@ TEST_F(FirstHourTest, FromFirstStartToTheReport)
     clickButton(setup, u"Cancel"_s);
 
     // 8. Stop, then closing the window ends the program with the data kept.
-    clickOn(window->imgStop());
+    clickOn(pictureButton("imgStop"));
     EXPECT_FALSE(engine().isRunning());
     EXPECT_EQ(status(), u"Stopped."_s);
     EXPECT_EQ(litLights(), QStringList{u"red"_s});

@@ -86,8 +86,7 @@ protected:
     bool editorOpenOn(qint16 id)
     {
         processPendingEvents();
-        return window->siteEditor() && window->siteEditor()->isVisible()
-            && window->siteEditor()->idSite == id;
+        return siteEditor() && siteEditor()->isVisible() && siteEditor()->idSite() == id;
     }
 };
 
@@ -133,7 +132,7 @@ TEST_P(PressKeyTest, RunsTheControlWithTheFocus)
     openActive();
     QWidget *target = control<QWidget>(c.control);
     ASSERT_NE(target, nullptr);
-    window->grid1()->setFocus(Qt::TabFocusReason);
+    control<QTableWidget>("grid1")->setFocus(Qt::TabFocusReason);
     const QImage unfocused = target->grab().toImage();
     ASSERT_TRUE(tabTo(c.control));
     EXPECT_NE(target->grab().toImage(), unfocused) << "the focus does not show";
@@ -164,11 +163,11 @@ TEST_P(PressKeyTest, RunsTheControlWithTheFocus)
         break;
     case Effect::New:
         EXPECT_EQ(siteCount(), 1);
-        EXPECT_NE(window->siteEditor(), nullptr);
+        EXPECT_NE(siteEditor(), nullptr);
         break;
     case Effect::Setup:
-        ASSERT_NE(window->setupDialog(), nullptr);
-        EXPECT_TRUE(window->setupDialog()->isVisible());
+        ASSERT_NE(setupDialog(), nullptr);
+        EXPECT_TRUE(setupDialog()->isVisible());
         break;
     case Effect::Help:
         EXPECT_EQ(system.urls, QList<QUrl>{help});
@@ -249,15 +248,15 @@ TEST_P(ShortcutTest, RunsItsCommandAndItsButtonSaysSo)
 
     if (name == u"New") {
         EXPECT_EQ(siteCount(), 1);
-        EXPECT_NE(window->siteEditor(), nullptr);
+        EXPECT_NE(siteEditor(), nullptr);
     } else if (name == u"Start") {
         EXPECT_TRUE(window->engine().isRunning());
     } else if (name == u"Stop") {
         EXPECT_FALSE(window->engine().isRunning());
         EXPECT_EQ(status(), u"Stopped."_s);
     } else if (name == u"Setup") {
-        ASSERT_NE(window->setupDialog(), nullptr);
-        EXPECT_TRUE(window->setupDialog()->isVisible());
+        ASSERT_NE(setupDialog(), nullptr);
+        EXPECT_TRUE(setupDialog()->isVisible());
     } else if (name == u"Help") {
         EXPECT_EQ(system.urls, QList<QUrl>{QUrl(productSiteUrl(u"/coding/sentrel/docs.htm"_s))});
     } else if (name == u"Quit") {
@@ -286,7 +285,7 @@ TEST_F(KeyboardTest, ReturnOnAGridRowOpensThatSite)
     EXPECT_TRUE(editorOpenOn(second));
 
     // Back in the window the grid keeps its row for the next key.
-    window->siteEditor()->close();
+    siteEditor()->close();
     processPendingEvents();
     EXPECT_EQ(grid().currentRow(), 1);
 }
@@ -314,7 +313,7 @@ TEST_P(GridDeleteTest, DeleteOnARowAsksFirst)
     EXPECT_EQ(grid().rowCount(), yes ? 1 : 2);
     EXPECT_EQ(rowOf(second) >= 0, !yes);
     EXPECT_GE(grid().currentRow(), 0) << "the grid lost its row";
-    EXPECT_EQ(window->siteEditor(), nullptr);
+    EXPECT_EQ(siteEditor(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, GridDeleteTest, ::testing::Bool(),
@@ -327,14 +326,14 @@ TEST_F(KeyboardTest, DeletingTheEditedSiteClosesItsEditor)
     openActive();
     window->editSite(id);
     ASSERT_TRUE(editorOpenOn(id));
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window->siteEditor(); }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == siteEditor(); }));
     activate();
     ASSERT_TRUE(tabTo("grid1"));
     MessageBox::setNextAnswers({true});
     QTest::keyClick(focused(), Qt::Key_Delete);
     processPendingEvents();
     EXPECT_EQ(window->store().getArraySites(id).rowBound(), 0);
-    EXPECT_EQ(window->siteEditor(), nullptr);
+    EXPECT_EQ(siteEditor(), nullptr);
     EXPECT_EQ(grid().rowCount(), 0);
 }
 
@@ -397,7 +396,7 @@ TEST_F(KeyboardTest, TheStatusLineReadsItsWholeText)
     const QString text = u"Testing: http://a-rather-long-host-name.example/with/a/path/that/goes/"
                          "on/and/on/and/on/until/it/no/longer/fits/on/the/status/line.html"_s;
     window->showStatus(text);
-    EXPECT_EQ(accessibleOf(window->lStatus())->text(QAccessible::Name), text);
+    EXPECT_EQ(accessibleOf(control<QLabel>("lStatus"))->text(QAccessible::Name), text);
 }
 
 QStringList lightNames(master &window)

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 
 #include <array>
@@ -32,7 +33,8 @@ class PictureButtonTest : public MasterTest
 protected:
     std::array<PictureButton *, 4> buttons() const
     {
-        return {window->imgStart(), window->imgStop(), window->imgNew(), window->imgSetup()};
+        return {pictureButton("imgStart"), pictureButton("imgStop"), pictureButton("imgNew"),
+            pictureButton("imgSetup")};
     }
 
     void writePicture(const QString &name, QSize size, const QColor &colour)
@@ -90,8 +92,8 @@ TEST_P(PicturePressTest, ShowsThePressedPictureWhileDown)
     EXPECT_FALSE(window->engine().isRunning());
     EXPECT_EQ(status() == u"Stopped."_s, c.runsTheAction) << status().toStdString();
     EXPECT_EQ(siteCount(), c.runsTheAction ? 1 : 0);
-    EXPECT_EQ(window->siteEditor() != nullptr, c.runsTheAction);
-    EXPECT_EQ(window->setupDialog() != nullptr, c.runsTheAction);
+    EXPECT_EQ(siteEditor() != nullptr, c.runsTheAction);
+    EXPECT_EQ(setupDialog() != nullptr, c.runsTheAction);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, PicturePressTest,
@@ -135,7 +137,7 @@ TEST_P(MissingPictureTest, ShowsTheBuiltInPictures)
         QTest::mouseRelease(button, Qt::RightButton);
         EXPECT_EQ(pictureOf(button), normal);
     }
-    QTest::mouseClick(window->imgNew(), Qt::LeftButton);
+    QTest::mouseClick(pictureButton("imgNew"), Qt::LeftButton);
     EXPECT_EQ(siteCount(), 1);
     EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
 }
@@ -161,10 +163,10 @@ TEST_F(PictureButtonTest, ReadsThePictureFilesOnEveryPressAndRelease)
 {
     writePicture(u"start.bmp"_s, {40, 30}, Qt::blue);
     openShown();
-    PictureButton *start = window->imgStart();
+    PictureButton *start = pictureButton("imgStart");
     EXPECT_EQ(start->pixmap().size(), QSize(40, 30));
     EXPECT_EQ(pictureOf(start).pixelColor(5, 5), QColor(Qt::blue));
-    EXPECT_EQ(window->imgStop()->pixmap().size(), QSize(57, 24));
+    EXPECT_EQ(pictureButton("imgStop")->pixmap().size(), QSize(57, 24));
 
     // starth.bmp is missing: the built-in pressed picture shows.
     QTest::mousePress(start, Qt::RightButton);
@@ -185,23 +187,23 @@ TEST_F(PictureButtonTest, ReadsThePictureFilesOnEveryPressAndRelease)
 TEST_F(PictureButtonTest, NewTwiceAddsTwoSitesAndEditsTheSecond)
 {
     openShown();
-    QTest::mouseClick(window->imgNew(), Qt::LeftButton);
-    QTest::mouseClick(window->imgNew(), Qt::LeftButton);
+    QTest::mouseClick(pictureButton("imgNew"), Qt::LeftButton);
+    QTest::mouseClick(pictureButton("imgNew"), Qt::LeftButton);
     processPendingEvents();
 
     const TextArray sites = window->store().getArraySites(0);
     ASSERT_EQ(sites.rowBound(), 2);
     const qint16 second = static_cast<qint16>(sites(1, 2).toInt());
     EXPECT_NE(sites(1, 1).toInt(), second);
-    ASSERT_NE(window->siteEditor(), nullptr);
-    EXPECT_EQ(window->siteEditor()->idSite, second);
+    ASSERT_NE(siteEditor(), nullptr);
+    EXPECT_EQ(siteEditor()->idSite(), second);
     int editorsShown = 0;
     for (QWidget *top : QApplication::topLevelWidgets())
         editorsShown += qobject_cast<site *>(top) && top->isVisible() ? 1 : 0;
     EXPECT_EQ(editorsShown, 1);
 
     // Leaving the editor keeps the new site, and the grid shows both.
-    window->siteEditor()->close();
+    siteEditor()->close();
     processPendingEvents();
     EXPECT_EQ(grid().rowCount(), 2);
     EXPECT_GE(rowOf(second), 0);
@@ -210,21 +212,25 @@ TEST_F(PictureButtonTest, NewTwiceAddsTwoSitesAndEditsTheSecond)
 TEST_F(PictureButtonTest, SetupReusesOneDialogAndReloadsItOnEveryOpening)
 {
     openShown();
-    QTest::mouseClick(window->imgSetup(), Qt::LeftButton);
-    frmControl *dialog = window->setupDialog();
+    // Each opening shows the address stored then, over whatever was typed and not saved.
+    const auto openSetupOn = [this](const QString &stored) {
+        if (frmControl *open = setupDialog())
+            control<QLineEdit>(open, "tEmail")->setText(u"typed, never saved"_s);
+        window->store().setControl(u"email"_s, stored);
+        QTest::mouseClick(pictureButton("imgSetup"), Qt::LeftButton);
+        frmControl *dialog = setupDialog();
+        EXPECT_EQ(dialog ? control<QLineEdit>(dialog, "tEmail")->text() : QString(), stored);
+        return dialog;
+    };
+    frmControl *dialog = openSetupOn(u"first@example.org"_s);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->populateCount(), 1);
 
-    QTest::mouseClick(window->imgSetup(), Qt::LeftButton);
-    EXPECT_EQ(window->setupDialog(), dialog);
-    EXPECT_EQ(dialog->populateCount(), 2);
+    EXPECT_EQ(openSetupOn(u"second@example.org"_s), dialog);
 
     dialog->close();
     processPendingEvents();
-    QTest::mouseClick(window->imgSetup(), Qt::LeftButton);
-    EXPECT_EQ(window->setupDialog(), dialog);
-    EXPECT_EQ(dialog->populateCount(), 3);
+    EXPECT_EQ(openSetupOn(u"third@example.org"_s), dialog);
     EXPECT_TRUE(dialog->isVisible());
 }
 
@@ -282,7 +288,8 @@ TEST_F(MonitoringTest, StartRunsAPassIntoTheGridAndStopTurnsTheRedLightOn)
     QObject::connect(&window->engine(), &CheckEngine::statusText, window.get(),
         [this, &seen](const QString &text) {
             if (text == u"Running."_s)
-                seen << (window->imgStart()->isPressedPictureShown() ? u"pressed"_s : u"normal"_s);
+                seen << (pictureButton("imgStart")->isPressedPictureShown() ? u"pressed"_s
+                                                                            : u"normal"_s);
         });
     QObject::connect(&window->engine(), &CheckEngine::brighten, window.get(),
         [this, &seen, row](
@@ -291,7 +298,7 @@ TEST_F(MonitoringTest, StartRunsAPassIntoTheGridAndStopTurnsTheRedLightOn)
     QObject::connect(&window->engine(), &CheckEngine::passFinished, window.get(),
         [&finished] { finished = true; });
 
-    QTest::mouseClick(window->imgStart(), Qt::LeftButton);
+    QTest::mouseClick(pictureButton("imgStart"), Qt::LeftButton);
     EXPECT_TRUE(window->engine().isRunning());
     ASSERT_TRUE(waitUntil([&] { return finished; }));
 
@@ -305,7 +312,7 @@ TEST_F(MonitoringTest, StartRunsAPassIntoTheGridAndStopTurnsTheRedLightOn)
     EXPECT_EQ(litLights(), QStringList{u"yellow"_s});
     EXPECT_TRUE(window->engine().isRunning());
 
-    QTest::mouseClick(window->imgStop(), Qt::LeftButton);
+    QTest::mouseClick(pictureButton("imgStop"), Qt::LeftButton);
     EXPECT_FALSE(window->engine().isRunning());
     EXPECT_EQ(status(), u"Stopped."_s);
     EXPECT_EQ(litLights(), QStringList{u"red"_s});
@@ -328,7 +335,7 @@ TEST_F(MonitoringTest, AFailedAlertMailIsShownOnTheStatusLine)
     database().setControl(u"smtp"_s, QString(u"127.0.0.1:"_s + QString::number(mailServer.port())));
     openShown();
 
-    QTest::mouseClick(window->imgStart(), Qt::LeftButton);
+    QTest::mouseClick(pictureButton("imgStart"), Qt::LeftButton);
 
     ASSERT_TRUE(waitUntil([&] { return status().startsWith(u"Alert e-mail failed"_s); }))
         << status().toStdString();
@@ -341,17 +348,17 @@ TEST_F(MonitoringTest, ClosingTheWindowDuringAPassEndsCleanly)
 {
     const qint16 slow = addSite(server.url(u"/slow?ms=5000"_s));
     openShown();
-    QTest::mouseClick(window->imgStart(), Qt::LeftButton);
+    QTest::mouseClick(pictureButton("imgStart"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return server.inFlight() == 1; }));
 
     EXPECT_EQ(litLights(), QStringList{u"green"_s});
     EXPECT_TRUE(status().startsWith(u"Testing: "_s)) << status().toStdString();
-    EXPECT_GT(window->pb1()->width(), 0);
+    EXPECT_GT(control<QFrame>(window, "pb1")->width(), 0);
     // The grid still opens the editor while the pass runs.
     const QRect rect = grid().visualItemRect(grid().item(rowOf(slow), 1));
     QTest::mousePress(grid().viewport(), Qt::LeftButton, {}, rect.center());
-    ASSERT_NE(window->siteEditor(), nullptr);
-    EXPECT_EQ(window->siteEditor()->idSite, slow);
+    ASSERT_NE(siteEditor(), nullptr);
+    EXPECT_EQ(siteEditor()->idSite(), slow);
 
     window->close();
     window.reset();

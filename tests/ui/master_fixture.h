@@ -4,11 +4,15 @@
 #include "engine/check_engine.h"
 #include "store/m.h"
 #include "store/password_protector.h"
+#include "support/named_widget.h"
 #include "support/recording_system.h"
 #include "support/store_fixture.h"
 #include "support/temp_program_dir.h"
+#include "ui/frm_control.h"
 #include "ui/master.h"
 #include "ui/message_box.h"
+#include "ui/picture_button.h"
+#include "ui/site.h"
 
 #include <QApplication>
 #include <QColor>
@@ -151,7 +155,7 @@ protected:
         processPendingEvents();
     }
 
-    QTableWidget &grid() const { return *window->grid1(); }
+    QTableWidget &grid() const { return *control<QTableWidget>(window, "grid1"); }
     QString cell(int row, int column) const
     {
         const QTableWidgetItem *item = grid().item(row, column);
@@ -181,8 +185,7 @@ protected:
         QStringList lit;
         for (int light = 0; light < 3; ++light) {
             for (int element = 0; element < 2; ++element) {
-                const QColor bar
-                    = window->indicatorBar(light, element)->palette().color(QPalette::Window);
+                const QColor bar = indicatorBar(light, element)->palette().color(QPalette::Window);
                 if (bar == bright[light]) {
                     lit << QString::fromLatin1(names[light]);
                     break;
@@ -192,7 +195,25 @@ protected:
         return lit;
     }
 
-    QString status() const { return window->lStatus()->text(); }
+    PictureButton *pictureButton(const char *name) const
+    {
+        return control<PictureButton>(window, name);
+    }
+
+    // One of the two bars of light 0 (red), 1 (yellow) or 2 (green).
+    QFrame *indicatorBar(int light, int element) const
+    {
+        const auto *indicator = control<QWidget>(
+            window, QStringLiteral("indicator%1").arg(light + 1).toLatin1().constData());
+        return indicator->findChildren<QFrame *>(Qt::FindDirectChildrenOnly).at(element);
+    }
+
+    // The site editor the window opened last, while it exists.
+    site *siteEditor() const { return newestWindow<site>(window.get()); }
+    // The setup dialog once the window has made it.
+    frmControl *setupDialog() const { return newestWindow<frmControl>(window.get()); }
+
+    QString status() const { return control<QLabel>(window, "lStatus")->text(); }
 
     TempProgramDir dir;
     ManualClock clock;

@@ -39,8 +39,8 @@ TEST_F(MasterTest, StartsOnAnEmptyDatabaseWithTheHeaderRowOnly)
     EXPECT_EQ(status(), u"Ready ..."_s);
     EXPECT_EQ(litLights(), QStringList{u"red"_s});
     EXPECT_FALSE(window->engine().isRunning());
-    EXPECT_TRUE(window->lClock()->text().isEmpty());
-    EXPECT_TRUE(window->Timer2().isActive());
+    EXPECT_TRUE(control<QLabel>(window, "lClock")->text().isEmpty());
+    EXPECT_TRUE(control<QTimer>(window, "Timer2")->isActive());
     EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
 }
 
@@ -132,10 +132,10 @@ TEST_F(MasterTest, ALongStatusTextNeverWidensTheWindow)
     EXPECT_LT(window->minimumSizeHint().width(), 700);
     EXPECT_LT(window->minimumWidth(), 700);
     EXPECT_EQ(status(), u"Testing: "_s + url) << "the whole text stays the label's text";
-    const QString shown = window->lStatus()->property("displayedText").toString();
+    const QString shown = control<QLabel>(window, "lStatus")->property("displayedText").toString();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-    EXPECT_LE(window->lStatus()->fontMetrics().horizontalAdvance(shown),
-        window->lStatus()->contentsRect().width());
+    EXPECT_LE(control<QLabel>(window, "lStatus")->fontMetrics().horizontalAdvance(shown),
+        control<QLabel>(window, "lStatus")->contentsRect().width());
 }
 
 TEST_F(MasterTest, BrightenLightensOneRowByThirtyTwoAndDarkensItBack)
@@ -241,13 +241,13 @@ class RunTimeClockTest : public MasterTest, public ::testing::WithParamInterface
 TEST_P(RunTimeClockTest, CountsFromStartOnTheStoreClock)
 {
     openShown();
-    QTest::mouseClick(window->imgStart(), Qt::LeftButton);
+    QTest::mouseClick(pictureButton("imgStart"), Qt::LeftButton);
     ASSERT_TRUE(window->engine().isRunning());
 
     clock.advanceSeconds(GetParam().seconds);
     window->updateRunTime();
 
-    EXPECT_EQ(window->lClock()->text(), u"Run Time: "_s + GetParam().text);
+    EXPECT_EQ(control<QLabel>(window, "lClock")->text(), u"Run Time: "_s + GetParam().text);
 }
 
 // Hours keep only their last three digits.
@@ -263,20 +263,20 @@ INSTANTIATE_TEST_SUITE_P(Elapsed, RunTimeClockTest,
 TEST_F(MasterTest, ClockKeepsItsLastTextWhileStoppedAndRestartsFromZero)
 {
     openShown();
-    QTest::mouseClick(window->imgStart(), Qt::LeftButton);
+    QTest::mouseClick(pictureButton("imgStart"), Qt::LeftButton);
     clock.advanceSeconds(65);
     window->updateRunTime();
-    QTest::mouseClick(window->imgStop(), Qt::LeftButton);
+    QTest::mouseClick(pictureButton("imgStop"), Qt::LeftButton);
     ASSERT_FALSE(window->engine().isRunning());
 
     clock.advanceSeconds(3600);
     window->updateRunTime();
-    EXPECT_EQ(window->lClock()->text(), u"Run Time: 000:01:05"_s);
+    EXPECT_EQ(control<QLabel>(window, "lClock")->text(), u"Run Time: 000:01:05"_s);
 
-    QTest::mouseClick(window->imgStart(), Qt::LeftButton);
+    QTest::mouseClick(pictureButton("imgStart"), Qt::LeftButton);
     clock.advanceSeconds(2);
     window->updateRunTime();
-    EXPECT_EQ(window->lClock()->text(), u"Run Time: 000:00:02"_s);
+    EXPECT_EQ(control<QLabel>(window, "lClock")->text(), u"Run Time: 000:00:02"_s);
 }
 
 TEST_F(MasterTest, LeftPressOnARowOpensTheEditorOnThatRowsSite)
@@ -289,10 +289,10 @@ TEST_F(MasterTest, LeftPressOnARowOpensTheEditorOnThatRowsSite)
         SCOPED_TRACE(row);
         const QRect rect = grid().visualItemRect(grid().item(row, 1));
         QTest::mousePress(grid().viewport(), Qt::LeftButton, {}, rect.center());
-        site *editor = window->siteEditor();
+        site *editor = siteEditor();
         ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->idSite, ids[row]);
-        EXPECT_EQ(editor->tUrl()->text(), cell(row, 1));
+        EXPECT_EQ(editor->idSite(), ids[row]);
+        EXPECT_EQ(control<QLineEdit>(editor, "tUrl")->text(), cell(row, 1));
         EXPECT_TRUE(editor->isVisible());
         QTest::mouseRelease(grid().viewport(), Qt::LeftButton, {}, rect.center());
     }
@@ -335,7 +335,7 @@ TEST_P(GridPressOpensNothingTest, LeavesTheEditorClosed)
     QTest::mouseRelease(target, c.button, {}, at);
     processPendingEvents();
 
-    EXPECT_EQ(window->siteEditor(), nullptr);
+    EXPECT_EQ(siteEditor(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, GridPressOpensNothingTest,
