@@ -9,6 +9,7 @@
 #include "bench_figures.h"
 #include "bench_insert.h"
 #include "bench_run.h"
+#include "report/day_results.h"
 #include "report/site_history.h"
 #include "report/status_report.h"
 #include "store/m.h"
@@ -83,6 +84,8 @@ int run(const QString &directory)
     targets.measure("report_build",
         medianMilliseconds(1, 5, [&] { length = report.buildReport().size(); }), 300);
     std::fprintf(stderr, "report: %lld characters\n", static_cast<long long>(length));
+    printFigure("report_grouping",
+        medianMilliseconds(1, 5, [&] { dayResults(store.connection(), clock.nowUtc()); }), "ms");
     targets.measure("report_siteHistory",
         medianMilliseconds(2, 21, [&] { siteHistory(store.connection(), 1, clock.nowUtc()); }), 20);
     targets.print("report");

@@ -41,6 +41,9 @@ struct DayTotals
 
 // The groups of the local day that holds the moment now (UTC).
 QList<UrlResult> dayResults(SqliteConnection &connection, const QDateTime &now);
+// The groups of the checks in [start, end), UTC.
+QList<UrlResult> spanResults(
+    SqliteConnection &connection, const QDateTime &start, const QDateTime &end);
 DayTotals dayTotals(const QList<UrlResult> &results);
 // The groups' figures per address, in the order of the groups.
 QList<AddressFigures> addressFigures(const QList<UrlResult> &results);
