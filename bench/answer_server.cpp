@@ -2,10 +2,14 @@
 // so that its work does not count against the program being measured. It
 // listens on a free port of 127.0.0.1, prints "port=NNNN" on stdout, and answers
 // every request, whatever its method and path, with one small fixed page after
-// --delay-ms milliseconds (50 unless told). Requests on a connection are
+// --delay-ms milliseconds (50 unless told). With --stamped the page is an 18 KB
+// shop page whose time stamp line, form token and visitor count change with
+// every answer, as a real page's do (stamped_page.h). Requests on a connection are
 // answered in order; connections stay open unless the client asks to close.
 // It serves until its standard input closes (or it is terminated), then prints
 // "served=N" on stderr.
+#include "stamped_page.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -30,8 +34,12 @@ const QByteArray page = QByteArrayLiteral(
 class Connection : public QObject
 {
 public:
-    Connection(QTcpSocket *socket, int delayMs, int &served)
-        : QObject(socket), m_socket(socket), m_delayMs(delayMs), m_served(served)
+    Connection(QTcpSocket *socket, int delayMs, bool stamped, int &served)
+        : QObject(socket),
+          m_socket(socket),
+          m_delayMs(delayMs),
+          m_stamped(stamped),
+          m_served(served)
     {
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
@@ -89,12 +97,13 @@ private:
         if (m_queue.isEmpty())
             return;
         const Request request = m_queue.takeFirst();
+        const QByteArray body = m_stamped ? sentrel::bench::stampedPage(m_served) : page;
         QByteArray response = QByteArrayLiteral("HTTP/1.1 200 OK\r\n"
                                                 "Content-Type: text/html; charset=utf-8\r\n"
                                                 "Content-Length: ")
-            + QByteArray::number(page.size()) + "\r\n"
+            + QByteArray::number(body.size()) + "\r\n"
             + (request.close ? "Connection: close\r\n" : "Connection: keep-alive\r\n") + "\r\n"
-            + page;
+            + body;
         m_socket->write(response);
         ++m_served;
         if (request.close) {
@@ -108,6 +117,7 @@ private:
 
     QTcpSocket *m_socket;
     int m_delayMs;
+    bool m_stamped;
     int &m_served;
     QByteArray m_buffer;
     QList<Request> m_queue;
@@ -120,6 +130,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int delayMs = 50;
+    bool stamped = false;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--delay-ms") && i + 1 < arguments.size()) {
@@ -129,8 +140,10 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "--delay-ms wants a number of milliseconds\n");
                 return 2;
             }
+        } else if (arguments.at(i) == QLatin1String("--stamped")) {
+            stamped = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--delay-ms N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--delay-ms N] [--stamped]\n", argv[0]);
             return 2;
         }
     }
@@ -144,7 +157,7 @@ int main(int argc, char **argv)
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
         while (QTcpSocket *socket = server.nextPendingConnection()) {
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            new Connection(socket, delayMs, served);
+            new Connection(socket, delayMs, stamped, served);
         }
     });
 

@@ -13,6 +13,11 @@
 //   pass_peak_rss        the process's peak resident set size
 //   pass_idle_cpu_share  with --idle only: CPU share over 30 s of monitoring after
 //                        the pass, every site just checked and next due in ten minutes
+// With --ignore-mode the server answers each request with an 18 KB page whose
+// time stamp, form token and visitor count change every time (stamped_page.h),
+// and every site compares in ignore mode with the three patterns that leave
+// those out, against a reference with other stamps: every site must come up.
+// The figures are printed with the prefix "pass_ignore" instead of "pass".
 // then "pass_targets_met=N/M", and last "pass_ratio=<wall / ideal>".
 // Targets: ratio at most 1.15, CPU share under 15 %, longest stall under 50 ms,
 // peak RSS under 60 MB, and with --idle an idle CPU share under 0.5 % with no
@@ -25,6 +30,7 @@
 #include "bench_run.h"
 #include "bench_server.h"
 #include "engine/check_engine.h"
+#include "stamped_page.h"
 #include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
@@ -152,19 +158,42 @@ void addSites(m &store, quint16 port)
     store.setControl(QStringLiteral("clogs"), true);
 }
 
+// Every site compares in ignore mode against a page of the stamped kind whose
+// stamps no answer of the server has.
+void compareIgnoringStamps(m &store)
+{
+    SqliteConnection &connection = store.connection();
+    connection.execute(QStringLiteral("BEGIN"));
+    const QString reference = QString::fromUtf8(stampedPage(-1));
+    for (Site site : store.sites()) {
+        site.compare = {CompareMode::Ignore, stampedPatterns(), false};
+        store.saveSite(site);
+        store.updateContentCompare(site.id, reference);
+    }
+    connection.execute(QStringLiteral("COMMIT"));
+}
+
 qint64 count(m &store, const QString &sql)
 {
     SqliteStatement statement = store.connection().prepare(sql);
     return statement.next() ? statement.integer(0) : -1;
 }
 
-int run(StallWatchingApplication &app, const QString &directory, bool idle)
+int run(StallWatchingApplication &app, const QString &directory, bool idle, bool ignoreMode)
 {
-    ServerProcess server(QStringLiteral("sentrel-bench-http-server"),
-        {QStringLiteral("--delay-ms"), QString::number(answerDelayMs)});
+    QStringList serverArguments{QStringLiteral("--delay-ms"), QString::number(answerDelayMs)};
+    if (ignoreMode)
+        serverArguments << QStringLiteral("--stamped");
+    ServerProcess server(QStringLiteral("sentrel-bench-http-server"), serverArguments);
     const PasswordProtector protector(PasswordProtector::generateKey());
     m store(directory, protector, Clock::system());
     addSites(store, server.port());
+    if (ignoreMode)
+        compareIgnoringStamps(store);
+    const std::string prefix = ignoreMode ? "pass_ignore" : "pass";
+    const auto figure = [&prefix](const char *name, double value, const char *unit) {
+        printFigure((prefix + name).c_str(), value, unit);
+    };
 
     QNetworkAccessManager manager;
     CheckEngine engine(store, &manager);
@@ -222,11 +251,13 @@ int run(StallWatchingApplication &app, const QString &directory, bool idle)
         static_cast<long long>(logged));
     if (logged != siteCount || checked != siteCount)
         throw std::runtime_error("the pass did not check every site once");
+    if (ignoreMode && up != siteCount)
+        throw std::runtime_error("a stamped page was found down in ignore mode");
 
-    printFigure("pass_wall", wall, "ms");
-    printFigure("pass_ideal", ideal, "ms");
-    printFigure("pass_cpu_share", cpuShare, "%");
-    printFigure("pass_longest_stall", longestStall, "ms");
+    figure("_wall", wall, "ms");
+    figure("_ideal", ideal, "ms");
+    figure("_cpu_share", cpuShare, "%");
+    figure("_longest_stall", longestStall, "ms");
 
     Targets targets;
     targets.add(ratio <= 1.15);
@@ -255,16 +286,16 @@ int run(StallWatchingApplication &app, const QString &directory, bool idle)
         if (passes != 1)
             std::fprintf(stderr, "idle: %d more passes ran while nothing was due\n", passes - 1);
         const double idleShare = 100.0 * idleCpu / idleWall;
-        printFigure("pass_idle_cpu_share", idleShare, "%");
+        figure("_idle_cpu_share", idleShare, "%");
         targets.add(idleShare < 0.5 && passes == 1);
     }
 
     const double peakRss = peakRssMegabytes();
-    printFigure("pass_peak_rss", peakRss, "MB");
+    figure("_peak_rss", peakRss, "MB");
     targets.add(peakRss < 60.0);
 
-    targets.print("pass");
-    std::printf("pass_ratio=%.3f\n", ratio);
+    targets.print(prefix.c_str());
+    std::printf("%s_ratio=%.3f\n", prefix.c_str(), ratio);
     std::fflush(stdout);
     return 0;
 }
@@ -276,15 +307,18 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("sentrel-bench-pass"));
     StallWatchingApplication app(argc, argv);
     bool idle = false;
+    bool ignoreMode = false;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--idle")) {
             idle = true;
+        } else if (arguments.at(i) == QLatin1String("--ignore-mode")) {
+            ignoreMode = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--idle]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--idle] [--ignore-mode]\n", argv[0]);
             return 2;
         }
     }
     return runInTemporaryDirectory(
-        [&](const QString &directory) { return run(app, directory, idle); });
+        [&](const QString &directory) { return run(app, directory, idle, ignoreMode); });
 }

@@ -79,7 +79,8 @@ Q_SIGNALS:
     void brighten(qint16 idSite, bool lighter);
     void siteRowChanged(qint16 idSite);
     // A site's result is recorded (log row, status, counter): up or down, and
-    // the failure text of its request, empty when the request got an answer.
+    // the failure text of its request, or for a page that came but did not pass
+    // the compare's reason ("pattern not found: ..."); empty when up.
     void siteChecked(qint16 idSite, const QString &url, bool up, const QString &failure);
     void progressBarChanged(int width);
     // The run state changed (or was shown again).

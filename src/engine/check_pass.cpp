@@ -139,14 +139,18 @@ void CheckEngine::takeResult(int slot)
     SqliteTransaction batch(m_store.connection());
     m_batch = &batch;
     const auto forgetBatch = qScopeGuard([this] { m_batch = nullptr; });
-    const bool up = m_store.testSite(
-        id, result.content, result.errCode, result.errDescription, result.measures);
+    const Verdict verdict = m_store.testSite(id, result.content, result.errCode,
+        result.errDescription, result.httpStatus, result.measures);
+    const bool up = verdict.up;
     recordResult(id, up, [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
     // A down site has had its alerts; an up one may still be warned of.
     if (up && !m_alertPending)
         warnOfCertificate(m_entries[entry].site, result.measures);
     commitBatch();
-    Q_EMIT siteChecked(id, url, up, result.errDescription);
+    // A page that came but does not pass is down for the compare's reason.
+    const QString failure
+        = up || !result.errDescription.isEmpty() ? result.errDescription : verdict.reason;
+    Q_EMIT siteChecked(id, url, up, failure);
 }
 
 void CheckEngine::commitBatch()

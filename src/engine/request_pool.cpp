@@ -70,7 +70,7 @@ void CheckEngine::saveSocketData(int slot)
 void CheckEngine::recordSlotFailure(int slot, int code, const QString &text)
 {
     RequestSlot &ended = m_slots[static_cast<size_t>(slot)];
-    ended.result = {QStringLiteral("11:") + text, code, text, {}};
+    ended.result = {QStringLiteral("11:") + text, code, text, 0, {}};
     ended.done = true;
 }
 
@@ -89,10 +89,11 @@ void CheckEngine::slotStateChanged(int slot, int state)
             for (QString piece = inet.GetChunk(1024); !piece.isEmpty(); piece = inet.GetChunk(1024))
                 body += piece;
             ended.result.content = body;
+            ended.result.httpStatus = inet.HttpStatus().value_or(0);
             ended.done = true;
         }
     } catch (const std::exception &error) {
-        ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what()), {}};
+        ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what()), 0, {}};
         ended.done = true;
     }
     // An ended request frees its slot at once rather than at the next tick.

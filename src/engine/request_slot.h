@@ -17,6 +17,7 @@ struct FetchResult
     QString content;
     qint32 errCode = 0;
     QString errDescription;
+    int httpStatus = 0; // the answer's final status; 0 when none came
     CheckMeasures measures;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/page_comparison.h"
 #include "store/password_protector.h"
 #include "store/settings.h"
 #include "store/site_record.h"
@@ -113,12 +114,21 @@ public:
     QVariant getControl(const QString &field);
     void setControl(const QString &field, const QVariant &value);
 
-    // Judges one fetched page against the site's reference text (true = up),
-    // keeps the page, logs the check and stamps its time. A check that got no
-    // page (errCode not 0, or an errDescription) is down and never becomes the
-    // reference. The answer's measures go into the log row and onto the site row.
+    // Judges one fetched page by the site's compare rule against its reference
+    // text, keeps the page, logs the check and stamps its time. A check that
+    // got no page (errCode not 0, or an errDescription) is down and never
+    // becomes the reference. httpStatus is the answer's final status code (0
+    // when none is known); the verdict says in a few words why it is up or down.
+    // The answer's measures go into the log row and onto the site row.
+    Verdict testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
+        const QString &errDescription, int httpStatus, const CheckMeasures &measures = {});
+    // The same with no status known; true = up.
     bool testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
-        const QString &errDescription, const CheckMeasures &measures = {});
+        const QString &errDescription);
+    // A failure text as a check that got no page keeps it (and an older
+    // version stored it as the reference): "11:" and the control's one-line
+    // reason, or "ERROR".
+    static bool isFailureText(const QString &text);
 
     // Check log and maintenance. writeLog is called by the site test.
     void writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,

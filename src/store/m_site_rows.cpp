@@ -15,7 +15,8 @@ namespace {
 // array's thirteen fields come first, in the order of its field list.
 const QString siteColumns = QStringLiteral(
     "idSite,url,method,active,tInterval,lastChecked,alertEmail,email,sUserName,sPassWord,"
-    "status,success,failure,responseMs,httpStatus,certDays,certWarned");
+    "status,success,failure,compareMode,comparePattern,compareTrim,responseMs,httpStatus,"
+    "certDays,certWarned");
 
 template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
 {
@@ -53,9 +54,12 @@ Site m::readSite(const SqliteStatement &row) const
     site.status = row.integer(10) != 0;
     site.success = static_cast<qint16>(row.integer(11));
     site.failure = static_cast<qint16>(row.integer(12));
+    site.compare.mode = compareModeFromName(row.text(13));
+    site.compare.pattern = row.text(14);
+    site.compare.trim = row.integer(15) != 0;
     site.measures
-        = {optionalOf<qint64>(row, 13), optionalOf<int>(row, 14), optionalOf<int>(row, 15)};
-    site.certWarned = QDate::fromString(row.text(16), Qt::ISODate);
+        = {optionalOf<qint64>(row, 16), optionalOf<int>(row, 17), optionalOf<int>(row, 18)};
+    site.certWarned = QDate::fromString(row.text(19), Qt::ISODate);
     return site;
 }
 
@@ -70,10 +74,12 @@ QList<Site> m::readSites(SqliteStatement &statement) const
 void m::saveSite(const Site &site)
 {
     m_conn.run(QStringLiteral("update sites set url = ?, method = ?, active = ?, tInterval = ?,"
-                              " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?"
+                              " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?,"
+                              " compareMode = ?, comparePattern = ?, compareTrim = ?"
                               " WHERE idSite = ?"),
         {site.url, site.method, site.active, site.interval, site.alertEmail, site.email,
-            site.userName, passwordToStore(site.id, site.password), site.id});
+            site.userName, passwordToStore(site.id, site.password),
+            compareModeName(site.compare.mode), site.compare.pattern, site.compare.trim, site.id});
 }
 
 } // namespace sentrel

@@ -42,6 +42,9 @@ void m::updateSites(qint16 idSite, const QString &url, const QString &method, bo
     site.email = email;
     site.userName = sUserName;
     site.password = sPassWord;
+    // This older form of the save does not name the compare rule: it stays.
+    if (const std::optional<Site> stored = this->site(idSite))
+        site.compare = stored->compare;
     saveSite(site);
 }
 

@@ -85,7 +85,11 @@ VALUES (1, '', '', '', 30, '', 1, 1, 0, 0, 0)
 // default that leaves an older database behaving as before, for example
 //     {{"sites", "alertPolicy", "INTEGER NOT NULL DEFAULT 0"}},
 const std::vector<Step> upgradeSteps{
-    // What each check measured (null where there was no answer), the latest
+    // 1: how a check compares the page (compare_rule.h); every site compares exactly.
+    {{"sites", "compareMode", "TEXT NOT NULL DEFAULT 'exact'"},
+        {"sites", "comparePattern", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "compareTrim", "BOOLEAN NOT NULL DEFAULT 0"}},
+    // 2: what each check measured (null where there was no answer), the latest
     // of it on the site, the day a site's certificate was last warned of, and
     // the warning's threshold in days (null: no warnings).
     {{"log", "responseMs", "INTEGER"}, {"log", "httpStatus", "INTEGER"},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/compare_rule.h"
 #include "store/check_measures.h"
 
 #include <QDateTime>
@@ -24,6 +25,7 @@ struct Site
     bool status = false; // true = up
     qint16 success = 0;
     qint16 failure = 0;
+    CompareRule compare; // compareMode, comparePattern, compareTrim
     CheckMeasures measures; // responseMs, httpStatus, certDays of the latest check
     QDate certWarned; // the local day the certificate's expiry was last alerted
 };

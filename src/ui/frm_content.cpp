@@ -2,16 +2,15 @@
 
 #include "engine/page_fetch.h"
 #include "store/m.h"
+#include "ui/accept_page.h"
 #include "ui/action_guard.h"
-#include "ui/content_difference.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
+#include "ui/difference_frame.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -19,20 +18,25 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace sentrel {
 
 namespace {
 
-QString differenceText(const QString &reference, const QString &fetched)
+// Why the last check was up or down, judged again with the text in the box;
+// a status compare and a check that got no page say what the check saw.
+Verdict lastCheckVerdict(
+    const PageComparison &comparison, const QString &reference, const QString &fetched, bool lastUp)
 {
-    const QStringList lines = lineDifference(reference, fetched);
-    const bool linesDiffer = std::any_of(lines.cbegin(), lines.cend(),
-        [](const QString &line) { return !line.startsWith(QLatin1String("  ")); });
-    const QString text = lines.join(u'\n');
-    return linesDiffer ? text
-                       : QStringLiteral("The texts differ only in their line ends.\n") + text;
+    if (m::isFailureText(fetched)) {
+        const QString failure = fetched.startsWith(QLatin1String("11:")) ? fetched.mid(3) : fetched;
+        return {false, QStringLiteral("the page could not be fetched: ") + failure};
+    }
+    if (comparison.rule().mode == CompareMode::Status) {
+        return {lastUp,
+            lastUp ? QStringLiteral("the server answered with a 2xx or 3xx status")
+                   : QStringLiteral("the server answered with another status")};
+    }
+    return comparison.judge(reference, fetched, 0);
 }
 
 } // namespace
@@ -47,14 +51,14 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
       m_btnOk(new QPushButton(QStringLiteral("OK"))),
       m_btnCancel(new QPushButton(QStringLiteral("Cancel"))),
       m_btnShowDifference(new QPushButton(QStringLiteral("Show Difference"))),
-      m_fraDifference(new QGroupBox(QStringLiteral("Difference From The Last Check"))),
-      m_tDifference(new QPlainTextEdit)
+      m_btnAccept(new QPushButton(QStringLiteral("Accept This Page"))),
+      m_fraDifference(new DifferenceFrame)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Content"));
     nameControls({{this, "frmContent"}, {m_tContent, "tContent"}, {m_btnLoad, "btnLoad"},
         {m_btnOk, "btnOk"}, {m_btnCancel, "btnCancel"}, {m_btnShowDifference, "btnShowDifference"},
-        {m_tDifference, "tDifference"}});
+        {m_btnAccept, "btnAccept"}, {m_fraDifference, "fraDifference"}});
     // Without a close control Escape does nothing either.
     giveDialogKeys(*this, m_btnOk, nullptr);
     m_tContent->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -63,13 +67,6 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     auto *fraContent = new QGroupBox(QStringLiteral("Content"));
     (new QVBoxLayout(fraContent))->addWidget(m_tContent);
 
-    m_tDifference->setReadOnly(true);
-    m_tDifference->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_tDifference->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    auto *differenceColumn = new QVBoxLayout(m_fraDifference);
-    differenceColumn->addWidget(new QLabel(
-        QStringLiteral("- only in this text      + only in the page the last check fetched")));
-    differenceColumn->addWidget(m_tDifference);
     m_fraDifference->hide();
     m_btnShowDifference->setCheckable(true);
 
@@ -79,6 +76,7 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     buttons->addWidget(m_btnOk);
     buttons->addWidget(m_btnCancel);
     buttons->addStretch();
+    buttons->addWidget(m_btnAccept);
     buttons->addWidget(m_btnShowDifference);
 
     auto *texts = new QHBoxLayout;
@@ -92,6 +90,7 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     connect(m_btnLoad, &QPushButton::clicked, this, &frmContent::loadFromUrl);
     connect(m_btnOk, &QPushButton::clicked, this, &frmContent::ok);
     connect(m_btnCancel, &QPushButton::clicked, this, &frmContent::formExit);
+    connect(m_btnAccept, &QPushButton::clicked, this, &frmContent::acceptPage);
     connect(m_btnShowDifference, &QPushButton::toggled, this, [this](bool on) {
         m_fraDifference->setVisible(on);
         refreshDifference();
@@ -106,7 +105,21 @@ void frmContent::populateMe()
 {
     content = m_store.getContentCompare(idSite);
     m_contentRuntime = m_store.getContentRuntime(idSite);
+    if (const std::optional<Site> site = m_store.site(idSite)) {
+        m_comparison = PageComparison(site->compare);
+        m_lastUp = site->status;
+    }
     showContent(content);
+}
+
+void frmContent::acceptPage()
+{
+    guardAction(this, [this] {
+        if (const std::optional<QString> page = acceptLastPage(this, m_store, idSite)) {
+            content = *page;
+            showContent(*page);
+        }
+    });
 }
 
 void frmContent::formExit()
@@ -153,6 +166,8 @@ void frmContent::setFetching(bool fetching)
 {
     m_btnLoad->setEnabled(!fetching);
     m_btnOk->setEnabled(!fetching);
+    // Accepting the last check's page now would be overwritten in the box by the fetched one.
+    m_btnAccept->setEnabled(!fetching);
 }
 
 void frmContent::ok()
@@ -196,14 +211,13 @@ void frmContent::refreshDifference()
 {
     if (!m_btnShowDifference->isChecked())
         return;
+    if (m_contentRuntime.isEmpty()) {
+        m_fraDifference->showNeverChecked();
+        return;
+    }
     const QString reference = typedContent();
-    if (m_contentRuntime.isEmpty())
-        m_tDifference->setPlainText(QStringLiteral("No check has fetched this site's page yet."));
-    else if (m_contentRuntime == reference)
-        m_tDifference->setPlainText(
-            QStringLiteral("The page the last check fetched equals this text."));
-    else
-        m_tDifference->setPlainText(differenceText(reference, m_contentRuntime));
+    m_fraDifference->showDifference(m_comparison, reference, m_contentRuntime,
+        lastCheckVerdict(m_comparison, reference, m_contentRuntime, m_lastUp));
 }
 
 } // namespace sentrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/page_comparison.h"
+
 #include <QWidget>
 
 class QGroupBox;
@@ -8,6 +10,7 @@ class QPushButton;
 
 namespace sentrel {
 
+class DifferenceFrame;
 class PageFetch;
 class m;
 
@@ -15,7 +18,8 @@ class m;
 // page with, and can replace it with the page as the site serves it now.
 // Created for each opening; it has no close control and is left only through
 // OK or Cancel. Beside the text it can show how the page the last check
-// fetched differs from it, so the user sees why a site is down.
+// fetched differs from it as the site's compare rule sees it, and why that
+// check was up or down, and make that page the reference in one step.
 class frmContent : public QWidget
 {
     Q_OBJECT
@@ -37,6 +41,7 @@ private:
     void showContent(const QString &text);
     QString typedContent() const;
     void refreshDifference();
+    void acceptPage();
 
     m &m_store;
     PageFetch &m_pageFetch;
@@ -45,13 +50,15 @@ private:
     bool m_leaving = false;
     QString m_shownText; // what tContent was last given, exactly
     QString m_contentRuntime;
+    PageComparison m_comparison; // by the site's rule, as stored
+    bool m_lastUp = false; // the site's state after its last check
     QPlainTextEdit *m_tContent;
     QPushButton *m_btnLoad;
     QPushButton *m_btnOk;
     QPushButton *m_btnCancel;
     QPushButton *m_btnShowDifference;
-    QGroupBox *m_fraDifference;
-    QPlainTextEdit *m_tDifference;
+    QPushButton *m_btnAccept;
+    DifferenceFrame *m_fraDifference;
 };
 
 } // namespace sentrel

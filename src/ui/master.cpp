@@ -10,6 +10,7 @@
 #include "report/report_timer.h"
 #include "store/m.h"
 #include "store/store_error.h"
+#include "ui/accept_page.h"
 #include "ui/ad_panel.h"
 #include "ui/button_art.h"
 #include "ui/clickable_label.h"
@@ -146,6 +147,7 @@ void master::buildWindow()
 
     m_grid1 = new QTableWidget(central);
     m_grid1->viewport()->installEventFilter(this);
+    addAcceptPageMenu(*m_grid1, *m_store);
     column->addWidget(m_grid1, 1);
 
     m_lStatus = new ElidedLabel(central);

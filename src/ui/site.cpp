@@ -5,6 +5,7 @@
 #include "alerts/alert_dispatch.h"
 #include "store/m.h"
 #include "ui/action_guard.h"
+#include "ui/compare_frame.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
 #include "ui/frm_content.h"
@@ -59,11 +60,12 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
     auto *left = new QVBoxLayout;
     left->addWidget(buildSiteFrame());
     left->addWidget(buildAlertsFrame());
+    left->addWidget(m_fraCompare = new CompareFrame);
     left->addWidget(buildPostVarsFrame(), 1);
     auto *columns = new QHBoxLayout(this);
     columns->addLayout(left, 1);
     columns->addWidget(buildControlFrame(), 0, Qt::AlignTop);
-    resize(620, 560);
+    resize(620, 720);
 
     // Load: at the main window's position, the interval list empty, the grid
     // at its header.
@@ -225,6 +227,7 @@ void site::populateMe()
     const bool post = m_site.method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
     (post ? m_tPost : m_tGet)->setChecked(true);
     m_tActive->setChecked(m_site.active);
+    m_fraCompare->setRule(m_site.compare);
     fillPostVarGrid();
 }
 
@@ -265,6 +268,7 @@ void site::readControls()
     m_site.email = m_tEmail->text();
     m_site.userName = m_tUsername->text();
     m_site.password = m_tPassword->text();
+    m_site.compare = m_fraCompare->rule();
 }
 
 bool site::checkAlertEmail()
@@ -279,7 +283,7 @@ bool site::checkAlertEmail()
 bool site::saveSite()
 {
     readControls();
-    if (!checkAlertEmail())
+    if (!checkAlertEmail() || !m_fraCompare->checkPattern())
         return false;
     m_site.id = m_idSite;
     m_store.saveSite(m_site);

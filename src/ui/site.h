@@ -15,6 +15,7 @@ class QTableWidget;
 namespace sentrel {
 
 class AlertDispatch;
+class CompareFrame;
 class PageFetch;
 class m;
 class newPostVar;
@@ -96,6 +97,7 @@ private:
     QLineEdit *m_pvName = nullptr;
     QLineEdit *m_pvValue = nullptr;
     QTableWidget *m_grid1 = nullptr;
+    CompareFrame *m_fraCompare = nullptr;
     QPointer<newPostVar> m_postVarDialog;
 };
 

@@ -111,6 +111,7 @@ TEST_F(ContentTest, OkIsDisabledWhileLoadFromUrlRuns)
 
     control<QPushButton>(dialog, "btnLoad")->click();
     EXPECT_FALSE(control<QPushButton>(dialog, "btnOk")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(dialog, "btnAccept")->isEnabled());
     EXPECT_TRUE(control<QPushButton>(dialog, "btnCancel")->isEnabled());
     QTest::mouseClick(control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
     EXPECT_EQ(store().getContentCompare(id), reference);
@@ -120,6 +121,7 @@ TEST_F(ContentTest, OkIsDisabledWhileLoadFromUrlRuns)
         return control<QPlainTextEdit>(dialog, "tContent")->toPlainText() == asShown(servedPage);
     }));
     EXPECT_TRUE(control<QPushButton>(dialog, "btnOk")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(dialog, "btnAccept")->isEnabled());
     control<QPushButton>(dialog, "btnOk")->click();
     EXPECT_EQ(store().getContentCompare(id), servedPage);
 }

@@ -225,6 +225,39 @@ TEST_F(ProgramTest, CheckNowChecksEveryActiveSiteAsAPassInTheWindowDoes)
     EXPECT_EQ(allUp.out.trimmed(), u"UP 1 "_s + upUrl) << allUp.text();
 }
 
+// A site that compares by a rule is down for the rule's reason.
+TEST_F(ProgramTest, CheckNowNamesTheCompareRulesReason)
+{
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    web.setPage("<p>the shop is open</p>\n<p>Generated at 10:05</p>");
+    const QList<std::pair<QString, CompareRule>> sites{
+        {web.url(u"/page"_s), {CompareMode::Ignore, u"<p>Generated at .*</p>"_s, false}},
+        {web.url(u"/page?keyword"_s), {CompareMode::Contains, u"open\nClosed today"_s, false}},
+        {web.url(u"/500"_s), {CompareMode::Status, QString(), false}},
+    };
+    {
+        const auto store = openData();
+        for (const auto &[url, rule] : sites) {
+            const qint16 id = store->addSite();
+            Site site = *store->site(id);
+            site.url = url;
+            site.compare = rule;
+            store->saveSite(site);
+            store->updateContentCompare(id, u"<p>the shop is open</p>\n<p>Generated at 9:00</p>"_s);
+        }
+    }
+
+    const ProgramRun checked = runHeadless({u"--check-now"_s});
+
+    EXPECT_EQ(checked.exitCode, 1) << checked.text();
+    EXPECT_EQ(checked.out.trimmed().split(u'\n'),
+        (QStringList{u"UP 1 "_s + sites[0].first,
+            u"DOWN 2 "_s + sites[1].first + u" pattern not found: Closed today"_s,
+            u"DOWN 3 "_s + sites[2].first + u" HTTP status 500"_s}))
+        << checked.text();
+}
+
 TEST_F(ProgramTest, CheckNowSaysWhyItCannotRun)
 {
     // No database yet: nothing to check.

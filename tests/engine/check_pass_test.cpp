@@ -417,6 +417,61 @@ TEST_F(CheckPassTest, AnAddressTheControlRefusesIsAFailedCheck)
     EXPECT_EQ(states.constLast(), RunState::pause);
 }
 
+// Each site is judged by its own compare rule on the answer the pass fetched,
+// the status of the answer included, and a down names the rule's reason.
+TEST_F(CheckPassTest, EachSiteIsJudgedByItsCompareRuleWithTheAnswersStatus)
+{
+    struct RuleCase
+    {
+        QString path;
+        CompareRule rule;
+        QByteArray firstBody;
+        int status; // of the second answer
+        QByteArray secondBody;
+        bool up;
+        QString failure;
+    };
+    const QByteArray page = "<p>Open</p>\nGenerated at 10:00\n";
+    const QList<RuleCase> cases{
+        {u"/exact"_s, {}, page, 200, "<p>Open</p>\nGenerated at 10:05\n", false,
+            u"content differs"_s},
+        {u"/ignore"_s, {CompareMode::Ignore, u"^Generated at .*$"_s, false}, page, 200,
+            "<p>Open</p>\nGenerated at 10:05\n", true, QString()},
+        {u"/contains"_s, {CompareMode::Contains, u"Open"_s, false}, page, 200, "<p>Closed</p>",
+            false, u"pattern not found: Open"_s},
+        {u"/status"_s, {CompareMode::Status, QString(), false}, page, 500, page, false,
+            u"HTTP status 500"_s},
+        {u"/statusOk"_s, {CompareMode::Status, QString(), false}, page, 200, "changed", true,
+            QString()},
+    };
+    QHash<qint16, QString> failures;
+    QObject::connect(&engine, &CheckEngine::siteChecked, &engine,
+        [&](qint16 id, const QString &, bool, const QString &failure) { failures[id] = failure; });
+    QList<qint16> ids;
+    for (const RuleCase &c : cases) {
+        server.setRoute(c.path, 200, c.firstBody);
+        const qint16 id = addSite(server.url(c.path));
+        Site site = *store->site(id);
+        site.compare = c.rule;
+        store->saveSite(site);
+        ids << id;
+    }
+    ASSERT_TRUE(startAndFinishPass());
+    for (const qint16 id : ids)
+        EXPECT_TRUE(store->getStatus(id)) << "site " << id;
+
+    for (const RuleCase &c : cases)
+        server.setRoute(c.path, c.status, c.secondBody);
+    engine.checkSites(1);
+    ASSERT_TRUE(waitForPasses(2));
+
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const qint16 id = ids[i];
+        EXPECT_EQ(store->getStatus(id), cases[i].up) << cases[i].path.toStdString();
+        EXPECT_EQ(failures.value(id), cases[i].failure) << cases[i].path.toStdString();
+    }
+}
+
 TEST_F(CheckPassTest, LongBodiesReachTheSiteTestWhole)
 {
     const qint16 pieces = addSite(server.url(u"/chunks"_s));

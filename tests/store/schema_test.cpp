@@ -79,7 +79,7 @@ TEST_F(SchemaTest, ADatabaseFromBeforeTheMeasuresGainsThemAsNulls)
     EXPECT_EQ(store->site(id)->measures, CheckMeasures{});
     EXPECT_FALSE(store->settings().certWarnDays);
     EXPECT_EQ(scalar(u"select count(*) from sqlite_master where name = 'log_dateStamp'"_s), 0);
-    store->testSite(id, u"page"_s, 0, QString(), {120, 200, std::nullopt});
+    store->testSite(id, u"page"_s, 0, QString(), 200, {120, 200, std::nullopt});
     EXPECT_EQ(store->site(id)->measures, (CheckMeasures{120, 200, std::nullopt}));
     EXPECT_EQ(scalar(u"select count(*) from log where responseMs = 120 and httpStatus = 200"_s), 1);
 }

@@ -441,17 +441,17 @@ TEST_P(CertificateCellTest, TheTimeOfLastTestIsAmberWhileTheCertificateRunsOut)
     Settings settings = database().settings();
     settings.certWarnDays = c.warnDays;
     database().saveSettings(settings);
-    database().testSite(id, u"page"_s, 0, QString(), {80, 200, c.certDays});
+    database().testSite(id, u"page"_s, 0, QString(), 200, {80, 200, c.certDays});
     open();
 
     const QColor amber(0xff, 0xbf, 0x40);
     EXPECT_EQ(cellColour(rowOf(id), 4) == amber, c.amber);
     EXPECT_NE(cellColour(rowOf(other), 4), amber);
 
-    window->store().testSite(id, u"page"_s, 0, QString(), {80, 200, 300});
+    window->store().testSite(id, u"page"_s, 0, QString(), 200, {80, 200, 300});
     window->refreshSiteRow(id);
     EXPECT_NE(cellColour(rowOf(id), 4), amber) << "a renewed certificate";
-    window->store().testSite(id, u"page"_s, 0, QString(), {80, 200, c.certDays});
+    window->store().testSite(id, u"page"_s, 0, QString(), 200, {80, 200, c.certDays});
     window->refreshSiteRow(id);
     EXPECT_EQ(cellColour(rowOf(id), 4) == amber, c.amber);
 }
@@ -473,8 +473,8 @@ TEST_F(MasterTest, ARowsTooltipTellsTheLastChecksMeasures)
     const qint16 secure = addSite(u"https://shop.example/"_s);
     const qint16 plain = addSite(u"http://blog.example/"_s);
     const qint16 unchecked = addSite(u"http://new.example/"_s);
-    database().testSite(secure, u"page"_s, 0, QString(), {123, 200, 9});
-    database().testSite(plain, u"gone"_s, 0, QString(), {45, 404, std::nullopt});
+    database().testSite(secure, u"page"_s, 0, QString(), 200, {123, 200, 9});
+    database().testSite(plain, u"gone"_s, 0, QString(), 404, {45, 404, std::nullopt});
     openShown();
 
     const struct

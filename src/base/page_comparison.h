@@ -1,0 +1,83 @@
+#pragma once
+
+#include "base/compare_rule.h"
+
+#include <QBitArray>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+namespace sentrel {
+
+// A part of a text: its first character and how many follow.
+struct TextSpan
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+
+    qsizetype end() const { return start + length; }
+    friend bool operator==(const TextSpan &, const TextSpan &) = default;
+};
+
+// Whether a page is up, and in a few words why.
+struct Verdict
+{
+    bool up = false;
+    QString reason;
+};
+
+// One line of a text as an exact or ignore compare sees it.
+struct CountedLine
+{
+    QStringView text; // the line as it stands, without its line end
+    QStringView lineEnd; // "\n", "\r\n" or empty for the last line
+    QList<TextSpan> ignored; // the parts of text the mode leaves out, from the line's start
+    QString counts; // what of the line takes part in the compare
+    bool dropped = false; // the whole line is left out
+};
+
+// A site's compare rule made ready to judge pages: its regular expressions are
+// compiled once, here, so a pass compiles each site's patterns once however
+// long its pages are.
+class PageComparison
+{
+public:
+    explicit PageComparison(const CompareRule &rule = {});
+
+    const CompareRule &rule() const { return m_rule; }
+
+    // Judges a whole page against the reference text; httpStatus is the final
+    // status code of the answer, 0 when none is known.
+    Verdict judge(const QString &reference, const QString &page, int httpStatus) const;
+
+    // The parts of a text the mode does not look at, ascending and apart:
+    // the matches of the ignore patterns; in contains mode all but the texts
+    // it looks for; in status mode the whole text.
+    QList<TextSpan> ignoredSpans(const QString &text) const;
+
+    // The lines of a text with what of each counts in an exact or ignore
+    // compare: the ignored parts removed, a line they cover wholly left out,
+    // and with trim, runs of white space made one blank, lines trimmed and
+    // blank lines left out. The views point into text, which must outlive them.
+    std::vector<CountedLine> countedLines(const QString &text) const;
+
+private:
+    Verdict judgeText(const QString &reference, const QString &page) const;
+    Verdict judgeContains(const QString &page) const;
+    QString countingText(const QString &text) const;
+    // One bit a character, set where the mode does not look; empty when it
+    // looks at everything. A bit array keeps memory bounded however many
+    // matches a pattern has in a large page.
+    QBitArray ignoredMask(const QString &text) const;
+
+    CompareRule m_rule;
+    std::vector<QRegularExpression> m_expressions; // ignore mode
+    QList<PatternLine> m_texts; // contains mode
+    std::optional<PatternError> m_error; // an ignore pattern that does not compile
+};
+
+} // namespace sentrel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "base/page_comparison.h"
+
+#include <QColor>
+#include <QGroupBox>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace sentrel {
+
+// The content dialog's view of the page the last check fetched beside the
+// reference text: one line that says why that check was up or down, a legend,
+// and the lines as the site's compare sees them, what it does not look at in
+// grey.
+class DifferenceFrame : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit DifferenceFrame(QWidget *parent = nullptr);
+
+    // The colour of what the compare does not look at.
+    static QColor notComparedColour();
+
+    void showNeverChecked();
+    // The difference between reference and fetched; lastCheck is the
+    // judgement of fetched, said in the one line above.
+    void showDifference(const PageComparison &comparison, const QString &reference,
+        const QString &fetched, const Verdict &lastCheck);
+
+    QPlainTextEdit *tDifference() const { return m_tDifference; }
+
+private:
+    QLabel *m_lblVerdict;
+    QLabel *m_legend;
+    QPlainTextEdit *m_tDifference;
+};
+
+} // namespace sentrel
