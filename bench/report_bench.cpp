@@ -87,7 +87,12 @@ int run(const QString &directory)
     printFigure("report_grouping",
         medianMilliseconds(1, 5, [&] { dayResults(store.connection(), clock.nowUtc()); }), "ms");
     targets.measure("report_siteHistory",
-        medianMilliseconds(2, 21, [&] { siteHistory(store.connection(), 1, clock.nowUtc()); }), 20);
+        medianMilliseconds(2, 21,
+            [&] {
+                siteHistory(store.connection(),
+                    QStringLiteral("https://www.shop1.example.com/health"), clock.nowUtc());
+            }),
+        20);
     targets.print("report");
     return 0;
 }

@@ -11,7 +11,8 @@ namespace sentrel {
 
 void CheckEngine::warnOfCertificate(const Site &site, const CheckMeasures &measures)
 {
-    if (!m_sendCertificateWarning
+    // Plain http answers have no certificate: no settings are read for them.
+    if (!m_sendCertificateWarning || !measures.certDays
         || !certificateExpiresSoon(measures, m_store.settings().certWarnDays))
         return;
     const QDate today = m_store.clock().nowUtc().toLocalTime().date();

@@ -14,19 +14,22 @@ namespace sentrel {
 
 namespace {
 
-// Counted by the index on (idSite, dateStamp, status, responseMs) alone.
-Uptime countSince(SqliteConnection &connection, qint16 idSite, const QDateTime &from)
+// The UTC dates from that of from to that of to, as the log's day index
+// names them, ready for an "in" list.
+QString utcDatesList(const QDateTime &from, const QDateTime &to)
 {
-    SqliteStatement counts = connection.prepare(
-        QStringLiteral("select count(*), coalesce(sum(status <> 0), 0) from log"
-                       " where idSite = ? and dateStamp >= ?"),
-        {idSite, timestamp::toStored(from)});
-    Uptime uptime;
-    if (counts.next()) {
-        uptime.checks = counts.integer(0);
-        uptime.up = counts.integer(1);
-    }
-    return uptime;
+    QStringList dates;
+    for (QDate date = from.toUTC().date(); date <= to.toUTC().date(); date = date.addDays(1))
+        dates << QLatin1Char('\'') + date.toString(Qt::ISODate) + QLatin1Char('\'');
+    return dates.join(QLatin1Char(','));
+}
+
+// The log rows of an address are read through the day index, one seek per
+// UTC date (substr(dateStamp, 1, 10), url, status, dateStamp, responseMs).
+QString addressRowsSince(const QDateTime &from, const QDateTime &now, const QString &urlParameter)
+{
+    return QStringLiteral(" from log where substr(dateStamp, 1, 10) in (") + utcDatesList(from, now)
+        + QStringLiteral(") and url = ") + urlParameter;
 }
 
 std::vector<qint64> measuredTimes(const QList<LoggedCheck> &checks)
@@ -65,17 +68,34 @@ std::optional<qint64> percentile95Ms(const QList<LoggedCheck> &checks)
     return *at;
 }
 
-SiteHistory siteHistory(SqliteConnection &connection, qint16 idSite, const QDateTime &now)
+SiteHistory siteHistory(SqliteConnection &connection, const QString &url, const QDateTime &now)
 {
     SiteHistory history;
     const QDateTime dayAgo = now.addDays(-SiteHistory::dayCount);
-    history.day = countSince(connection, idSite, dayAgo);
-    history.week = countSince(connection, idSite, now.addDays(-SiteHistory::weekDays));
-    history.month = countSince(connection, idSite, now.addDays(-SiteHistory::monthDays));
-    SqliteStatement rows = connection.prepare(
-        QStringLiteral("select dateStamp, status, responseMs from log"
-                       " where idSite = ? and dateStamp >= ? order by dateStamp"),
-        {idSite, timestamp::toStored(dayAgo)});
+    const QString day = timestamp::toStored(dayAgo);
+    const QString week = timestamp::toStored(now.addDays(-SiteHistory::weekDays));
+    const QDateTime monthAgo = now.addDays(-SiteHistory::monthDays);
+    const QString month = timestamp::toStored(monthAgo);
+    {
+        SqliteStatement counts = connection.prepare(
+            QStringLiteral("select coalesce(sum(dateStamp >= ?1), 0),"
+                           " coalesce(sum(dateStamp >= ?1 and status <> 0), 0),"
+                           " coalesce(sum(dateStamp >= ?2), 0),"
+                           " coalesce(sum(dateStamp >= ?2 and status <> 0), 0),"
+                           " count(*), coalesce(sum(status <> 0), 0)")
+                + addressRowsSince(monthAgo, now, QStringLiteral("?4"))
+                + QStringLiteral(" and dateStamp >= ?3"),
+            {day, week, month, url});
+        if (counts.next()) {
+            history.day = {counts.integer(0), counts.integer(1)};
+            history.week = {counts.integer(2), counts.integer(3)};
+            history.month = {counts.integer(4), counts.integer(5)};
+        }
+    }
+    SqliteStatement rows = connection.prepare(QStringLiteral("select dateStamp, status, responseMs")
+            + addressRowsSince(dayAgo, now, QStringLiteral("?1"))
+            + QStringLiteral(" and dateStamp >= ?2 order by dateStamp"),
+        {url, day});
     while (rows.next()) {
         const QByteArrayView stored = rows.utf8(0);
         const std::optional<qint64> seconds = timestamp::storedToEpochSeconds(

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -47,8 +48,8 @@ struct SiteHistory
 std::optional<double> averageMs(const QList<LoggedCheck> &checks);
 std::optional<qint64> percentile95Ms(const QList<LoggedCheck> &checks);
 
-// Reads the site's history up to now (UTC) from the log through its index by
-// site and time.
-SiteHistory siteHistory(SqliteConnection &connection, qint16 idSite, const QDateTime &now);
+// Reads the history of the checks of an address up to now (UTC) from the log,
+// through its day index.
+SiteHistory siteHistory(SqliteConnection &connection, const QString &url, const QDateTime &now);
 
 } // namespace sentrel

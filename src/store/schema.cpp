@@ -116,15 +116,13 @@ void createTables(SqliteConnection &connection)
 void createLogIndexes(SqliteConnection &connection)
 {
     // The report counts and averages a day's rows per url and status from this
-    // index alone, in its order (see report/day_results.cpp); it replaces the
+    // index alone, in its order (see report/day_results.cpp), and the counters
+    // dialog reads an address's last 30 days through it; it replaces the
     // plain index of dateStamp that older databases have.
     connection.execute(QStringLiteral("DROP INDEX IF EXISTS log_dateStamp"));
     connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_day ON log"
                                       " (substr(dateStamp, 1, 10), url, status, dateStamp,"
                                       " responseMs)"));
-    // A site's history (uptime, response times) is read by site and time.
-    connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_site ON log"
-                                      " (idSite, dateStamp, status, responseMs)"));
 }
 
 } // namespace

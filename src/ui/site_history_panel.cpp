@@ -56,7 +56,9 @@ void SiteHistoryPanel::reload()
 {
     guardAction(this, [&] {
         const QDateTime now = m_store.clock().nowUtc();
-        const SiteHistory history = siteHistory(m_store.connection(), m_siteId(), now);
+        const std::optional<Site> site = m_store.site(m_siteId());
+        const SiteHistory history
+            = site ? siteHistory(m_store.connection(), site->url, now) : SiteHistory{};
         showFigures(history);
         m_chart->setChecks(history.lastDay, now.addDays(-SiteHistory::dayCount), now);
     });

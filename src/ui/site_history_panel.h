@@ -15,7 +15,8 @@ struct SiteHistory;
 // The counters dialog's view of a site's history: uptime over the last 24
 // hours, 7 days and 30 days ("no data" where nothing was logged), the average
 // and 95th percentile of the last 24 hours' response times, and their chart.
-// It reads the site's log each time it is shown, for the site siteId answers.
+// It reads the log of the site's address each time it is shown, for the site
+// siteId answers.
 class SiteHistoryPanel : public QGroupBox
 {
     Q_OBJECT

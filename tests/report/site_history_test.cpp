@@ -53,7 +53,7 @@ TEST_P(SiteHistoryTest, CountsUptimeAndResponseTimesFromTheLog)
     }
     clock.setNowUtc(now);
 
-    const SiteHistory history = siteHistory(store->connection(), 1, now);
+    const SiteHistory history = siteHistory(store->connection(), u"http://a.example/"_s, now);
 
     EXPECT_EQ(history.day.percent(), c.day);
     EXPECT_EQ(history.week.percent(), c.week);

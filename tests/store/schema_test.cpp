@@ -61,7 +61,6 @@ TEST_F(SchemaTest, ADatabaseFromBeforeTheMeasuresGainsThemAsNulls)
     const qint16 id = store->addSite();
     store->writeLog(id, u"http://a.example/"_s, true, 0, QString(), QString());
     connection().execute(u"DROP INDEX log_day"_s);
-    connection().execute(u"DROP INDEX log_site"_s);
     for (const char *column : {"responseMs", "httpStatus", "certDays"}) {
         connection().execute(u"ALTER TABLE log DROP COLUMN %1"_s.arg(QLatin1String(column)));
         connection().execute(u"ALTER TABLE sites DROP COLUMN %1"_s.arg(QLatin1String(column)));
