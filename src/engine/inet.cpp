@@ -202,6 +202,12 @@ void Inet::noteAnswer(const QNetworkReply &reply)
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         m_httpStatus = status.toInt();
+    // Only an https answer has a certificate; asking a plain one would load
+    // the TLS backend for nothing.
+    if (reply.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        m_certExpiry = QDateTime();
+        return;
+    }
     const QSslCertificate peer = reply.sslConfiguration().peerCertificate();
     m_certExpiry = peer.isNull() ? QDateTime() : peer.expiryDate().toUTC();
 }

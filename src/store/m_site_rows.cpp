@@ -59,7 +59,8 @@ Site m::readSite(const SqliteStatement &row) const
     site.compare.trim = row.integer(15) != 0;
     site.measures
         = {optionalOf<qint64>(row, 16), optionalOf<int>(row, 17), optionalOf<int>(row, 18)};
-    site.certWarned = QDate::fromString(row.text(19), Qt::ISODate);
+    if (!row.isNull(19))
+        site.certWarned = QDate::fromString(row.text(19), Qt::ISODate);
     return site;
 }
 
