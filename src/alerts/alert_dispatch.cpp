@@ -31,14 +31,21 @@ QString AlertDispatch::dateNow() const
 
 void AlertDispatch::sendAlerts(qint16 idSite, std::function<void()> done)
 {
-    m_jobs.push_back({idSite, std::move(done), QString()});
+    m_jobs.push_back({idSite, std::move(done), QString(), false, QString()});
     if (!m_busy)
         startNextJob();
 }
 
 void AlertDispatch::sendCertificateWarning(qint16 idSite, int days, std::function<void()> done)
 {
-    m_jobs.push_back({idSite, std::move(done), certificateWarningText(days)});
+    m_jobs.push_back({idSite, std::move(done), certificateWarningText(days), false, QString()});
+    if (!m_busy)
+        startNextJob();
+}
+
+void AlertDispatch::sendRecovery(qint16 idSite, const QString &downFor, std::function<void()> done)
+{
+    m_jobs.push_back({idSite, std::move(done), QString(), true, downFor});
     if (!m_busy)
         startNextJob();
 }
@@ -49,6 +56,14 @@ QString AlertDispatch::certificateWarningText(int days)
                     : QStringLiteral("certificate expires in %1 days").arg(days);
 }
 
+QString AlertDispatch::recoveryMessage(
+    const QString &url, const QString &downFor, const QString &when)
+{
+    return QStringLiteral("The web site %1 has recovered: it is up again").arg(url)
+        + (downFor.isEmpty() ? QString() : QStringLiteral(" after being down for ") + downFor)
+        + QStringLiteral(".\r\n\r\nChecked %1.\r\n").arg(when);
+}
+
 void AlertDispatch::startNextJob()
 {
     if (m_jobs.empty())
@@ -56,6 +71,7 @@ void AlertDispatch::startNextJob()
     m_busy = true;
     const qint16 idSite = m_jobs.front().idSite;
     const QString note = m_jobs.front().note;
+    const bool recovery = m_jobs.front().recovery;
     try {
         const Settings settings = m_store.settings();
         const Site site = m_store.site(idSite).value_or(Site{});
@@ -67,17 +83,21 @@ void AlertDispatch::startNextJob()
             return;
         }
         QString message;
-        try {
-            message = m_store.getFile(
-                QDir(m_store.programDirectory()).filePath(QStringLiteral("email.txt")));
-        } catch (const StoreError &error) {
-            // Without its template no mail can be composed; the other alerts still go.
-            mailNotSent(
-                site.url, QStringLiteral("the template cannot be read: ") + error.message());
-            afterMail(values);
-            return;
+        if (recovery) {
+            message = recoveryMessage(site.url, m_jobs.front().downFor, dateNow());
+        } else {
+            try {
+                message = m_store.getFile(
+                    QDir(m_store.programDirectory()).filePath(QStringLiteral("email.txt")));
+            } catch (const StoreError &error) {
+                // Without its template no mail can be composed; the other alerts still go.
+                mailNotSent(
+                    site.url, QStringLiteral("the template cannot be read: ") + error.message());
+                afterMail(values);
+                return;
+            }
+            message = fillPlaceholders(message, values, false, [this] { return dateNow(); });
         }
-        message = fillPlaceholders(message, values, false, [this] { return dateNow(); });
         if (!note.isEmpty())
             message = note + QStringLiteral("\r\n\r\n") + message;
 
@@ -87,9 +107,9 @@ void AlertDispatch::startNextJob()
         m_mailer->setLocalHostName(values.localHostName);
         qint16 port = 25;
         const QPointer<AlertDispatch> self(this);
-        const QString subject = note.isEmpty()
-            ? mailSubject
-            : QStringLiteral("%1: %2 - message from sentrel").arg(site.url, note);
+        const QString subject = recovery ? recoveryMailSubject
+            : note.isEmpty()             ? mailSubject
+                             : QStringLiteral("%1: %2 - message from sentrel").arg(site.url, note);
         m_mailer->sendEmail(settings.smtpServer, site.email, settings.senderEmail, subject, message,
             port, [self, values, url = site.url](bool sent) {
                 if (!self)

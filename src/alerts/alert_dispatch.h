@@ -27,6 +27,8 @@ class AlertDispatch : public QObject
 public:
     static inline const QString mailSubject
         = QStringLiteral("A WEB SITE ERROR HAS OCCURED - message from sentrel");
+    static inline const QString recoveryMailSubject
+        = QStringLiteral("A WEB SITE HAS RECOVERED - message from sentrel");
     static constexpr int keptMailFailures = 10;
 
     // One alert mail that did not go out.
@@ -47,6 +49,12 @@ public:
     // and its first line say "certificate expires in N days".
     void sendCertificateWarning(qint16 idSite, int days, std::function<void()> done);
     static QString certificateWarningText(int days);
+    // The same channels for a site that is up again after being down for
+    // downFor ("1 hour 5 minutes"; empty when not known): the mail says
+    // "recovered" in its subject and body.
+    void sendRecovery(qint16 idSite, const QString &downFor, std::function<void()> done);
+    // The body of a recovery mail.
+    static QString recoveryMessage(const QString &url, const QString &downFor, const QString &when);
     // Nonzero when the sound started playing.
     qint32 playWave(const QString &fname);
     // Runs the program template with sample values: site 27 at productSiteRoot;
@@ -74,6 +82,8 @@ private:
         qint16 idSite;
         std::function<void()> done;
         QString note; // what the alert is about, when not that the site is down
+        bool recovery = false;
+        QString downFor;
     };
 
     void startNextJob();

@@ -33,22 +33,26 @@ CheckNow::CheckNow(m &store, QObject *parent)
       m_alerts(std::make_unique<AlertDispatch>(store, *m_desktop)),
       m_engine(std::make_unique<CheckEngine>(store, m_network.get()))
 {
-    m_engine->setAlertSender([this](qint16 idSite, std::function<void()> done) {
-        m_alerts->sendAlerts(idSite, std::move(done));
+    m_engine->setAlertSender([this](const SiteAlert &alert, std::function<void()> done) {
+        if (alert.kind == AlertKind::Recovered)
+            m_alerts->sendRecovery(alert.idSite, downForText(alert), std::move(done));
+        else
+            m_alerts->sendAlerts(alert.idSite, std::move(done));
     });
     m_engine->setCertificateWarningSender([this](qint16 idSite, int days, auto done) {
         m_alerts->sendCertificateWarning(idSite, days, std::move(done));
     });
     connect(m_engine.get(), &CheckEngine::siteChecked, this,
-        [this](qint16 idSite, const QString &url, bool up, const QString &failure) {
-            const QString line = (up ? QStringLiteral("UP ") : QStringLiteral("DOWN "))
-                + QString::number(idSite) + QLatin1Char(' ') + url;
-            m_anyDown = m_anyDown || !up;
+        [this](qint16 idSite, const QString &url, SiteCondition condition, const QString &failure) {
+            const QString word = condition == SiteCondition::Up ? QStringLiteral("UP ")
+                : condition == SiteCondition::Failing           ? QStringLiteral("FAILING ")
+                                                                : QStringLiteral("DOWN ");
+            const QString line = word + QString::number(idSite) + QLatin1Char(' ') + url;
+            m_anyDown = m_anyDown || condition == SiteCondition::Down;
             m_lines.insert(idSite,
-                up ? line
-                   : line + QLatin1Char(' ')
-                        + (failure.isEmpty() ? QStringLiteral("content differs")
-                                             : oneLine(failure)));
+                condition == SiteCondition::Up
+                    ? line
+                    : line + QLatin1Char(' ') + oneLine(failureReason(failure)));
         });
     connect(m_engine.get(), &CheckEngine::failed, this,
         [this](const QString &message) { m_failure = message; });

@@ -31,6 +31,8 @@ bool opensWindow(int argc, char *argv[])
         }
         if (std::strncmp(argument, "--data-dir=", 11) == 0)
             continue;
+        if (std::strcmp(argument, "--start") == 0 || std::strcmp(argument, "--minimized") == 0)
+            continue;
         if (std::strncmp(argument, "--", 2) == 0)
             return false;
         for (const char *shortOption : {"-h", "-?", "-v"})
@@ -60,7 +62,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
                        "server and sender of Setup, print the server's reply and exit (0: "
                        "sent, 1: not sent)."),
         QStringLiteral("address"));
-    parser.addOptions({dataDir, checkNow, sendTestMail});
+    const QCommandLineOption start(
+        QStringLiteral("start"), QStringLiteral("Start monitoring as soon as the window opens."));
+    const QCommandLineOption minimized(QStringLiteral("minimized"),
+        QStringLiteral("Start hidden in the tray (shown as usual where the desktop has none)."));
+    parser.addOptions({dataDir, checkNow, sendTestMail, start, minimized});
 
     CommandLine command;
     command.helpText = parser.helpText();
@@ -87,6 +93,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (command.dataDirectory.isEmpty())
             return invalid(QStringLiteral("--data-dir needs a directory."));
     }
+    command.startMonitoring = parser.isSet(start);
+    command.minimized = parser.isSet(minimized);
     if (parser.isSet(checkNow) && parser.isSet(sendTestMail))
         return invalid(QStringLiteral("--check-now and --send-test-mail cannot go together."));
     if (parser.isSet(checkNow))

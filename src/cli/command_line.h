@@ -12,6 +12,8 @@ struct CommandLine
 
     Action action = Action::Window;
     QString dataDirectory; // --data-dir; empty for the usual program directory
+    bool startMonitoring = false; // --start: the window starts monitoring at once
+    bool minimized = false; // --minimized: the window starts hidden in the tray
     QString mailAddress; // --send-test-mail
     QString error; // why the line is Invalid
     QString helpText;

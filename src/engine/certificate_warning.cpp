@@ -12,7 +12,7 @@ namespace sentrel {
 void CheckEngine::warnOfCertificate(const Site &site, const CheckMeasures &measures)
 {
     // Plain http answers have no certificate: no settings are read for them.
-    if (!m_sendCertificateWarning || !measures.certDays
+    if (!m_sendCertificateWarning || isMuted() || !measures.certDays
         || !certificateExpiresSoon(measures, m_store.settings().certWarnDays))
         return;
     const QDate today = m_store.clock().nowUtc().toLocalTime().date();

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "engine/inet.h"
+#include "engine/mute.h"
 #include "store/m.h"
 
 namespace sentrel {
@@ -40,12 +41,28 @@ void CheckEngine::setAlertSender(AlertSender sendAlerts)
     m_sendAlerts = std::move(sendAlerts);
 }
 
+void CheckEngine::setAlertSender(std::function<void(qint16, std::function<void()>)> sendAlerts)
+{
+    m_sendAlerts
+        = [sendAlerts = std::move(sendAlerts)](const SiteAlert &alert, std::function<void()> done) {
+              if (alert.kind == AlertKind::Down)
+                  sendAlerts(alert.idSite, std::move(done));
+              else
+                  done();
+          };
+}
+
 void CheckEngine::setAlertSender(std::function<void(qint16)> sendAlerts)
 {
-    m_sendAlerts = [sendAlerts = std::move(sendAlerts)](qint16 idSite, std::function<void()> done) {
+    setAlertSender([sendAlerts = std::move(sendAlerts)](qint16 idSite, std::function<void()> done) {
         sendAlerts(idSite);
         done();
-    };
+    });
+}
+
+bool CheckEngine::isMuted() const
+{
+    return mute::isMuted(m_mutedUntil, m_store.clock().nowUtc());
 }
 
 void CheckEngine::pumpSoon()

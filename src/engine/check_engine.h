@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/alert_policy.h"
 #include "engine/request_slot.h"
 #include "engine/run_state.h"
 
@@ -35,12 +36,20 @@ public:
     CheckEngine(m &store, QNetworkAccessManager *manager, QObject *parent = nullptr);
     ~CheckEngine() override;
 
-    // Raises the alerts for a site a check found down and calls done when they
-    // have gone out (a mail conversation takes a while); the pass resumes then.
-    using AlertSender = std::function<void(qint16 idSite, std::function<void()> done)>;
+    // Raises the alerts the site's policy asks for after a check (down, again
+    // down, recovered) and calls done when they have gone out (a mail
+    // conversation takes a while); the pass resumes then.
+    using AlertSender = std::function<void(const SiteAlert &alert, std::function<void()> done)>;
     void setAlertSender(AlertSender sendAlerts);
+    // Down alerts only, by site; a recovery is passed over.
+    void setAlertSender(std::function<void(qint16 idSite, std::function<void()> done)> sendAlerts);
     // The same for alerts that are raised at once.
     void setAlertSender(std::function<void(qint16 idSite)> sendAlerts);
+    // While muted (until the given UTC time; invalid: not muted) no alert goes
+    // out and no site's turn is announced; checks, log and colours go on.
+    void setMutedUntil(const QDateTime &untilUtc) { m_mutedUntil = untilUtc; }
+    QDateTime mutedUntil() const { return m_mutedUntil; }
+    bool isMuted() const;
     // Raises the alerts that an up site's certificate expires in days (at most
     // once a local day per site, while the certificate warning is set) and
     // calls done when they have gone out.
@@ -78,10 +87,15 @@ Q_SIGNALS:
     void statusText(const QString &text);
     void brighten(qint16 idSite, bool lighter);
     void siteRowChanged(qint16 idSite);
-    // A site's result is recorded (log row, status, counter): up or down, and
-    // the failure text of its request, or for a page that came but did not pass
-    // the compare's reason ("pattern not found: ..."); empty when up.
-    void siteChecked(qint16 idSite, const QString &url, bool up, const QString &failure);
+    // A site's result is recorded (log row, status, counter): up, failing (too
+    // few failed checks in a row to be down) or down, and the failure text of
+    // its request, or for a page that came but did not pass the compare's
+    // reason ("pattern not found: ..."); empty when up.
+    void siteChecked(
+        qint16 idSite, const QString &url, SiteCondition condition, const QString &failure);
+    // A site went down or is up again after being down (kind Down or
+    // Recovered), whatever its policy alerts; not while muted.
+    void siteTurned(const SiteAlert &alert);
     void progressBarChanged(int width);
     // The run state changed (or was shown again).
     void runStateChanged(RunState state);
@@ -111,7 +125,8 @@ private:
     void finish();
     void startSite(int slot, int entry);
     void takeResult(int slot);
-    void recordResult(qint16 idSite, bool up, std::function<void()> recorded);
+    SiteCondition recordResult(
+        const Site &before, bool up, const QString &failure, std::function<void()> recorded);
     void commitBatch();
     // Raises the certificate warning for an up site whose certificate expires
     // within the setting's days and that was not warned of today.
@@ -129,6 +144,7 @@ private:
     m &m_store;
     QNetworkAccessManager *m_manager;
     AlertSender m_sendAlerts;
+    QDateTime m_mutedUntil;
     CertificateWarningSender m_sendCertificateWarning;
     bool m_alertPending = false;
     SqliteTransaction *m_batch = nullptr; // the open commit of the result being recorded

@@ -4,6 +4,7 @@
 // ticks or monitoring is stopped; no step waits inside another.
 #include "engine/check_engine.h"
 
+#include "base/clock.h"
 #include "engine/http_operation.h"
 #include "engine/inet.h"
 #include "store/m.h"
@@ -130,8 +131,7 @@ void CheckEngine::takeResult(int slot)
 {
     const int entry = m_slots[static_cast<size_t>(slot)].entry;
     saveSocketData(slot);
-    const qint16 id = m_entries[entry].site.id;
-    const QString url = m_entries[entry].site.url;
+    const Site site = m_entries[entry].site;
     // The page is judged and kept by the store; the pass needs it no more.
     const FetchResult result = std::exchange(m_entries[entry].result, {});
     // The test and the record of its result (status and counter) go to disk in
@@ -139,18 +139,19 @@ void CheckEngine::takeResult(int slot)
     SqliteTransaction batch(m_store.connection());
     m_batch = &batch;
     const auto forgetBatch = qScopeGuard([this] { m_batch = nullptr; });
-    const Verdict verdict = m_store.testSite(id, result.content, result.errCode,
+    const Verdict verdict = m_store.testSite(site.id, result.content, result.errCode,
         result.errDescription, result.httpStatus, result.measures);
     const bool up = verdict.up;
-    recordResult(id, up, [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
-    // A down site has had its alerts; an up one may still be warned of.
-    if (up && !m_alertPending)
-        warnOfCertificate(m_entries[entry].site, result.measures);
-    commitBatch();
     // A page that came but does not pass is down for the compare's reason.
     const QString failure
         = up || !result.errDescription.isEmpty() ? result.errDescription : verdict.reason;
-    Q_EMIT siteChecked(id, url, up, failure);
+    const SiteCondition condition = recordResult(
+        site, up, failure, [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
+    // A down site has had its alerts; an up one may still be warned of.
+    if (up && !m_alertPending)
+        warnOfCertificate(site, result.measures);
+    commitBatch();
+    Q_EMIT siteChecked(site.id, site.url, condition, failure);
 }
 
 void CheckEngine::commitBatch()
@@ -162,26 +163,45 @@ void CheckEngine::commitBatch()
     }
 }
 
-void CheckEngine::recordResult(qint16 idSite, bool up, std::function<void()> recorded)
+SiteCondition CheckEngine::recordResult(
+    const Site &before, bool up, const QString &failure, std::function<void()> recorded)
 {
+    const qint16 idSite = before.id;
     Q_EMIT brighten(idSite, true);
-    m_store.setStatus(idSite, up);
+    const bool muted = isMuted();
+    const AlertTrack track = trackOf(before);
+    const PolicyOutcome outcome
+        = applyAlertPolicy(policyOf(before), track, up, m_store.clock().nowUtc(), muted);
+    Site after = before;
+    recordOutcome(after, outcome);
+    m_store.saveAlertState(after);
     // The counter goes into the commit of the test and the status, before any
-    // alert: a crash while alerts go out cannot leave it behind the log.
-    m_store.updateStatusCounter(idSite, up);
+    // alert: a crash while alerts go out cannot leave it behind the log. A
+    // failing site is not down yet: it counts in neither column.
+    if (outcome.condition != SiteCondition::Failing)
+        m_store.updateStatusCounter(idSite, up);
     auto rest = [this, idSite, recorded = std::move(recorded)] {
         Q_EMIT brighten(idSite, false);
         Q_EMIT siteRowChanged(idSite);
         recorded();
     };
-    if (up || !m_sendAlerts) {
+    const bool wasDown = track.down;
+    const bool isDown = outcome.condition == SiteCondition::Down;
+    SiteAlert alert{idSite, before.url, outcome.alert, outcome.downSeconds,
+        up ? QString() : failureReason(failure), wasDown};
+    if (!muted && outcome.condition != SiteCondition::Failing && wasDown != isDown) {
+        SiteAlert turned = alert;
+        turned.kind = isDown ? AlertKind::Down : AlertKind::Recovered;
+        Q_EMIT siteTurned(turned);
+    }
+    if (outcome.alert == AlertKind::None || !m_sendAlerts) {
         rest();
-        return;
+        return outcome.condition;
     }
     commitBatch();
     m_alertPending = true;
     const QPointer<CheckEngine> self(this);
-    m_sendAlerts(idSite, [self, rest = std::move(rest)] {
+    m_sendAlerts(alert, [self, rest = std::move(rest)] {
         if (!self || !self->m_alertPending)
             return;
         self->guardPass([&] {
@@ -190,6 +210,7 @@ void CheckEngine::recordResult(qint16 idSite, bool up, std::function<void()> rec
             self->pumpSoon();
         });
     });
+    return outcome.condition;
 }
 
 void CheckEngine::finish()

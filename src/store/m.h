@@ -69,8 +69,11 @@ public:
     QList<Site> sites();
     QList<Site> dueSites(qint16 mode);
     // Writes the fields the site editor edits: url, method, active, interval,
-    // alertEmail, email, userName and password.
+    // alertEmail, email, userName, password and the alert policy.
     void saveSite(const Site &site);
+    // Writes what a check makes of the site under its policy: status,
+    // failedChecks, failingSince and lastAlert.
+    void saveAlertState(const Site &site);
     void updateSites(qint16 idSite, const QString &url, const QString &method, bool Active,
         qint16 tInterval, bool alertEmail, const QString &email, const QString &sUserName,
         const QString &sPassWord);

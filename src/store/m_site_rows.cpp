@@ -15,8 +15,9 @@ namespace {
 // array's thirteen fields come first, in the order of its field list.
 const QString siteColumns = QStringLiteral(
     "idSite,url,method,active,tInterval,lastChecked,alertEmail,email,sUserName,sPassWord,"
-    "status,success,failure,compareMode,comparePattern,compareTrim,responseMs,httpStatus,"
-    "certDays,certWarned");
+    "status,success,failure,compareMode,comparePattern,compareTrim,"
+    "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,responseMs,"
+    "httpStatus,certDays,certWarned");
 
 template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
 {
@@ -57,10 +58,16 @@ Site m::readSite(const SqliteStatement &row) const
     site.compare.mode = compareModeFromName(row.text(13));
     site.compare.pattern = row.text(14);
     site.compare.trim = row.integer(15) != 0;
+    site.downAfter = static_cast<qint16>(row.integer(16));
+    site.alertRecovery = row.integer(17) != 0;
+    site.alertRepeat = static_cast<qint16>(row.integer(18));
+    site.failedChecks = static_cast<qint16>(row.integer(19));
+    site.failingSince = utcOf(row.utf8(20));
+    site.lastAlert = utcOf(row.utf8(21));
     site.measures
-        = {optionalOf<qint64>(row, 16), optionalOf<int>(row, 17), optionalOf<int>(row, 18)};
-    if (!row.isNull(19))
-        site.certWarned = QDate::fromString(row.text(19), Qt::ISODate);
+        = {optionalOf<qint64>(row, 22), optionalOf<int>(row, 23), optionalOf<int>(row, 24)};
+    if (!row.isNull(25))
+        site.certWarned = QDate::fromString(row.text(25), Qt::ISODate);
     return site;
 }
 
@@ -76,11 +83,24 @@ void m::saveSite(const Site &site)
 {
     m_conn.run(QStringLiteral("update sites set url = ?, method = ?, active = ?, tInterval = ?,"
                               " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?,"
-                              " compareMode = ?, comparePattern = ?, compareTrim = ?"
+                              " compareMode = ?, comparePattern = ?, compareTrim = ?,"
+                              " downAfter = ?, alertRecovery = ?, alertRepeat = ?"
                               " WHERE idSite = ?"),
         {site.url, site.method, site.active, site.interval, site.alertEmail, site.email,
             site.userName, passwordToStore(site.id, site.password),
-            compareModeName(site.compare.mode), site.compare.pattern, site.compare.trim, site.id});
+            compareModeName(site.compare.mode), site.compare.pattern, site.compare.trim,
+            site.downAfter, site.alertRecovery, site.alertRepeat, site.id});
+}
+
+void m::saveAlertState(const Site &site)
+{
+    const auto stored = [](const QDateTime &utc) {
+        return utc.isValid() ? QVariant(timestamp::toStored(utc)) : QVariant();
+    };
+    m_conn.run(QStringLiteral("update sites set status = ?, failedChecks = ?, failingSince = ?,"
+                              " lastAlert = ? where idSite = ?"),
+        {site.status, site.failedChecks, stored(site.failingSince), stored(site.lastAlert),
+            site.id});
 }
 
 } // namespace sentrel

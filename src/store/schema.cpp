@@ -89,7 +89,16 @@ const std::vector<Step> upgradeSteps{
     {{"sites", "compareMode", "TEXT NOT NULL DEFAULT 'exact'"},
         {"sites", "comparePattern", "TEXT NOT NULL DEFAULT ''"},
         {"sites", "compareTrim", "BOOLEAN NOT NULL DEFAULT 0"}},
-    // 2: what each check measured (null where there was no answer), the latest
+    // 2: the alert policy of each site and what the checks remember for it;
+    // the tray and desktop notification settings. Every site alerts as before.
+    {{"sites", "downAfter", "INTEGER NOT NULL DEFAULT 1"},
+        {"sites", "alertRecovery", "BOOLEAN NOT NULL DEFAULT 0"},
+        {"sites", "alertRepeat", "INTEGER NOT NULL DEFAULT 0"},
+        {"sites", "failedChecks", "INTEGER NOT NULL DEFAULT 0"},
+        {"sites", "failingSince", "DATETIME"}, {"sites", "lastAlert", "DATETIME"},
+        {"control", "closeToTray", "BOOLEAN NOT NULL DEFAULT 0"},
+        {"control", "desktopNotify", "BOOLEAN NOT NULL DEFAULT 0"}},
+    // 3: what each check measured (null where there was no answer), the latest
     // of it on the site, the day a site's certificate was last warned of, and
     // the warning's threshold in days (null: no warnings).
     {{"log", "responseMs", "INTEGER"}, {"log", "httpStatus", "INTEGER"},

@@ -27,6 +27,8 @@ struct Settings
     bool emailAlerts = false; // cemail
     bool soundAlerts = false; // caudio
     bool programAlerts = false; // cprogram
+    bool closeToTray = false; // closeToTray: closing the window leaves Sentrel in the tray
+    bool desktopNotify = false; // desktopNotify: a desktop notification when a site goes down
     // certWarnDays: a certificate that expires within this many days raises
     // the alerts once a day; none (or 0) for no such alerts.
     std::optional<int> certWarnDays;

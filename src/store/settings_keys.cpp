@@ -10,7 +10,7 @@ namespace {
 
 // The only place the settings' column names are written: a new setting is a
 // field of Settings, a row here and a schema step that adds its column.
-const std::array<Key, 11> allKeys{{
+const std::array<Key, 13> allKeys{{
     {"email", &Settings::senderEmail},
     {"smtp", &Settings::smtpServer},
     {"audio", &Settings::soundFile},
@@ -21,6 +21,8 @@ const std::array<Key, 11> allKeys{{
     {"cemail", &Settings::emailAlerts},
     {"caudio", &Settings::soundAlerts},
     {"cprogram", &Settings::programAlerts},
+    {"closeToTray", &Settings::closeToTray},
+    {"desktopNotify", &Settings::desktopNotify},
     {"certwarndays", &Settings::certWarnDays},
 }};
 

@@ -26,6 +26,17 @@ struct Site
     qint16 success = 0;
     qint16 failure = 0;
     CompareRule compare; // compareMode, comparePattern, compareTrim
+    // The alert policy, as the site editor sets it; the defaults alert on every
+    // failed check and never on recovery.
+    qint16 downAfter = 1; // consecutive failed checks before the site counts as down
+    bool alertRecovery = false; // also alert when a down site is up again
+    qint16 alertRepeat = 0; // minutes between repeated alerts while down; 0: every check
+    // What the checks remember for the policy: the failed checks in a row, when
+    // the first of them was made and when the last down alert went out (UTC;
+    // invalid when none).
+    qint16 failedChecks = 0;
+    QDateTime failingSince;
+    QDateTime lastAlert;
     CheckMeasures measures; // responseMs, httpStatus, certDays of the latest check
     QDate certWarned; // the local day the certificate's expiry was last alerted
 };

@@ -35,7 +35,7 @@ QImage drawButtonArt(const ButtonArt &button, bool pressed)
     return image;
 }
 
-QImage drawAppIcon(int size)
+QImage drawAppIcon(int size, const QColor &pulseColour)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -52,8 +52,7 @@ QImage drawAppIcon(int size)
     pulse.lineTo(0.54 * s, 0.75 * s);
     pulse.lineTo(0.62 * s, 0.48 * s);
     pulse.lineTo(0.86 * s, 0.48 * s);
-    painter.setPen(
-        QPen(QColor(115, 219, 159), 0.08 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(pulseColour, 0.08 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(pulse);
     return image;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -24,7 +25,8 @@ inline constexpr ButtonArt setupButton{"setup", "Setup", {67, 24}};
 // writes them as the shipped .bmp files.
 QImage drawButtonArt(const ButtonArt &button, bool pressed);
 
-// Sentrel's icon: a green pulse line on a dark round face.
-QImage drawAppIcon(int size);
+// Sentrel's icon: a green pulse line on a dark round face; the tray draws the
+// line in the colour of the sites' state.
+QImage drawAppIcon(int size, const QColor &pulseColour = QColor(115, 219, 159));
 
 } // namespace sentrel

@@ -10,6 +10,7 @@
 #include "ui/action_guard.h"
 #include "ui/certificate_warning_frame.h"
 #include "ui/control_names.h"
+#include "ui/desktop_frame.h"
 #include "ui/dialog_keys.h"
 #include "ui/file_dialog.h"
 #include "ui/mail_failure_list.h"
@@ -56,6 +57,8 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     column->addWidget(buildConfigurationFrame());
     column->addWidget(m_certWarning = new CertificateWarningFrame);
     column->addWidget(buildAdministrationFrame());
+    m_desktop = new DesktopFrame(m_store.programDirectory());
+    column->addWidget(m_desktop);
     column->addWidget(new MailFailureList(alerts));
     nameControls({{this, "frmControl"}, {m_tEmail, "tEmail"}, {m_tSmtp, "tSmtp"},
         {m_tAudio, "tAudio"}, {m_tProgram, "tProgram"}, {m_lbInterval, "lbInterval"},
@@ -187,6 +190,7 @@ void frmControl::populateMe()
         m_cAudio->setChecked(settings.soundAlerts);
         m_cProgram->setChecked(settings.programAlerts);
         m_certWarning->load(settings.certWarnDays);
+        m_desktop->load(settings);
     });
 }
 
@@ -217,9 +221,15 @@ void frmControl::saveSettings()
         settings.soundAlerts = m_cAudio->isChecked();
         settings.programAlerts = m_cProgram->isChecked();
         settings.certWarnDays = m_certWarning->warnDays();
+        m_desktop->store(settings);
         m_store.saveSettings(settings);
         saved = true;
     });
+    QString autostartError;
+    if (saved && !m_desktop->applyAutostart(autostartError)) {
+        MessageBox::information(this, autostartError);
+        return;
+    }
     if (saved)
         hide();
 }

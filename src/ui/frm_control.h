@@ -17,6 +17,7 @@ namespace sentrel {
 class AlertDispatch;
 class CertificateWarningFrame;
 class Clock;
+class DesktopFrame;
 class TestMail;
 class m;
 
@@ -68,6 +69,7 @@ private:
     QCheckBox *m_cAudio = nullptr;
     QCheckBox *m_cProgram = nullptr;
     CertificateWarningFrame *m_certWarning = nullptr;
+    DesktopFrame *m_desktop = nullptr;
     QCheckBox *m_cLogs = nullptr;
     QCheckBox *m_cReports = nullptr;
     QPushButton *m_btnBrowseAudio = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/message_box.h"
 #include "ui/picture_button.h"
 #include "ui/site.h"
+#include "ui/tray_icon.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -47,6 +48,7 @@ QFrame *lightBar(QWidget *parent)
 master::master(const Setup &setup)
     : m_programDirectory(setup.programDirectory),
       m_clock(setup.clock ? setup.clock : &Clock::system()),
+      m_notificationBus(setup.notificationBus),
       m_ownSystem(setup.system ? nullptr : std::make_unique<DesktopOperations>()),
       m_system(setup.system ? setup.system : m_ownSystem.get())
 {
@@ -61,8 +63,11 @@ master::master(const Setup &setup)
     m_adInet = new Inet(m_network, this);
     m_adInet->setLocalFilesAllowed(true); // the bundled ads are files
     m_reportTimer = std::make_unique<ReportTimer>(*m_store);
-    m_engine->setAlertSender([this](qint16 idSite, std::function<void()> done) {
-        m_alerts->sendAlerts(idSite, std::move(done));
+    m_engine->setAlertSender([this](const SiteAlert &alert, std::function<void()> done) {
+        if (alert.kind == AlertKind::Recovered)
+            m_alerts->sendRecovery(alert.idSite, downForText(alert), std::move(done));
+        else
+            m_alerts->sendAlerts(alert.idSite, std::move(done));
     });
     m_engine->setCertificateWarningSender([this](qint16 idSite, int days, auto done) {
         m_alerts->sendCertificateWarning(idSite, days, std::move(done));
@@ -77,7 +82,10 @@ master::master(const Setup &setup)
     // Form_Load
     showStatus(QStringLiteral("Loading ..."));
     fullInit();
-    m_footer->setText(QStringLiteral("Sentrel watches your sites while this window is open."));
+    m_footerText = QStringLiteral("Sentrel watches your sites while this window is open.");
+    m_footer->setText(m_footerText);
+    setUpTray();
+    updateTray();
     if (!setup.startupNotice.isEmpty())
         showStatus(QStringLiteral("Ready ... ") + setup.startupNotice);
     // Said once, when the window is up: passwords saved under a key that is gone.
@@ -223,12 +231,6 @@ void master::showError(const QString &message)
     MessageBox::information(this, message);
 }
 
-void master::closeEvent(QCloseEvent *event)
-{
-    Form_Unload();
-    event->accept();
-}
-
 void master::Form_Unload()
 {
     // Runs once, in reverse order of start-up: requests cancelled, windows
@@ -236,6 +238,9 @@ void master::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // The icon leaves the tray with the window; its menu reaches nothing more.
+    m_tray->hide();
+    m_tray->disconnect(this);
     m_Timer2.stop();
     m_tmrReport.stop();
     m_engine->tmrCheckSites().stop();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/alert_policy.h"
+#include "engine/mute.h"
 #include "engine/run_state.h"
 #include "store/password_protector.h"
 #include "store/site_record.h"
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QDBusConnection;
 class QFrame;
 class QKeyEvent;
 class QKeySequence;
@@ -29,11 +32,13 @@ class AlertDispatch;
 class CheckEngine;
 class ClickableLabel;
 class Clock;
+class DesktopNotifier;
 class Inet;
 class PageFetch;
 class PictureButton;
 class ReportTimer;
 class SystemOperations;
+class TrayIcon;
 class frmControl;
 class m;
 class site;
@@ -53,6 +58,7 @@ public:
         const Clock *clock = nullptr; // the system clock when null
         SystemOperations *system = nullptr; // the desktop when null
         QString startupNotice; // shown after "Ready ..." when set
+        const QDBusConnection *notificationBus = nullptr; // the session bus when null
     };
 
     // Opens the store (a StoreError leaves the constructor) and runs Form_Load.
@@ -79,13 +85,26 @@ public:
     void openSetup();
     void openOnlineHelp();
     void openHomePage();
+    // The desktop presence: the tray icon, mute, notifications.
+    void showWindow();
+    void quit();
+    void updateTray();
+    void muteAlerts(mute::Choice choice);
+    void unmuteAlerts();
+    TrayIcon *trayIcon() const { return m_tray; }
+    QLabel *footer() const { return m_footer; }
 
     m &store() { return *m_store; }
     CheckEngine &engine() { return *m_engine; }
 
     static constexpr quint32 rowGreen = 115 | 219 << 8 | 159 << 16;
     static constexpr quint32 rowRed = 192 | 48 << 8 | 48 << 16;
+    static constexpr quint32 rowAmber = 240 | 176 << 8 | 48 << 16;
     static constexpr quint32 rowGrey = 160 | 160 << 8 | 160 << 16;
+
+Q_SIGNALS:
+    // The window has closed for good (not to the tray): the program ends.
+    void ended();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -102,14 +121,20 @@ private:
     void connectEngine();
     void paintLights();
     void setRowColour(int row, int column, quint32 colour);
+    static quint32 stateColour(const Site &site);
     quint32 rowColour(int row, int column) const;
     void onTimer2();
     void onReportTick();
     void showError(const QString &message);
     void Form_Unload();
+    void setUpTray();
+    void showMuteState();
+    void notifyTurn(const SiteAlert &alert);
+    bool closeToTray();
 
     QString m_programDirectory;
     const Clock *m_clock;
+    const QDBusConnection *m_notificationBus;
     std::unique_ptr<SystemOperations> m_ownSystem;
     SystemOperations *m_system;
     std::unique_ptr<m> m_store;
@@ -143,6 +168,11 @@ private:
     QFrame *m_pb1 = nullptr;
     QLabel *m_lClock = nullptr;
     QLabel *m_footer = nullptr;
+    QString m_footerText;
+    TrayIcon *m_tray = nullptr;
+    DesktopNotifier *m_notifier = nullptr;
+    QString m_muteText; // as shown: "Alerts muted until ...", empty when not muted
+    bool m_quitting = false;
     QPointer<site> m_siteEditor;
     QPointer<frmControl> m_setup;
 };

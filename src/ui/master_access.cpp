@@ -99,7 +99,7 @@ void master::setUpKeyboard()
     addShortcut(newKeys, [this] { newSite(); });
     addShortcut(setupKeys, [this] { openSetup(); });
     addShortcut(helpKeys, [this] { openOnlineHelp(); });
-    addShortcut(quitKeys, [this] { close(); });
+    addShortcut(quitKeys, [this] { quit(); });
     m_imgStart->setToolTip(withKeys(QStringLiteral("Start monitoring"), startKeys));
     m_imgStop->setToolTip(withKeys(QStringLiteral("Stop monitoring"), stopKeys));
     m_imgNew->setToolTip(withKeys(QStringLiteral("Add a new site"), newKeys));

@@ -128,7 +128,7 @@ void master::colorAllRows(const QList<Site> &sites)
         const auto found = m_rowOfSite.constFind(site.id);
         if (found == m_rowOfSite.cend())
             continue;
-        setRowColour(*found, 1, !site.active ? rowGrey : site.status ? rowGreen : rowRed);
+        setRowColour(*found, 1, !site.active ? rowGrey : stateColour(site));
         markCertificateExpiry(*m_grid1->item(*found, 4), site, warnDays);
     }
 }
@@ -142,7 +142,7 @@ void master::refreshSiteRow(qint16 id)
     if (!site)
         return;
     const int row = *found;
-    setRowColour(row, 1, site->status ? rowGreen : rowRed);
+    setRowColour(row, 1, stateColour(*site));
     m_grid1->item(row, 2)->setText(QString::number(site->success));
     m_grid1->item(row, 3)->setText(QString::number(site->failure));
     timestamp::GeneralTextFormatter dates;
@@ -163,6 +163,15 @@ void master::brighten(qint16 idSite, bool bAction)
     setRowColour(*found, 1, changed);
 }
 
+quint32 master::stateColour(const Site &site)
+{
+    // A failing site (its checks fail, too few times in a row to count as
+    // down) keeps status up and has a count of failed checks.
+    if (!site.status)
+        return rowRed;
+    return site.failedChecks > 0 ? rowAmber : rowGreen;
+}
+
 void master::setRowColour(int row, int column, quint32 colour)
 {
     QTableWidgetItem *item = m_grid1->item(row, column);
@@ -170,6 +179,7 @@ void master::setRowColour(int row, int column, quint32 colour)
         return;
     // A brightened colour keeps the state it was lightened from.
     const QString stateWord = colour == rowGreen ? QStringLiteral("up")
+        : colour == rowAmber                     ? QStringLiteral("failing")
         : colour == rowRed                       ? QStringLiteral("down")
         : colour == rowGrey                      ? QStringLiteral("inactive")
                                                  : QString();

@@ -66,6 +66,7 @@ void master::onTimer2()
         return;
     blinkStep();
     updateRunTime();
+    showMuteState(); // a mute ends by itself
 }
 
 void master::onReportTick()

@@ -5,6 +5,7 @@
 #include "alerts/alert_dispatch.h"
 #include "store/m.h"
 #include "ui/action_guard.h"
+#include "ui/alert_policy_frame.h"
 #include "ui/compare_frame.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
@@ -134,9 +135,13 @@ QWidget *site::buildAlertsFrame()
     m_cEmail = new QCheckBox(QStringLiteral("Email"));
     m_tEmail = new QLineEdit;
     m_tEmail->setAccessibleName(QStringLiteral("Email address"));
-    auto *row = new QHBoxLayout(frame);
+    auto *column = new QVBoxLayout(frame);
+    auto *row = new QHBoxLayout;
     row->addWidget(m_cEmail);
     row->addWidget(m_tEmail, 1);
+    column->addLayout(row);
+    m_alertPolicy = new AlertPolicyFrame(frame);
+    column->addWidget(m_alertPolicy);
     return frame;
 }
 
@@ -221,6 +226,7 @@ void site::populateMe()
     m_tPassword->setText(m_site.password);
     m_cEmail->setChecked(m_site.alertEmail);
     m_tEmail->setText(m_site.email);
+    m_alertPolicy->load(m_site);
     fillIntervalList(m_site.interval);
     m_fraSite->setTitle(QStringLiteral("Site ID: ") + QString::number(m_site.id));
     m_tUrl->setText(m_site.url);
@@ -266,6 +272,7 @@ void site::readControls()
         m_site.interval = static_cast<qint16>(selected.constFirst()->text().toInt());
     m_site.alertEmail = m_cEmail->isChecked();
     m_site.email = m_tEmail->text();
+    m_alertPolicy->store(m_site);
     m_site.userName = m_tUsername->text();
     m_site.password = m_tPassword->text();
     m_site.compare = m_fraCompare->rule();

@@ -15,6 +15,7 @@ class QTableWidget;
 namespace sentrel {
 
 class AlertDispatch;
+class AlertPolicyFrame;
 class CompareFrame;
 class PageFetch;
 class m;
@@ -94,6 +95,7 @@ private:
     QLineEdit *m_tPassword = nullptr;
     QCheckBox *m_cEmail = nullptr;
     QLineEdit *m_tEmail = nullptr;
+    AlertPolicyFrame *m_alertPolicy = nullptr;
     QLineEdit *m_pvName = nullptr;
     QLineEdit *m_pvValue = nullptr;
     QTableWidget *m_grid1 = nullptr;

@@ -2,6 +2,7 @@
 
 #include "base/program_directory.h"
 #include "cli/command_line.h"
+#include "engine/check_engine.h"
 #include "store/instance_lock.h"
 #include "store/password_key.h"
 #include "store/store_error.h"
@@ -9,6 +10,7 @@
 #include "ui/master.h"
 #include "ui/message_box.h"
 #include "ui/startup_message.h"
+#include "ui/tray_icon.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -143,7 +145,15 @@ int runApplication(int argc, char *argv[])
                 setup.passwordKey = key;
                 setup.startupNotice = notice;
                 window = std::make_unique<master>(setup);
-                window->show();
+                // Closed to the tray the window is hidden, not gone: the program
+                // ends when it closes for good.
+                QApplication::setQuitOnLastWindowClosed(false);
+                QObject::connect(
+                    window.get(), &master::ended, &app, &QApplication::quit, Qt::QueuedConnection);
+                if (!command.minimized || !window->trayIcon()->isShown())
+                    window->show();
+                if (command.startMonitoring)
+                    window->engine().startChecking();
                 if (quitAfterStart)
                     QTimer::singleShot(0, window.get(), &QWidget::close);
             } catch (const StoreError &failure) {

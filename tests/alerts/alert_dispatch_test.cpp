@@ -125,6 +125,36 @@ TEST_F(AlertTest, ACertificateWarningSaysSoInTheSubjectAndBody)
     EXPECT_EQ(AlertDispatch::certificateWarningText(0), u"certificate expires in 0 days"_s);
 }
 
+// A recovery goes out on the same channels; its mail says "recovered" and for
+// how long the site was down.
+TEST_F(AlertTest, ARecoveryGoesOutOnTheSameChannelsAndSaysSo)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s, true);
+    writeTemplate(u"~url~ is down"_s);
+    switchOn(true, true, true);
+    const struct
+    {
+        QString downFor;
+        QString says;
+    } table[] = {{u"1 hour 5 minutes"_s, u" after being down for 1 hour 5 minutes."_s},
+        {QString(), u"it is up again."_s}};
+    for (const auto &row : table) {
+        system.calls.clear();
+        const int before = doneCalls;
+        dispatch.sendRecovery(id, row.downFor, [this] { ++doneCalls; });
+        ASSERT_TRUE(waitUntil([&] { return doneCalls > before; }));
+        const SmtpMail mail = server.lastMail();
+        EXPECT_EQ(mail.header("Subject"), AlertDispatch::recoveryMailSubject.toUtf8());
+        const QString body = QString::fromUtf8(mail.body());
+        EXPECT_TRUE(body.startsWith(u"The web site http://shop.example/ has recovered"_s))
+            << body.toStdString();
+        EXPECT_TRUE(body.contains(row.says)) << body.toStdString();
+        EXPECT_TRUE(body.contains(dateText()));
+        EXPECT_EQ(system.calls, (QList<Call>{Call::Sound, Call::Program}));
+    }
+    EXPECT_EQ(server.mails().size(), 2);
+}
+
 // cEmail, the site's alertEmail, cAudio, cProgram.
 using Switches = std::tuple<bool, bool, bool, bool>;
 

@@ -66,9 +66,27 @@ INSTANTIATE_TEST_SUITE_P(Lines, ParseTest,
 TEST(CommandLineTest, HelpNamesEveryOption)
 {
     const CommandLine command = parseCommandLine({u"sentrel"_s, u"--help"_s});
-    for (const char *option :
-        {"--help", "--version", "--data-dir", "--check-now", "--send-test-mail"})
+    for (const char *option : {"--help", "--version", "--data-dir", "--check-now",
+             "--send-test-mail", "--start", "--minimized"})
         EXPECT_TRUE(command.helpText.contains(QLatin1String(option))) << option;
+}
+
+// The window's start options: monitoring at once, hidden in the tray.
+TEST(CommandLineTest, StartAndMinimizedShapeTheWindowsStart)
+{
+    const struct
+    {
+        QStringList arguments;
+        bool start;
+        bool minimized;
+    } table[] = {{{}, false, false}, {{u"--start"_s}, true, false},
+        {{u"--minimized"_s}, false, true}, {{u"--start"_s, u"--minimized"_s}, true, true}};
+    for (const auto &row : table) {
+        const CommandLine command = parseCommandLine(QStringList{u"sentrel"_s} + row.arguments);
+        EXPECT_EQ(command.action, Action::Window) << row.arguments.join(u' ').toStdString();
+        EXPECT_EQ(command.startMonitoring, row.start);
+        EXPECT_EQ(command.minimized, row.minimized);
+    }
 }
 
 struct WindowCase
@@ -104,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, OpensWindowTest,
         WindowCase{"TestMail", {"--send-test-mail", "a@b.example"}, false},
         WindowCase{"Help", {"-h"}, false}, WindowCase{"Version", {"-v"}, false},
         WindowCase{"UnknownLong", {"--colour"}, false},
-        WindowCase{"AfterTheEnd", {"--", "--check-now"}, true}),
+        WindowCase{"AfterTheEnd", {"--", "--check-now"}, true},
+        WindowCase{"StartMinimized", {"--start", "--minimized"}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

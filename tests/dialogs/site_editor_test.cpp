@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -118,6 +119,38 @@ TEST_F(DialogTest, ActiveBoxIsSaved)
     control<QCheckBox>(editor, "tActive")->setChecked(false);
     click(editor, u"Apply"_s);
     EXPECT_EQ(stored(id, activeColumn), u"False"_s);
+}
+
+// The Alerts frame shows the site's policy and a save writes what it shows.
+TEST_F(DialogTest, TheAlertPolicyIsShownAndSaved)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    const struct
+    {
+        int downAfter;
+        bool alertRecovery;
+        int alertRepeat;
+    } table[] = {{1, false, 0}, {3, true, 10}, {2, false, 1440}};
+    for (const auto &row : table) {
+        site *editor = openEditor(id);
+        ASSERT_NE(editor, nullptr);
+        auto *downAfter = editor->findChild<QSpinBox *>(u"downAfter"_s);
+        auto *alertRecovery = editor->findChild<QCheckBox *>(u"alertRecovery"_s);
+        auto *alertRepeat = editor->findChild<QSpinBox *>(u"alertRepeat"_s);
+        ASSERT_TRUE(downAfter && alertRecovery && alertRepeat);
+        const std::optional<Site> before = store().site(id);
+        EXPECT_EQ(downAfter->value(), before->downAfter);
+        EXPECT_EQ(alertRecovery->isChecked(), before->alertRecovery);
+        EXPECT_EQ(alertRepeat->value(), before->alertRepeat);
+        downAfter->setValue(row.downAfter);
+        alertRecovery->setChecked(row.alertRecovery);
+        alertRepeat->setValue(row.alertRepeat);
+        click(editor, u"OK"_s);
+        const std::optional<Site> saved = store().site(id);
+        EXPECT_EQ(saved->downAfter, row.downAfter);
+        EXPECT_EQ(saved->alertRecovery, row.alertRecovery);
+        EXPECT_EQ(saved->alertRepeat, row.alertRepeat);
+    }
 }
 
 using UntickedEmailTest = DialogTestWithParam<NamedText>;

@@ -225,6 +225,26 @@ TEST_F(ProgramTest, CheckNowChecksEveryActiveSiteAsAPassInTheWindowDoes)
     EXPECT_EQ(allUp.out.trimmed(), u"UP 1 "_s + upUrl) << allUp.text();
 }
 
+// A site that must fail twice in a row before it counts as down: the first run
+// finds it failing (no alert, exit code as for up), the second down.
+TEST_F(ProgramTest, CheckNowAppliesTheSitesAlertPolicy)
+{
+    const QString refusedUrl = u"http://127.0.0.1:%1/page"_s.arg(refusingPort());
+    {
+        const auto store = openData();
+        const qint16 id = store->addSite();
+        store->updateSites(
+            id, refusedUrl, u"get"_s, true, 10, false, QString(), QString(), QString());
+        store->connection().run(u"update sites set downAfter = 2 where idSite = ?"_s, {id});
+    }
+    const ProgramRun first = runHeadless({u"--check-now"_s});
+    EXPECT_EQ(first.exitCode, 0) << first.text();
+    EXPECT_TRUE(first.out.startsWith(u"FAILING 1 "_s + refusedUrl + u' ')) << first.text();
+    const ProgramRun second = runHeadless({u"--check-now"_s});
+    EXPECT_EQ(second.exitCode, 1) << second.text();
+    EXPECT_TRUE(second.out.startsWith(u"DOWN 1 "_s + refusedUrl + u' ')) << second.text();
+}
+
 // A site that compares by a rule is down for the rule's reason.
 TEST_F(ProgramTest, CheckNowNamesTheCompareRulesReason)
 {
@@ -344,6 +364,29 @@ TEST_F(ProgramTest, DataDirIsMadeAndSeededWhenMissing)
     EXPECT_TRUE(QFile::exists(fresh + u"/sentrel.db"_s));
     EXPECT_TRUE(QFile::exists(fresh + u"/email.txt"_s)) << "seeded with the bundled resources";
     EXPECT_TRUE(QFile::exists(fresh + u"/images/start.bmp"_s));
+}
+
+// --start starts monitoring with nobody pressing Start; --minimized on a
+// desktop without a tray shows the window as usual.
+TEST_F(ProgramTest, TheWindowStartsMonitoringWithStart)
+{
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    web.setPage("<p>the shop is open</p>");
+    {
+        const auto store = openData();
+        const qint16 id = store->addSite();
+        store->updateSites(
+            id, web.url(u"/page"_s), u"get"_s, true, 10, false, QString(), QString(), QString());
+    }
+    const auto window = start(QStringLiteral(SENTREL_PROGRAM),
+        {u"--data-dir"_s, data.path(), u"--start"_s, u"--minimized"_s}, environment(true));
+    ASSERT_TRUE(window->waitForStarted(waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return web.requestCount() > 0; }, waitMs))
+        << QString::fromUtf8(window->readAllStandardError()).toStdString();
+    EXPECT_EQ(window->state(), QProcess::Running);
+    window->kill();
+    window->waitForFinished(waitMs);
 }
 
 TEST_F(ProgramTest, ASecondStartOnTheSameDataSaysSoAndEnds)

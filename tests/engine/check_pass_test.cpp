@@ -446,7 +446,9 @@ TEST_F(CheckPassTest, EachSiteIsJudgedByItsCompareRuleWithTheAnswersStatus)
     };
     QHash<qint16, QString> failures;
     QObject::connect(&engine, &CheckEngine::siteChecked, &engine,
-        [&](qint16 id, const QString &, bool, const QString &failure) { failures[id] = failure; });
+        [&](qint16 id, const QString &, SiteCondition, const QString &failure) {
+            failures[id] = failure;
+        });
     QList<qint16> ids;
     for (const RuleCase &c : cases) {
         server.setRoute(c.path, 200, c.firstBody);

@@ -165,6 +165,17 @@ protected:
         return waitForPasses(before + 1);
     }
 
+    // A pass over every active site to its end; monitoring is switched on first.
+    bool passOverAll()
+    {
+        const int before = passesFinished;
+        if (engine.isRunning())
+            engine.checkSites(1);
+        else
+            start();
+        return waitForPasses(before + 1);
+    }
+
     QStringList testedUrls() const { return status.filter(QStringLiteral("Testing: ")); }
 
     CheckEngine engine{*store, &manager};

@@ -1,3 +1,4 @@
+#include "store/m.h"
 #include "store/schema.h"
 #include "support/store_fixture.h"
 
@@ -81,6 +82,36 @@ TEST_F(SchemaTest, ADatabaseFromBeforeTheMeasuresGainsThemAsNulls)
     store->testSite(id, u"page"_s, 0, QString(), 200, {120, 200, std::nullopt});
     EXPECT_EQ(store->site(id)->measures, (CheckMeasures{120, 200, std::nullopt}));
     EXPECT_EQ(scalar(u"select count(*) from log where responseMs = 120 and httpStatus = 200"_s), 1);
+}
+
+// A database from before the alert policy gains its columns with the defaults:
+// every site alerts on each failed check and never on recovery, as before.
+TEST_F(SchemaTest, ADatabaseWithoutTheAlertPolicyOpensWithTheDefaults)
+{
+    const qint16 id = store->addSite();
+    connection().run(u"update sites set status = 0, failure = 4 where idSite = ?"_s, {id});
+    for (const char *column :
+        {"downAfter", "alertRecovery", "alertRepeat", "failedChecks", "failingSince", "lastAlert"})
+        connection().execute(u"ALTER TABLE sites DROP COLUMN "_s + QLatin1String(column));
+    for (const char *column : {"closeToTray", "desktopNotify"})
+        connection().execute(u"ALTER TABLE control DROP COLUMN "_s + QLatin1String(column));
+    connection().execute(u"PRAGMA user_version = 0"_s);
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    const std::optional<Site> site = store->site(id);
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->downAfter, 1);
+    EXPECT_FALSE(site->alertRecovery);
+    EXPECT_EQ(site->alertRepeat, 0);
+    EXPECT_EQ(site->failedChecks, 0);
+    EXPECT_FALSE(site->failingSince.isValid());
+    EXPECT_FALSE(site->lastAlert.isValid());
+    EXPECT_FALSE(site->status);
+    EXPECT_EQ(site->failure, 4);
+    EXPECT_FALSE(store->settings().closeToTray);
+    EXPECT_FALSE(store->settings().desktopNotify);
 }
 
 } // namespace

@@ -2,18 +2,23 @@
 // by a local test server. Run through tools/screenshot/take-screenshot, which
 // starts it under Xvfb: sentrel-screenshot RESOURCES OUTPUT.png [CONTROL].
 // With CONTROL (a control name such as imgStart) the keyboard focus is Tabbed
-// there first, as a user without a mouse would.
+// there first, as a user without a mouse would. With CONTROL "tray" the whole
+// screen is taken instead, with the tray icon (a tray host must be running)
+// and the message it shows where no notification service is.
 #include "base/clock.h"
 #include "engine/check_engine.h"
 #include "store/m.h"
 #include "store/password_protector.h"
+#include "store/sqlite_connection.h"
 #include "support/http_server.h"
 #include "ui/master.h"
+#include "ui/tray_icon.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +62,15 @@ int main(int argc, char *argv[])
                 path != QStringLiteral("/archive"), 5, false, QString(), QString(), QString());
         }
         store.updateContentCompare(3, QStringLiteral("the status page as it was"));
+        if (focused == QStringLiteral("tray")) {
+            // A site that must fail three checks in a row before it is down: failing.
+            const qint16 id = store.addSite();
+            store.updateSites(id, server.url(QStringLiteral("/news")), QStringLiteral("get"), true,
+                5, false, QString(), QString(), QString());
+            store.updateContentCompare(id, QStringLiteral("the news as they were"));
+            store.connection().run(
+                QStringLiteral("update sites set downAfter = 3 where idSite = ?"), {id});
+        }
     }
 
     master::Setup setup;
@@ -64,7 +78,19 @@ int main(int argc, char *argv[])
     setup.passwordKey = PasswordProtector::generateKey();
     master window(setup);
     window.show();
+    const bool tray = focused == QStringLiteral("tray");
     QObject::connect(&window.engine(), &CheckEngine::passFinished, &app, [&] {
+        if (tray) {
+            // The message a down site raises where the desktop has no notification service.
+            window.trayIcon()->showMessage(
+                QStringLiteral("Down: ") + server.url(QStringLiteral("/status")),
+                QStringLiteral("content differs"));
+            QTimer::singleShot(1500, &app, [&] {
+                const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(output);
+                QApplication::exit(saved && window.trayIcon()->isShown() ? 0 : 1);
+            });
+            return;
+        }
         QTimer::singleShot(1500, &app, [&] {
             if (!focused.isEmpty()) {
                 window.activateWindow();

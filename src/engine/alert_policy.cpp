@@ -1,0 +1,120 @@
+#include "engine/alert_policy.h"
+
+#include <QStringList>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace sentrel {
+
+namespace {
+
+// The count is stored as a 16-bit number; beyond that a run of failures is just long.
+constexpr int maxFailedChecks = 32767;
+
+PolicyOutcome recovered(
+    const AlertPolicy &policy, const AlertTrack &before, const QDateTime &nowUtc, bool muted)
+{
+    PolicyOutcome outcome;
+    outcome.condition = SiteCondition::Up;
+    if (before.down) {
+        if (before.failingSince.isValid())
+            outcome.downSeconds = std::max<qint64>(0, before.failingSince.secsTo(nowUtc));
+        if (policy.alertRecovery && !muted)
+            outcome.alert = AlertKind::Recovered;
+    }
+    return outcome; // a fresh track: no failures, no alert yet
+}
+
+} // namespace
+
+PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before, bool checkUp,
+    const QDateTime &nowUtc, bool muted)
+{
+    if (checkUp)
+        return recovered(policy, before, nowUtc, muted);
+
+    PolicyOutcome outcome;
+    outcome.track = before;
+    AlertTrack &track = outcome.track;
+    track.failedChecks = std::min(before.failedChecks + 1, maxFailedChecks);
+    if (!track.failingSince.isValid())
+        track.failingSince = nowUtc;
+    if (!before.down && track.failedChecks < std::max(policy.downAfter, 1)) {
+        outcome.condition = SiteCondition::Failing;
+        return outcome;
+    }
+    outcome.condition = SiteCondition::Down;
+    track.down = true;
+    const qint64 repeatSeconds = qint64(std::max(policy.alertRepeat, 0)) * 60;
+    const bool due = !before.down || repeatSeconds == 0 || !before.lastAlert.isValid()
+        || before.lastAlert.secsTo(nowUtc) >= repeatSeconds;
+    if (due && !muted) {
+        outcome.alert = AlertKind::Down;
+        track.lastAlert = nowUtc;
+    }
+    return outcome;
+}
+
+AlertPolicy policyOf(const Site &site)
+{
+    return {site.downAfter, site.alertRecovery, site.alertRepeat};
+}
+
+AlertTrack trackOf(const Site &site)
+{
+    // A new site starts with status false and has never been checked: it is not down.
+    static const QDateTime neverChecked(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
+    AlertTrack track;
+    track.down = !site.status && (site.failedChecks > 0 || site.lastChecked > neverChecked);
+    track.failedChecks = std::max<int>(site.failedChecks, 0);
+    track.failingSince = site.failingSince;
+    track.lastAlert = site.lastAlert;
+    return track;
+}
+
+void recordOutcome(Site &site, const PolicyOutcome &outcome)
+{
+    site.status = outcome.condition != SiteCondition::Down;
+    site.failedChecks = static_cast<qint16>(outcome.track.failedChecks);
+    site.failingSince = outcome.track.failingSince;
+    site.lastAlert = outcome.track.lastAlert;
+}
+
+QString failureReason(const QString &requestFailure)
+{
+    return requestFailure.isEmpty() ? QStringLiteral("content differs") : requestFailure;
+}
+
+QString downForText(const SiteAlert &alert)
+{
+    return alert.downSeconds < 0 ? QString() : describeDuration(alert.downSeconds);
+}
+
+QString describeDuration(qint64 seconds)
+{
+    seconds = std::max<qint64>(seconds, 0);
+    const auto part = [](qint64 count, const char *unit) -> QString {
+        return QString::number(count) + QLatin1Char(' ') + QLatin1String(unit)
+            + (count == 1 ? QString() : QStringLiteral("s"));
+    };
+    if (seconds < 60)
+        return part(seconds, "second");
+    const qint64 minutes = seconds / 60;
+    if (minutes < 60)
+        return part(minutes, "minute");
+    const qint64 hours = minutes / 60;
+    QStringList parts;
+    if (hours < 24) {
+        parts << part(hours, "hour");
+        if (minutes % 60)
+            parts << part(minutes % 60, "minute");
+    } else {
+        parts << part(hours / 24, "day");
+        if (hours % 24)
+            parts << part(hours % 24, "hour");
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace sentrel

@@ -1,0 +1,175 @@
+#include "ui/tray_icon.h"
+
+#include "ui/button_art.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace sentrel {
+
+TrayState summarizeSites(bool monitoring, const QList<TraySite> &activeSites)
+{
+    TrayState state;
+    for (const TraySite &site : activeSites) {
+        if (site.condition == SiteCondition::Down)
+            state.downSites << site.url;
+        else if (site.condition == SiteCondition::Failing)
+            ++state.failingSites;
+    }
+    if (!monitoring)
+        state.look = TrayState::Look::Stopped;
+    else if (!state.downSites.isEmpty())
+        state.look = TrayState::Look::SomeDown;
+    else if (state.failingSites > 0)
+        state.look = TrayState::Look::SomeFailing;
+    else
+        state.look = TrayState::Look::AllUp;
+    return state;
+}
+
+TrayIcon::TrayIcon(QObject *parent)
+    : QObject(parent), m_menu(new QMenu), m_icon(new QSystemTrayIcon(this))
+{
+    addAction(*m_menu, QStringLiteral("Show Sentrel"), "trayShow");
+    connect(m_menu->actions().constLast(), &QAction::triggered, this, &TrayIcon::showRequested);
+    m_menu->addSeparator();
+    m_start = addAction(*m_menu, QStringLiteral("Start"), "trayStart");
+    connect(m_start, &QAction::triggered, this, &TrayIcon::startRequested);
+    m_stop = addAction(*m_menu, QStringLiteral("Stop"), "trayStop");
+    connect(m_stop, &QAction::triggered, this, &TrayIcon::stopRequested);
+    m_menu->addSeparator();
+    QMenu *muteMenu = m_menu->addMenu(QStringLiteral("Mute alerts"));
+    muteMenu->menuAction()->setObjectName(QStringLiteral("trayMute"));
+    const struct
+    {
+        const char *text;
+        const char *name;
+        mute::Choice choice;
+    } choices[] = {{"for 1 hour", "trayMuteHour", mute::Choice::OneHour},
+        {"until tomorrow 08:00", "trayMuteMorning", mute::Choice::UntilTomorrowMorning},
+        {"until I unmute", "trayMuteForever", mute::Choice::UntilUnmuted}};
+    for (const auto &choice : choices) {
+        QAction *action = addAction(*muteMenu, QString::fromLatin1(choice.text), choice.name);
+        connect(action, &QAction::triggered, this,
+            [this, c = choice.choice] { Q_EMIT muteRequested(c); });
+    }
+    m_unmute = addAction(*m_menu, QStringLiteral("Unmute alerts"), "trayUnmute");
+    connect(m_unmute, &QAction::triggered, this, &TrayIcon::unmuteRequested);
+    m_menu->addSeparator();
+    connect(addAction(*m_menu, QStringLiteral("Quit"), "trayQuit"), &QAction::triggered, this,
+        &TrayIcon::quitRequested);
+    m_icon->setContextMenu(m_menu);
+
+    connect(
+        m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+            if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
+                Q_EMIT showRequested();
+        });
+    connect(m_icon, &QSystemTrayIcon::messageClicked, this, &TrayIcon::showRequested);
+    setMonitoring(false);
+    setState(TrayState{});
+}
+
+TrayIcon::~TrayIcon()
+{
+    // The icon goes before its context menu, which it does not own.
+    delete m_icon;
+    delete m_menu;
+}
+
+QAction *TrayIcon::addAction(QMenu &menu, const QString &text, const char *name)
+{
+    QAction *action = menu.addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+bool TrayIcon::desktopHasTray()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+QColor TrayIcon::colourOf(TrayState::Look look)
+{
+    switch (look) {
+    case TrayState::Look::AllUp:
+        return QColor(115, 219, 159);
+    case TrayState::Look::SomeFailing:
+        return QColor(240, 176, 48);
+    case TrayState::Look::SomeDown:
+        return QColor(224, 64, 64);
+    case TrayState::Look::Stopped:
+        break;
+    }
+    return QColor(160, 160, 160);
+}
+
+QString TrayIcon::toolTipOf(const TrayState &state)
+{
+    QStringList lines;
+    const auto sites = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("1 site") : QString::number(n) + QStringLiteral(" sites");
+    };
+    if (state.look == TrayState::Look::Stopped)
+        lines << QStringLiteral("Sentrel: monitoring stopped");
+    else if (state.downSites.isEmpty() && state.failingSites == 0)
+        lines << QStringLiteral("Sentrel: all sites up");
+    else
+        lines << QStringLiteral("Sentrel");
+    if (!state.downSites.isEmpty()) {
+        lines << sites(state.downSites.size()) + QStringLiteral(" down:");
+        lines << state.downSites.mid(0, shownDownSites);
+        if (state.downSites.size() > shownDownSites)
+            lines << QStringLiteral("and %1 more").arg(state.downSites.size() - shownDownSites);
+    }
+    if (state.failingSites > 0)
+        lines << sites(state.failingSites) + QStringLiteral(" failing");
+    if (!state.muteText.isEmpty())
+        lines << state.muteText;
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool TrayIcon::showIfPossible()
+{
+    if (desktopHasTray())
+        m_icon->show();
+    return isShown();
+}
+
+bool TrayIcon::isShown() const
+{
+    return m_icon->isVisible();
+}
+
+void TrayIcon::hide()
+{
+    m_icon->hide();
+}
+
+void TrayIcon::setState(const TrayState &state)
+{
+    const bool recolour = !m_stateShown || state.look != m_state.look;
+    m_state = state;
+    m_stateShown = true;
+    if (recolour)
+        m_icon->setIcon(QIcon(QPixmap::fromImage(drawAppIcon(64, colourOf(state.look)))));
+    m_icon->setToolTip(toolTipOf(state));
+    m_unmute->setVisible(!state.muteText.isEmpty());
+}
+
+void TrayIcon::setMonitoring(bool monitoring)
+{
+    m_start->setEnabled(!monitoring);
+    m_stop->setEnabled(monitoring);
+}
+
+void TrayIcon::showMessage(const QString &title, const QString &body)
+{
+    if (isShown())
+        m_icon->showMessage(title, body, m_icon->icon());
+}
+
+} // namespace sentrel
