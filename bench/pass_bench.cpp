@@ -27,6 +27,7 @@
 // cost nothing and the figures flatter the program.
 #include "base/clock.h"
 #include "bench_figures.h"
+#include "bench_pass.h"
 #include "bench_run.h"
 #include "bench_server.h"
 #include "engine/check_engine.h"
@@ -70,25 +71,6 @@ using namespace sentrel::bench;
 double millisecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// User plus system CPU time of the whole process, in milliseconds.
-double processCpuMilliseconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval &time) {
-        return static_cast<double>(time.tv_sec) * 1000.0
-            + static_cast<double>(time.tv_usec) / 1000.0;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-double peakRssMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
 // The application, timing every event it delivers on the main thread: the

@@ -82,6 +82,9 @@ public:
     // The sites of the current (or last) pass and its request slots.
     int siteCount() const { return static_cast<int>(m_entries.size()); }
     int socketCount() const { return m_socketCount; }
+    // How many fetched pages the pass holds: those of requests that have
+    // ended and whose results are not yet recorded. A recorded page is let go.
+    int pagesHeld() const;
 
 Q_SIGNALS:
     void statusText(const QString &text);

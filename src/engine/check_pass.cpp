@@ -21,6 +21,8 @@ void CheckEngine::checkSites(qint16 mode)
     indicators(RunState::start);
     m_isChecking = true;
     guardPass([this, mode] {
+        // The settings are read once for the pass, not once for each result.
+        m_store.holdSettings();
         initSockets(m_store.dueSites(mode));
         m_tmrInet.start();
         if (siteCount() == 0) {
@@ -219,6 +221,7 @@ void CheckEngine::finish()
     if (!m_failing)
         endBackOff();
     killAllSockets();
+    m_store.releaseSettings();
     m_tmrInet.stop();
     m_pumpTimer.stop();
     m_phase = Phase::Idle;

@@ -52,6 +52,16 @@ QList<int> CheckEngine::getAryFreeSockets() const
     return free;
 }
 
+int CheckEngine::pagesHeld() const
+{
+    int held = 0;
+    for (const PassEntry &entry : m_entries)
+        held += entry.result.content.isEmpty() ? 0 : 1;
+    for (const RequestSlot &slot : m_slots)
+        held += slot.result.content.isEmpty() ? 0 : 1;
+    return held;
+}
+
 void CheckEngine::testInetConnection()
 {
     for (int i = 0; i < m_socketCount; ++i) {

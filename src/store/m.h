@@ -113,6 +113,11 @@ public:
 
     // Settings, all at once; or one of the keys, in any letter case.
     Settings settings();
+    // From holdSettings() until releaseSettings() (a check pass), settings()
+    // answers the values read at the hold, kept up to date by the store's own
+    // writes of them, instead of reading them for every result.
+    void holdSettings();
+    void releaseSettings();
     void saveSettings(const Settings &values);
     QVariant getControl(const QString &field);
     void setControl(const QString &field, const QVariant &value);
@@ -156,6 +161,7 @@ public:
 private:
     void openConnection();
     void closeConnection();
+    Settings readSettings();
     // The statement that selects the site rows a Site is read from, and the
     // condition and order of the due sites (mode 0) or every active one (1).
     static QString selectSites(const QString &conditionAndOrder);
@@ -175,6 +181,7 @@ private:
     PasswordProtector m_protector;
     const Clock &m_clock;
     SqliteConnection m_conn;
+    std::optional<Settings> m_heldSettings;
     std::function<void(const QString &)> m_messageHandler;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -98,6 +99,9 @@ bool m::compact()
     const QDir dir(m_programDirectory);
     const QString backupPath = dir.filePath(backupFileName);
     const QString tempPath = dir.filePath(tempFileName);
+    // The file is rewritten under the kept statements: none is kept across it.
+    m_conn.clearStatementCache();
+    const auto clearAfter = qScopeGuard([this] { m_conn.clearStatementCache(); });
     try {
         const ExclusiveHold hold(m_conn, m_databasePath);
 

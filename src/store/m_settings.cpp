@@ -32,6 +32,22 @@ QVariant storedValue(const Settings &values, const settings::Key &key)
 
 Settings m::settings()
 {
+    return m_heldSettings ? *m_heldSettings : readSettings();
+}
+
+void m::holdSettings()
+{
+    m_heldSettings.reset();
+    m_heldSettings = readSettings();
+}
+
+void m::releaseSettings()
+{
+    m_heldSettings.reset();
+}
+
+Settings m::readSettings()
+{
     QStringList columns;
     for (const settings::Key &key : settings::keys())
         columns << QLatin1String(key.column);
@@ -65,6 +81,8 @@ void m::saveSettings(const Settings &values)
                 + QStringLiteral(" = ? where id = 1"),
             {storedValue(values, key)});
     transaction.commit();
+    if (m_heldSettings)
+        m_heldSettings = readSettings();
 }
 
 QVariant m::getControl(const QString &field)
@@ -88,6 +106,8 @@ void m::setControl(const QString &field, const QVariant &value)
     m_conn.run(QStringLiteral("update control set ") + QLatin1String(key.column)
             + QStringLiteral(" = ? where id = 1"),
         {stored});
+    if (m_heldSettings)
+        m_heldSettings = readSettings();
 }
 
 } // namespace sentrel

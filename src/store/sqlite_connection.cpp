@@ -66,6 +66,7 @@ void SqliteConnection::open(const QString &path)
 
 void SqliteConnection::close()
 {
+    clearStatementCache();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -116,23 +117,54 @@ void SqliteConnection::execute(const QString &sql)
     }
 }
 
+sqlite3_stmt *SqliteConnection::compile(const QByteArray &text, unsigned flags)
+{
+    sqlite3_stmt *statement = nullptr;
+    const int rc = sqlite3_prepare_v3(
+        m_db, text.constData(), static_cast<int>(text.size()), flags, &statement, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc);
+    return statement;
+}
+
 SqliteStatement SqliteConnection::prepare(
     const QString &sql, std::initializer_list<QVariant> values)
 {
     if (!m_db)
         throw StoreError(
             StoreError::Kind::Engine, SQLITE_MISUSE, QStringLiteral("The database is not open"));
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    const int rc = sqlite3_prepare_v2(
-        m_db, text.constData(), static_cast<int>(text.size()), &statement, nullptr);
-    if (rc != SQLITE_OK)
-        raise(rc);
-    SqliteStatement result(*this, statement);
-    int position = 1;
-    for (const QVariant &value : values)
-        result.bind(position++, value);
-    return result;
+    auto bound = [&values](SqliteStatement statement) {
+        int position = 1;
+        for (const QVariant &value : values)
+            statement.bind(position++, value);
+        return statement;
+    };
+    CachedStatement *cached = m_cache.value(sql);
+    if (cached && !cached->inUse)
+        return bound(SqliteStatement(*this, *cached));
+    // The same text held twice over (a statement run inside the rows of
+    // another), or a full cache: a statement of its own.
+    if (cached || m_cache.size() >= maxCachedStatements)
+        return bound(SqliteStatement(*this, compile(sql.toUtf8(), 0)));
+    sqlite3_stmt *statement = compile(sql.toUtf8(), SQLITE_PREPARE_PERSISTENT);
+    if (!statement) // the text held no statement (only a comment or spaces)
+        return SqliteStatement(*this, statement);
+    cached = new CachedStatement{statement};
+    m_cache.insert(sql, cached);
+    return bound(SqliteStatement(*this, *cached));
+}
+
+void SqliteConnection::clearStatementCache()
+{
+    for (CachedStatement *cached : std::as_const(m_cache)) {
+        if (cached->inUse) {
+            cached->dropped = true;
+        } else {
+            sqlite3_finalize(cached->statement);
+            delete cached;
+        }
+    }
+    m_cache.clear();
 }
 
 void SqliteConnection::run(const QString &sql, std::initializer_list<QVariant> values)
@@ -151,15 +183,35 @@ SqliteStatement::SqliteStatement(const SqliteConnection &connection, sqlite3_stm
 {
 }
 
+SqliteStatement::SqliteStatement(const SqliteConnection &connection, CachedStatement &cached)
+    : m_connection(&connection), m_statement(cached.statement), m_cached(&cached)
+{
+    cached.inUse = true;
+}
+
 SqliteStatement::~SqliteStatement()
 {
-    sqlite3_finalize(m_statement);
+    if (!m_cached) {
+        sqlite3_finalize(m_statement);
+        return;
+    }
+    if (m_cached->dropped) {
+        sqlite3_finalize(m_statement);
+        delete m_cached;
+        return;
+    }
+    // Ready for its next use: no row pending (which would keep a read open)
+    // and no value left bound from this one.
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    m_cached->inUse = false;
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : m_connection(other.m_connection), m_statement(other.m_statement)
+    : m_connection(other.m_connection), m_statement(other.m_statement), m_cached(other.m_cached)
 {
     other.m_statement = nullptr;
+    other.m_cached = nullptr;
 }
 
 void SqliteStatement::bind(int position, const QVariant &value)
@@ -272,7 +324,7 @@ QVariant SqliteStatement::value(int column) const
 
 SqliteTransaction::SqliteTransaction(SqliteConnection &connection) : m_connection(connection)
 {
-    m_connection.execute(QStringLiteral("SAVEPOINT sentrel_transaction"));
+    m_connection.run(QStringLiteral("SAVEPOINT sentrel_transaction"));
 }
 
 SqliteTransaction::~SqliteTransaction()
@@ -285,7 +337,7 @@ SqliteTransaction::~SqliteTransaction()
 
 void SqliteTransaction::commit()
 {
-    m_connection.execute(QStringLiteral("RELEASE sentrel_transaction"));
+    m_connection.run(QStringLiteral("RELEASE sentrel_transaction"));
     m_open = false;
 }
 

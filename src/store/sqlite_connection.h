@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -13,11 +14,25 @@ namespace sentrel {
 
 class SqliteStatement;
 
+// A statement the connection keeps prepared for reuse, and whether a
+// SqliteStatement holds it now.
+struct CachedStatement
+{
+    sqlite3_stmt *statement = nullptr;
+    bool inUse = false;
+    // Set when the cache let go of it while it was held: its holder finalizes it.
+    bool dropped = false;
+};
+
 // Owns one SQLite connection. Every failure raises StoreError with the engine's
-// code and message.
+// code and message. Statements are compiled once per SQL text and kept for the
+// connection's life (up to maxCachedStatements of them): prepare() hands out
+// the kept one, reset and with its values cleared, unless it is held already.
 class SqliteConnection
 {
 public:
+    static constexpr int maxCachedStatements = 64;
+
     SqliteConnection() = default;
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection &) = delete;
@@ -35,6 +50,11 @@ public:
     // Prepares, binds and runs a statement that answers no rows.
     void run(const QString &sql, std::initializer_list<QVariant> values = {});
 
+    // Finalizes every kept statement (one held now goes when its holder ends).
+    // close() does it; compaction does it around its rewrite of the file.
+    void clearStatementCache();
+    int cachedStatementCount() const { return static_cast<int>(m_cache.size()); }
+
     qint64 changes() const;
     sqlite3 *handle() const { return m_db; }
 
@@ -49,14 +69,19 @@ public:
     [[noreturn]] void raise(int code) const;
 
 private:
+    sqlite3_stmt *compile(const QByteArray &text, unsigned flags);
+
     sqlite3 *m_db = nullptr;
+    QHash<QString, CachedStatement *> m_cache;
 };
 
-// One prepared statement; finalized when it goes out of scope.
+// One prepared statement; finalized when it goes out of scope, or, when the
+// connection keeps it, reset with its values cleared and handed back.
 class SqliteStatement
 {
 public:
     SqliteStatement(const SqliteConnection &connection, sqlite3_stmt *statement);
+    SqliteStatement(const SqliteConnection &connection, CachedStatement &cached);
     ~SqliteStatement();
     SqliteStatement(SqliteStatement &&other) noexcept;
     SqliteStatement(const SqliteStatement &) = delete;
@@ -83,6 +108,7 @@ public:
 private:
     const SqliteConnection *m_connection;
     sqlite3_stmt *m_statement;
+    CachedStatement *m_cached = nullptr;
 };
 
 // One write transaction: begun on construction, rolled back on destruction

@@ -194,7 +194,11 @@ void master::connectEngine()
 {
     connect(m_engine, &CheckEngine::statusText, this, &master::showStatus);
     connect(m_engine, &CheckEngine::brighten, this, &master::brighten);
-    connect(m_engine, &CheckEngine::siteRowChanged, this, &master::refreshSiteRow);
+    connect(m_engine, &CheckEngine::siteRowChanged, this, &master::refreshSiteRowSoon);
+    connect(m_engine, &CheckEngine::passFinished, this, &master::refreshPendingRows);
+    m_rowRefresh.setSingleShot(true);
+    m_rowRefresh.setInterval(0);
+    connect(&m_rowRefresh, &QTimer::timeout, this, &master::refreshPendingRows);
     connect(m_engine, &CheckEngine::runStateChanged, this, &master::indicators);
     connect(m_engine, &CheckEngine::runTimeRestarted, this, &master::resetClock);
     connect(m_engine, &CheckEngine::failed, this, &master::showError);

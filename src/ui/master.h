@@ -27,6 +27,10 @@ class QTableWidget;
 
 namespace sentrel {
 
+namespace timestamp {
+class GeneralTextFormatter;
+}
+
 class AdPanel;
 class AlertDispatch;
 class CheckEngine;
@@ -73,6 +77,10 @@ public:
     void fillGrid(const QList<Site> &sites);
     void colorAllRows(const QList<Site> &sites);
     void refreshSiteRow(qint16 id);
+    // The rows of the sites the engine recorded are refreshed together, once
+    // an event-loop turn (and at the end of a pass), not once for each result.
+    void refreshSiteRowSoon(qint16 id);
+    void refreshPendingRows();
     void brighten(qint16 idSite, bool bAction);
     bool showStatus(const QString &strStatus);
     void resetClock();
@@ -120,6 +128,7 @@ private:
     void deleteSiteAsked(int row);
     void connectEngine();
     void paintLights();
+    void refreshRow(qint16 id, timestamp::GeneralTextFormatter &dates);
     void setRowColour(int row, int column, quint32 colour);
     static quint32 stateColour(const Site &site);
     quint32 rowColour(int row, int column) const;
@@ -152,6 +161,8 @@ private:
     QHash<qint16, int> m_rowOfSite;
     QTimer m_Timer2{this}; // children, so that they can be found by their names
     QTimer m_tmrReport{this};
+    QList<qint16> m_rowsToRefresh;
+    QTimer m_rowRefresh;
 
     PictureButton *m_imgStart = nullptr;
     PictureButton *m_imgStop = nullptr;

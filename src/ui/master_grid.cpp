@@ -135,6 +135,12 @@ void master::colorAllRows(const QList<Site> &sites)
 
 void master::refreshSiteRow(qint16 id)
 {
+    timestamp::GeneralTextFormatter dates;
+    refreshRow(id, dates);
+}
+
+void master::refreshRow(qint16 id, timestamp::GeneralTextFormatter &dates)
+{
     const auto found = m_rowOfSite.constFind(id);
     if (found == m_rowOfSite.cend())
         return;
@@ -145,9 +151,25 @@ void master::refreshSiteRow(qint16 id)
     setRowColour(row, 1, stateColour(*site));
     m_grid1->item(row, 2)->setText(QString::number(site->success));
     m_grid1->item(row, 3)->setText(QString::number(site->failure));
-    timestamp::GeneralTextFormatter dates;
     m_grid1->item(row, 4)->setText(lastCheckedText(*site, dates));
     markCertificateExpiry(*m_grid1->item(row, 4), *site, m_store->settings().certWarnDays);
+}
+
+void master::refreshSiteRowSoon(qint16 id)
+{
+    if (!m_rowsToRefresh.contains(id))
+        m_rowsToRefresh.append(id);
+    m_rowRefresh.start();
+}
+
+void master::refreshPendingRows()
+{
+    m_rowRefresh.stop();
+    if (m_rowsToRefresh.isEmpty())
+        return;
+    timestamp::GeneralTextFormatter dates;
+    for (const qint16 id : std::exchange(m_rowsToRefresh, {}))
+        refreshRow(id, dates);
 }
 
 void master::brighten(qint16 idSite, bool bAction)

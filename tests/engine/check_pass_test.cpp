@@ -629,6 +629,41 @@ TEST_F(CheckPassTest, APassShowsItsProgressOnTheStatusLineAndTheLights)
     EXPECT_FALSE(engine.isChecking());
 }
 
+// The settings are read once for a pass and let go when it ends: a change
+// another connection makes between passes is seen at once and applies to the
+// next pass.
+TEST_F(CheckPassTest, ASettingChangedBetweenPassesAppliesToTheNextPass)
+{
+    const qint16 id = addSite(server.url(u"/page"_s));
+    store->setControl(u"clogs"_s, true);
+    ASSERT_TRUE(startAndFinishPass());
+    EXPECT_EQ(logRowsOf(id), 1);
+
+    SqliteConnection other;
+    other.open(store->databasePath());
+    other.run(u"update control set clogs = 0"_s);
+    EXPECT_FALSE(store->settings().logChecks);
+    engine.checkSites(1);
+    ASSERT_TRUE(waitForPasses(2));
+
+    EXPECT_EQ(logRowsOf(id), 1);
+    EXPECT_EQ(siteField(id, "success").toInt(), 2);
+}
+
+// A page is let go once it is judged and recorded: while a pass runs it holds
+// at most the pages of its five slots, and none when it has finished.
+TEST_F(CheckPassTest, APassHoldsNoPageOnceItIsRecorded)
+{
+    for (int i = 0; i < 12; ++i)
+        addSite(server.url(u"/page"_s));
+    int mostHeld = 0;
+    QObject::connect(&engine, &CheckEngine::siteChecked, &engine,
+        [&] { mostHeld = std::max(mostHeld, engine.pagesHeld()); });
+    ASSERT_TRUE(startAndFinishPass());
+    EXPECT_LE(mostHeld, CheckEngine::maxSockets);
+    EXPECT_EQ(engine.pagesHeld(), 0);
+}
+
 TEST_F(CheckPassTest, WithoutActiveSitesThePassOnlySwitchesTheLights)
 {
     const qint16 inactive = addSite(server.url(u"/page"_s));

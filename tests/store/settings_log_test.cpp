@@ -165,6 +165,29 @@ TEST_F(SettingsTest, MissingSettingsRowAnswersEmptyText)
     EXPECT_EQ(scalar(u"select count(*) from control"_s).toInt(), 0);
 }
 
+// While held (a check pass), the settings are those read at the hold, with the
+// store's own writes of them; once released they are read afresh.
+TEST_F(SettingsTest, HeldSettingsFollowTheStoresWritesUntilReleased)
+{
+    store->setControl(u"clogs"_s, true);
+    store->holdSettings();
+    store->connection().run(u"update control set clogs = 0"_s);
+    EXPECT_TRUE(store->settings().logChecks);
+
+    store->setControl(u"email"_s, u"held@example.com"_s);
+    EXPECT_EQ(store->settings().senderEmail, u"held@example.com"_s);
+    EXPECT_FALSE(store->settings().logChecks);
+
+    Settings values = store->settings();
+    values.logChecks = true;
+    store->saveSettings(values);
+    EXPECT_TRUE(store->settings().logChecks);
+
+    store->releaseSettings();
+    store->connection().run(u"update control set clogs = 0"_s);
+    EXPECT_FALSE(store->settings().logChecks);
+}
+
 TEST_F(SettingsTest, LogGetsOneRowPerCheckStampedWithTheClock)
 {
     store->writeLog(3, u"http://a.example/?q='1'"_s, false, -2146697211,

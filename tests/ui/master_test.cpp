@@ -223,6 +223,35 @@ INSTANTIATE_TEST_SUITE_P(Checks, RefreshSiteRowTest,
         RefreshCase{"InactiveDown", false, u"changed"_s, red, u"0"_s, u"1"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Rows the engine asks to refresh are refreshed together on the next turn of
+// the event loop, each once, with what the store holds then.
+TEST_F(MasterTest, RowsToRefreshAreRefreshedTogetherOnTheNextTurn)
+{
+    const qint16 first = addSite(u"http://first.example/"_s);
+    const qint16 second = addSite(u"http://second.example/"_s);
+    database().setStatus(first, false);
+    database().setStatus(second, false);
+    open();
+    m &store = window->store();
+    for (const qint16 id : {first, second}) {
+        store.setStatus(id, true);
+        store.updateStatusCounter(id, true);
+    }
+
+    window->refreshSiteRowSoon(first);
+    window->refreshSiteRowSoon(second);
+    window->refreshSiteRowSoon(first);
+    EXPECT_EQ(cellColour(rowOf(first), 1), red);
+    EXPECT_EQ(cell(rowOf(second), 2), u"0"_s);
+
+    store.updateStatusCounter(first, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cellColour(rowOf(first), 1), green);
+    EXPECT_EQ(cell(rowOf(first), 2), u"2"_s);
+    EXPECT_EQ(cellColour(rowOf(second), 1), green);
+    EXPECT_EQ(cell(rowOf(second), 2), u"1"_s);
+}
+
 struct ClockCase
 {
     qint64 seconds;
