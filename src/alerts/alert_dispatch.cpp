@@ -31,16 +31,29 @@ QString AlertDispatch::dateNow() const
 
 void AlertDispatch::sendAlerts(qint16 idSite, std::function<void()> done)
 {
-    m_jobs.push_back({idSite, std::move(done)});
+    m_jobs.push_back({idSite, std::move(done), QString(), false, QString()});
+    if (!m_busy)
+        startNextJob();
+}
+
+void AlertDispatch::sendCertificateWarning(qint16 idSite, int days, std::function<void()> done)
+{
+    m_jobs.push_back({idSite, std::move(done), certificateWarningText(days), false, QString()});
     if (!m_busy)
         startNextJob();
 }
 
 void AlertDispatch::sendRecovery(qint16 idSite, const QString &downFor, std::function<void()> done)
 {
-    m_jobs.push_back({idSite, std::move(done), true, downFor});
+    m_jobs.push_back({idSite, std::move(done), QString(), true, downFor});
     if (!m_busy)
         startNextJob();
+}
+
+QString AlertDispatch::certificateWarningText(int days)
+{
+    return days < 0 ? QStringLiteral("certificate has expired")
+                    : QStringLiteral("certificate expires in %1 days").arg(days);
 }
 
 QString AlertDispatch::recoveryMessage(
@@ -57,6 +70,7 @@ void AlertDispatch::startNextJob()
         return;
     m_busy = true;
     const qint16 idSite = m_jobs.front().idSite;
+    const QString note = m_jobs.front().note;
     const bool recovery = m_jobs.front().recovery;
     try {
         const Settings settings = m_store.settings();
@@ -84,6 +98,8 @@ void AlertDispatch::startNextJob()
             }
             message = fillPlaceholders(message, values, false, [this] { return dateNow(); });
         }
+        if (!note.isEmpty())
+            message = note + QStringLiteral("\r\n\r\n") + message;
 
         m_mailer = std::make_unique<smtp>(m_store.clock());
         m_mailer->setWaitSeconds(settings.timeoutSeconds());
@@ -93,9 +109,11 @@ void AlertDispatch::startNextJob()
         // 0: the port of the chosen security, 25 for the plain conversation.
         qint16 port = 0;
         const QPointer<AlertDispatch> self(this);
-        m_mailer->sendEmail(settings.smtpServer, site.email, settings.senderEmail,
-            recovery ? recoveryMailSubject : mailSubject, message, port,
-            [self, values, url = site.url](bool sent) {
+        const QString subject = recovery ? recoveryMailSubject
+            : note.isEmpty()             ? mailSubject
+                             : QStringLiteral("%1: %2 - message from sentrel").arg(site.url, note);
+        m_mailer->sendEmail(settings.smtpServer, site.email, settings.senderEmail, subject, message,
+            port, [self, values, url = site.url](bool sent) {
                 if (!self)
                     return;
                 if (!sent)

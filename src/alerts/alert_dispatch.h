@@ -45,6 +45,10 @@ public:
     // done is called when every alert for the site has gone out; alerts for
     // several sites go out one after the other. Nothing here raises.
     void sendAlerts(qint16 idSite, std::function<void()> done);
+    // The same alerts for a site whose certificate runs out: the mail's subject
+    // and its first line say "certificate expires in N days".
+    void sendCertificateWarning(qint16 idSite, int days, std::function<void()> done);
+    static QString certificateWarningText(int days);
     // The same channels for a site that is up again after being down for
     // downFor ("1 hour 5 minutes"; empty when not known): the mail says
     // "recovered" in its subject and body.
@@ -77,6 +81,7 @@ private:
     {
         qint16 idSite;
         std::function<void()> done;
+        QString note; // what the alert is about, when not that the site is down
         bool recovery = false;
         QString downFor;
     };

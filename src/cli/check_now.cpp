@@ -39,6 +39,9 @@ CheckNow::CheckNow(m &store, QObject *parent)
         else
             m_alerts->sendAlerts(alert.idSite, std::move(done));
     });
+    m_engine->setCertificateWarningSender([this](qint16 idSite, int days, auto done) {
+        m_alerts->sendCertificateWarning(idSite, days, std::move(done));
+    });
     connect(m_engine.get(), &CheckEngine::siteChecked, this,
         [this](qint16 idSite, const QString &url, SiteCondition condition, const QString &failure) {
             const QString word = condition == SiteCondition::Up ? QStringLiteral("UP ")

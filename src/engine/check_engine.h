@@ -50,6 +50,15 @@ public:
     void setMutedUntil(const QDateTime &untilUtc) { m_mutedUntil = untilUtc; }
     QDateTime mutedUntil() const { return m_mutedUntil; }
     bool isMuted() const;
+    // Raises the alerts that an up site's certificate expires in days (at most
+    // once a local day per site, while the certificate warning is set) and
+    // calls done when they have gone out.
+    using CertificateWarningSender
+        = std::function<void(qint16 idSite, int days, std::function<void()> done)>;
+    void setCertificateWarningSender(CertificateWarningSender sendWarning)
+    {
+        m_sendCertificateWarning = std::move(sendWarning);
+    }
     // The width of the grid, which the progress bar of a pass spans.
     void setProgressTrackWidth(int width) { m_trackWidth = width; }
 
@@ -122,6 +131,9 @@ private:
     SiteCondition recordResult(
         const Site &before, bool up, const QString &failure, std::function<void()> recorded);
     void commitBatch();
+    // Raises the certificate warning for an up site whose certificate expires
+    // within the setting's days and that was not warned of today.
+    void warnOfCertificate(const Site &site, const CheckMeasures &measures);
     void slotStateChanged(int slot, int state);
     void recordSlotFailure(int slot, int code, const QString &text);
     // Runs one step of the engine from the event loop: a failure ends the pass
@@ -136,6 +148,7 @@ private:
     QNetworkAccessManager *m_manager;
     AlertSender m_sendAlerts;
     QDateTime m_mutedUntil;
+    CertificateWarningSender m_sendCertificateWarning;
     bool m_alertPending = false;
     SqliteTransaction *m_batch = nullptr; // the open commit of the result being recorded
     int m_trackWidth = 0;

@@ -141,14 +141,17 @@ void CheckEngine::takeResult(int slot)
     SqliteTransaction batch(m_store.connection());
     m_batch = &batch;
     const auto forgetBatch = qScopeGuard([this] { m_batch = nullptr; });
-    const Verdict verdict = m_store.testSite(
-        site.id, result.content, result.errCode, result.errDescription, result.httpStatus);
+    const Verdict verdict = m_store.testSite(site.id, result.content, result.errCode,
+        result.errDescription, result.httpStatus, result.measures);
     const bool up = verdict.up;
     // A page that came but does not pass is down for the compare's reason.
     const QString failure
         = up || !result.errDescription.isEmpty() ? result.errDescription : verdict.reason;
     const SiteCondition condition = recordResult(
         site, up, failure, [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
+    // A down site has had its alerts; an up one may still be warned of.
+    if (up && !m_alertPending)
+        warnOfCertificate(site, result.measures);
     commitBatch();
     Q_EMIT siteChecked(site.id, site.url, condition, failure);
 }

@@ -8,6 +8,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QUrl>
 
 #include <algorithm>
@@ -71,8 +73,11 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
 {
     Cancel();
     m_responseCode = 0;
-    m_httpStatus = 0;
     m_responseInfo.clear();
+    m_lastByteMs.reset();
+    m_responseMs.reset();
+    m_httpStatus.reset();
+    m_certExpiry = QDateTime();
     m_body.clear();
     m_chunkPosition = 0;
     m_receiving = false;
@@ -134,6 +139,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     connect(m_reply, &QNetworkReply::finished, this, &Inet::onFinished);
     if (m_timeoutSeconds > 0)
         m_timeout.start(m_timeoutSeconds * 1000);
+    m_started.start();
     Q_EMIT StateChanged(icRequesting);
     return true;
 }
@@ -173,6 +179,7 @@ void Inet::onMetaData()
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
+    noteAnswer(*reply);
     // The headers that count are those of the answer whose body comes: a
     // redirect followed before it has none.
     if (!m_bodyFed) {
@@ -188,6 +195,21 @@ void Inet::onMetaData()
         m_receiving = true;
         Q_EMIT StateChanged(icReceivingResponse);
     }
+}
+
+void Inet::noteAnswer(const QNetworkReply &reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        m_httpStatus = status.toInt();
+    // Only an https answer has a certificate; asking a plain one would load
+    // the TLS backend for nothing.
+    if (reply.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        m_certExpiry = QDateTime();
+        return;
+    }
+    const QSslCertificate peer = reply.sslConfiguration().peerCertificate();
+    m_certExpiry = peer.isNull() ? QDateTime() : peer.expiryDate().toUTC();
 }
 
 void Inet::onReadyRead()
@@ -280,6 +302,8 @@ void Inet::onFinished()
     if (!m_timedOut && isWholeAnswer(*reply)) {
         // The rest of the body may still wait to be decoded.
         m_replyFinished = true;
+        m_lastByteMs = m_started.elapsed();
+        noteAnswer(*reply);
         if (!m_nextTurn.isActive())
             pumpBody();
         return;
@@ -313,7 +337,6 @@ void Inet::completeBody()
     const QByteArray bytes = m_decoder->takeBody();
     m_decoder.reset();
     m_body = bodyText(bytes, reply->rawHeader("Content-Type"));
-    m_httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_chunkPosition = 0;
     // "Response received" comes while the request still counts as executing,
     // "completed" once it no longer does.
@@ -323,6 +346,7 @@ void Inet::completeBody()
     if (!self || m_reply != reply)
         return;
     m_reply = nullptr;
+    m_responseMs = m_lastByteMs;
     Q_EMIT StateChanged(icResponseCompleted);
     if (self && done)
         done(bytes, true);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -8,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 #include <QNetworkReply>
@@ -87,9 +90,14 @@ public:
     // all has been read.
     QString GetChunk(int size);
     int ResponseCode() const { return m_responseCode; }
-    // The final HTTP status of a completed request; 0 for a file or none yet.
-    int HttpStatus() const { return m_httpStatus; }
     QString ResponseInfo() const { return m_responseInfo; }
+    // Of the last request: the milliseconds from its start to the last byte of
+    // a whole answer (none otherwise), the status code of the final response
+    // and the expiry of the server's certificate (https), each none or invalid
+    // when no answer came.
+    std::optional<qint64> ResponseMs() const { return m_responseMs; }
+    std::optional<int> HttpStatus() const { return m_httpStatus; }
+    QDateTime CertificateExpiry() const { return m_certExpiry; }
 
     // Downloads an address with GET and hands over the body (empty when the
     // request failed); the control's StateChanged reports go on as usual. done
@@ -101,6 +109,8 @@ Q_SIGNALS:
 
 private:
     void onMetaData();
+    // Takes the status code and the certificate from the reply's answer.
+    void noteAnswer(const QNetworkReply &reply);
     void onReadyRead();
     void onFinished();
     void onTimeout();
@@ -132,8 +142,12 @@ private:
     QString m_body;
     qsizetype m_chunkPosition = 0;
     int m_responseCode = 0;
-    int m_httpStatus = 0;
     QString m_responseInfo;
+    QElapsedTimer m_started;
+    std::optional<qint64> m_lastByteMs; // all of a whole answer had arrived by then
+    std::optional<qint64> m_responseMs;
+    std::optional<int> m_httpStatus;
+    QDateTime m_certExpiry;
     std::function<void(const QByteArray &, bool)> m_openUrlDone;
 };
 

@@ -2,6 +2,7 @@
 // at a time, and destroyed when the pass ends.
 #include "engine/check_engine.h"
 
+#include "base/clock.h"
 #include "engine/inet.h"
 #include "store/m.h"
 
@@ -79,7 +80,7 @@ void CheckEngine::saveSocketData(int slot)
 void CheckEngine::recordSlotFailure(int slot, int code, const QString &text)
 {
     RequestSlot &ended = m_slots[static_cast<size_t>(slot)];
-    ended.result = {QStringLiteral("11:") + text, code, text};
+    ended.result = {QStringLiteral("11:") + text, code, text, 0, {}};
     ended.done = true;
 }
 
@@ -98,15 +99,17 @@ void CheckEngine::slotStateChanged(int slot, int state)
             for (QString piece = inet.GetChunk(1024); !piece.isEmpty(); piece = inet.GetChunk(1024))
                 body += piece;
             ended.result.content = body;
-            ended.result.httpStatus = inet.HttpStatus();
+            ended.result.httpStatus = inet.HttpStatus().value_or(0);
             ended.done = true;
         }
     } catch (const std::exception &error) {
-        ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what())};
+        ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what()), 0, {}};
         ended.done = true;
     }
     // An ended request frees its slot at once rather than at the next tick.
     if (state == Inet::icError || state == Inet::icResponseCompleted) {
+        ended.result.measures = {inet.ResponseMs(), inet.HttpStatus(),
+            wholeDaysUntil(inet.CertificateExpiry(), m_store.clock().nowUtc())};
         testInetConnection();
         pumpSoon();
     }

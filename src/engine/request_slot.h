@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/check_measures.h"
 #include "store/site_record.h"
 
 #include <QPointer>
@@ -17,6 +18,7 @@ struct FetchResult
     qint32 errCode = 0;
     QString errDescription;
     int httpStatus = 0; // the answer's final status; 0 when none came
+    CheckMeasures measures;
 };
 
 // One site of a check pass and the result taken over from the slot that fetched it.

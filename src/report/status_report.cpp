@@ -1,7 +1,7 @@
 #include "report/status_report.h"
 
 #include "base/clock.h"
-#include "base/timestamp.h"
+#include "report/day_results.h"
 #include "store/m.h"
 #include "store/store_error.h"
 
@@ -9,20 +9,14 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
+#include <cmath>
+
 namespace sentrel {
 
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
-
-// Today is the local calendar day: [start, end) as stored UTC date-times, so
-// that the index on the log's dateStamp serves the query.
-QPair<QString, QString> localDayRange(const QDateTime &now)
-{
-    const QDate today = now.toLocalTime().date();
-    return {timestamp::toStored(today.startOfDay()),
-        timestamp::toStored(today.addDays(1).startOfDay())};
-}
 
 } // namespace
 
@@ -60,67 +54,75 @@ QString StatusReport::buildReport()
     QString page = QStringLiteral("REPORT TIME: ")
         + locale.toString(local.date(), QLocale::LongFormat) + QLatin1Char(' ')
         + locale.toString(local.time(), QLocale::LongFormat) + crlf;
-    page += buildUrlStatusTable(now);
-    page += countToday(QStringLiteral("select count(*) as [Total Log Entries] from log"
-                                      " where dateStamp >= ? and dateStamp < ?"),
-        now);
-    page += countToday(QStringLiteral("select count(*) as [Total Errors] from log"
-                                      " where status = 0 AND dateStamp >= ? and dateStamp < ?"),
-        now);
-    page += countToday(QStringLiteral("select count(*) as [Total Success] from log"
-                                      " where status <> 0 AND dateStamp >= ? and dateStamp < ?"),
-        now);
+    // One pass over the day's log rows gives the per-URL table and the three
+    // totals: count(*) of all the day's rows, of those with status = 0 and of
+    // those with status <> 0.
+    const QList<UrlResult> results = dayResults(m_store.connection(), now);
+    page += buildUrlStatusTable(results);
+    const DayTotals totals = dayTotals(results);
+    page += countTable(QStringLiteral("Total Log Entries"), totals.all);
+    page += countTable(QStringLiteral("Total Errors"), totals.errors);
+    page += countTable(QStringLiteral("Total Success"), totals.successes);
+    page += buildAddressTable(addressFigures(results));
     return page;
 }
 
-QString StatusReport::countToday(const QString &sql, const QDateTime &now)
+QString StatusReport::countTable(const QString &name, qint64 count)
 {
-    const auto [start, end] = localDayRange(now);
-    SqliteStatement rows = m_store.connection().prepare(sql, {start, end});
-    return buildRecordTable(rows, false);
+    return buildRecordTable({name}, {{QString::number(count)}});
 }
 
-QString StatusReport::buildUrlStatusTable(const QDateTime &date)
+QString StatusReport::buildUrlStatusTable(const QList<UrlResult> &results)
 {
-    const auto [start, end] = localDayRange(date);
-    SqliteStatement rows = m_store.connection().prepare(
-        QStringLiteral("select url,count(url) as total,status from log"
-                       " where dateStamp >= ? and dateStamp < ? group by url,status"),
-        {start, end});
-    return buildRecordTable(rows, true);
+    QList<QStringList> rows;
+    rows.reserve(results.size());
+    for (const UrlResult &group : results) {
+        const qint64 barWidth = qMin<qint64>(group.total + 5, 100);
+        rows.append({group.url.toHtmlEscaped(), QString::number(group.total),
+            QStringLiteral("<img height=12 width=") + QString::number(barWidth)
+                + (group.up ? QStringLiteral(" src=green.jpg>")
+                            : QStringLiteral(" src=red.jpg>"))});
+    }
+    return buildRecordTable(
+        {QStringLiteral("url"), QStringLiteral("total"), QStringLiteral("status")}, rows);
 }
 
-QString StatusReport::buildRecordTable(SqliteStatement &rows, bool statusBars)
+QString StatusReport::buildAddressTable(const QList<AddressFigures> &addresses)
+{
+    QList<QStringList> rows;
+    rows.reserve(addresses.size());
+    for (const AddressFigures &address : addresses) {
+        const double uptime = 100.0 * static_cast<double>(address.up)
+            / static_cast<double>(std::max<qint64>(address.checks, 1));
+        const QString average = address.timedRows > 0
+            ? QString::number(std::llround(
+                static_cast<double>(address.sumMs) / static_cast<double>(address.timedRows)))
+            : QStringLiteral("no data");
+        rows.append({address.url.toHtmlEscaped(),
+            QString::number(uptime, 'f', 1) + QStringLiteral(" %"), average});
+    }
+    return buildRecordTable(
+        {QStringLiteral("url"), QStringLiteral("uptime"), QStringLiteral("average ms")}, rows);
+}
+
+QString StatusReport::buildRecordTable(const QStringList &fields, const QList<QStringList> &rows)
 {
     QString table = QStringLiteral("<table width=500 border=1 cellpadding=2 cellspacing=0>") + crlf;
-    bool first = true;
+    if (!rows.isEmpty()) {
+        table += QStringLiteral("<tr>") + crlf;
+        for (const QString &field : fields)
+            table += QStringLiteral("   <td>") + field.toHtmlEscaped() + QStringLiteral("</td>")
+                + crlf;
+        table += QStringLiteral("</tr>") + crlf;
+    }
     bool darker = true;
-    while (rows.next()) {
-        const int fields = rows.columnCount();
-        if (first) {
-            table += QStringLiteral("<tr>") + crlf;
-            for (int i = 0; i < fields; ++i)
-                table += QStringLiteral("   <td>") + rows.columnName(i).toHtmlEscaped()
-                    + QStringLiteral("</td>") + crlf;
-            table += QStringLiteral("</tr>") + crlf;
-            first = false;
-        }
+    for (const QStringList &cells : rows) {
         table += QStringLiteral("<tr bgcolor=#")
             + (darker ? QStringLiteral("d0d0d0") : QStringLiteral("e0e0e0")) + QStringLiteral(">")
             + crlf;
         darker = !darker;
-        int barWidth = 0;
-        for (int i = 0; i < fields; ++i) {
-            const QString name = rows.columnName(i);
-            QString cell = rows.isNull(i) ? QString() : rows.text(i).toHtmlEscaped();
-            if (statusBars && name == QLatin1String("total"))
-                barWidth = qMin(static_cast<int>(rows.integer(i)) + 5, 100);
-            if (statusBars && name == QLatin1String("status"))
-                cell = QStringLiteral("<img height=12 width=") + QString::number(barWidth)
-                    + (rows.integer(i) != 0 ? QStringLiteral(" src=green.jpg>")
-                                            : QStringLiteral(" src=red.jpg>"));
+        for (const QString &cell : cells)
             table += QStringLiteral("   <td>") + cell + QStringLiteral("</td>") + crlf;
-        }
         table += QStringLiteral("</tr>") + crlf;
     }
     table += QStringLiteral("</table>") + crlf;

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace sentrel {
 
 class m;
-class SqliteStatement;
+struct AddressFigures;
+struct UrlResult;
 
 // The one-page HTML summary of today's checks, reports/report.html in the
 // program directory: the time of the report, a table of each URL and result
-// with a coloured bar, and the day's totals.
+// with a coloured bar, the day's totals, and each address's uptime of the day
+// and average response time.
 class StatusReport
 {
 public:
@@ -22,9 +26,14 @@ public:
     QString buildReport();
 
 private:
-    QString buildUrlStatusTable(const QDateTime &date);
-    QString buildRecordTable(SqliteStatement &rows, bool statusBars);
-    QString countToday(const QString &sql, const QDateTime &now);
+    QString buildUrlStatusTable(const QList<UrlResult> &results);
+    // Per address: the share of the day's checks that found it up and the
+    // average response time of those that were timed.
+    static QString buildAddressTable(const QList<AddressFigures> &addresses);
+    // A table with a header row of the field names above the rows of cells;
+    // just its opening and closing lines when there are no rows.
+    static QString buildRecordTable(const QStringList &fields, const QList<QStringList> &rows);
+    static QString countTable(const QString &name, qint64 count);
     void copyBarPictures(const QString &reportsDirectory);
 
     m &m_store;

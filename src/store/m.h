@@ -131,8 +131,9 @@ public:
     // got no page (errCode not 0, or an errDescription) is down and never
     // becomes the reference. httpStatus is the answer's final status code (0
     // when none is known); the verdict says in a few words why it is up or down.
+    // The answer's measures go into the log row and onto the site row.
     Verdict testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
-        const QString &errDescription, int httpStatus);
+        const QString &errDescription, int httpStatus, const CheckMeasures &measures = {});
     // The same with no status known; true = up.
     bool testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
         const QString &errDescription);
@@ -143,7 +144,9 @@ public:
 
     // Check log and maintenance. writeLog is called by the site test.
     void writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
-        const QString &errDescription, const QString &content);
+        const QString &errDescription, const QString &content, const CheckMeasures &measures = {});
+    // Notes the local day the site's certificate expiry was alerted.
+    void setCertWarned(qint16 idSite, const QDate &day);
     void clearLog();
     // Compacts the database in place through the engine, after a backup of it
     // in backup.db; refuses while another connection has the database open.

@@ -42,7 +42,7 @@ bool m::testSite(
 }
 
 Verdict m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
-    const QString &errDescription, int httpStatus)
+    const QString &errDescription, int httpStatus, const CheckMeasures &measures)
 {
     // One transaction: the page, the log row and the time of the check are
     // recorded together or not at all.
@@ -76,9 +76,11 @@ Verdict m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCod
         ? comparisonFor(rule).judge(reference, content_runtime, httpStatus)
         : Verdict{false, errDescription};
     const bool up = verdict.up;
-    writeLog(idSite, url, up, errCode, errDescription, up ? QString() : content_runtime);
-    m_conn.run(
-        QStringLiteral("update sites set lastChecked = ? where idsite = ?"), {nowStored(), idSite});
+    writeLog(idSite, url, up, errCode, errDescription, up ? QString() : content_runtime, measures);
+    m_conn.run(QStringLiteral("update sites set lastChecked = ?, responseMs = ?, httpStatus = ?,"
+                              " certDays = ? where idsite = ?"),
+        {nowStored(), sqlValue(measures.responseMs), sqlValue(measures.httpStatus),
+            sqlValue(measures.certDays), idSite});
     transaction.commit();
     return verdict;
 }

@@ -16,7 +16,13 @@ namespace {
 const QString siteColumns = QStringLiteral(
     "idSite,url,method,active,tInterval,lastChecked,alertEmail,email,sUserName,sPassWord,"
     "status,success,failure,compareMode,comparePattern,compareTrim,"
-    "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert");
+    "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,responseMs,"
+    "httpStatus,certDays,certWarned");
+
+template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
+{
+    return row.isNull(column) ? std::nullopt : std::optional(static_cast<T>(row.integer(column)));
+}
 
 QDateTime utcOf(QByteArrayView stored)
 {
@@ -58,6 +64,10 @@ Site m::readSite(const SqliteStatement &row) const
     site.failedChecks = static_cast<qint16>(row.integer(19));
     site.failingSince = utcOf(row.utf8(20));
     site.lastAlert = utcOf(row.utf8(21));
+    site.measures
+        = {optionalOf<qint64>(row, 22), optionalOf<int>(row, 23), optionalOf<int>(row, 24)};
+    if (!row.isNull(25))
+        site.certWarned = QDate::fromString(row.text(25), Qt::ISODate);
     return site;
 }
 

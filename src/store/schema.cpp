@@ -103,15 +103,19 @@ const std::vector<Step> upgradeSteps{
         {"control", "smtpUserName", "TEXT DEFAULT ''"},
         {"control", "smtpPassWord", "TEXT DEFAULT ''"},
         {"control", "smtpTrustedCert", "TEXT DEFAULT ''"}},
+    // 4: what each check measured (null where there was no answer), the latest
+    // of it on the site, the day a site's certificate was last warned of, and
+    // the warning's threshold in days (null: no warnings).
+    {{"log", "responseMs", "INTEGER"}, {"log", "httpStatus", "INTEGER"},
+        {"log", "certDays", "INTEGER"}, {"sites", "responseMs", "INTEGER"},
+        {"sites", "httpStatus", "INTEGER"}, {"sites", "certDays", "INTEGER"},
+        {"sites", "certWarned", "TEXT"}, {"control", "certWarnDays", "INTEGER"}},
 };
 
 void createTables(SqliteConnection &connection)
 {
     connection.execute(QString::fromLatin1(createSites).arg(QLatin1String(neverChecked)));
     connection.execute(QString::fromLatin1(createLog));
-    // The report selects a day's rows by a range of dateStamp.
-    connection.execute(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS log_dateStamp ON log (dateStamp)"));
     if (!tableExists(connection, QStringLiteral("postVars"))) {
         connection.execute(createPostVarsTable(QStringLiteral("postVars")));
         connection.execute(createPostVarsIndex(QStringLiteral("postVars")));
@@ -120,6 +124,19 @@ void createTables(SqliteConnection &connection)
         connection.execute(QString::fromLatin1(createControl));
         connection.execute(QString::fromLatin1(insertDefaultControl));
     }
+}
+
+// Indexes over columns that the steps add; made once the steps have run.
+void createLogIndexes(SqliteConnection &connection)
+{
+    // The report counts and averages a day's rows per url and status from this
+    // index alone, in its order (see report/day_results.cpp), and the counters
+    // dialog reads an address's last 30 days through it; it replaces the
+    // plain index of dateStamp that older databases have.
+    connection.execute(QStringLiteral("DROP INDEX IF EXISTS log_dateStamp"));
+    connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_day ON log"
+                                      " (substr(dateStamp, 1, 10), url, status, dateStamp,"
+                                      " responseMs)"));
 }
 
 } // namespace
@@ -173,6 +190,7 @@ void ensure(SqliteConnection &connection)
     SqliteTransaction transaction(connection);
     createTables(connection);
     upgrade(connection, upgradeSteps);
+    createLogIndexes(connection);
     transaction.commit();
 }
 

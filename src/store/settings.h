@@ -34,6 +34,9 @@ struct Settings
     QString smtpUserName; // smtpUserName: empty for no authentication
     QString smtpPassWord; // smtpPassWord: in the clear here, protected at rest
     QString smtpTrustedCert; // smtpTrustedCert: SHA-256 fingerprint of a trusted server certificate
+    // certWarnDays: a certificate that expires within this many days raises
+    // the alerts once a day; none (or 0) for no such alerts.
+    std::optional<int> certWarnDays;
 
     // The time-out every request and mail conversation waits, in whole seconds:
     // a missing, zero or negative time-out means defaultTimeoutSeconds.

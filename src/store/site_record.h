@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/compare_rule.h"
+#include "store/check_measures.h"
 
 #include <QDateTime>
 #include <QString>
@@ -36,6 +37,8 @@ struct Site
     qint16 failedChecks = 0;
     QDateTime failingSince;
     QDateTime lastAlert;
+    CheckMeasures measures; // responseMs, httpStatus, certDays of the latest check
+    QDate certWarned; // the local day the certificate's expiry was last alerted
 };
 
 // One POST variable of a site.

@@ -8,6 +8,7 @@
 #include "report/status_report.h"
 #include "store/m.h"
 #include "ui/action_guard.h"
+#include "ui/certificate_warning_frame.h"
 #include "ui/control_names.h"
 #include "ui/desktop_frame.h"
 #include "ui/dialog_keys.h"
@@ -55,6 +56,7 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     setWindowTitle(QStringLiteral("Setup"));
     auto *column = new QVBoxLayout(this);
     column->addWidget(buildConfigurationFrame());
+    column->addWidget(m_certWarning = new CertificateWarningFrame);
     column->addWidget(buildAdministrationFrame());
     m_desktop = new DesktopFrame(m_store.programDirectory());
     column->addWidget(m_desktop);
@@ -190,6 +192,7 @@ void frmControl::populateMe()
         m_cEmail->setChecked(settings.emailAlerts);
         m_cAudio->setChecked(settings.soundAlerts);
         m_cProgram->setChecked(settings.programAlerts);
+        m_certWarning->load(settings.certWarnDays);
         m_desktop->load(settings);
         m_mailSecurity->load(settings);
     });
@@ -221,6 +224,7 @@ void frmControl::saveSettings()
         settings.emailAlerts = m_cEmail->isChecked();
         settings.soundAlerts = m_cAudio->isChecked();
         settings.programAlerts = m_cProgram->isChecked();
+        settings.certWarnDays = m_certWarning->warnDays();
         m_desktop->store(settings);
         m_mailSecurity->save(settings);
         m_store.saveSettings(settings);

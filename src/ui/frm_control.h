@@ -15,6 +15,7 @@ class QPushButton;
 namespace sentrel {
 
 class AlertDispatch;
+class CertificateWarningFrame;
 class Clock;
 class DesktopFrame;
 class MailSecurityFrame;
@@ -68,6 +69,7 @@ private:
     QCheckBox *m_cEmail = nullptr;
     QCheckBox *m_cAudio = nullptr;
     QCheckBox *m_cProgram = nullptr;
+    CertificateWarningFrame *m_certWarning = nullptr;
     DesktopFrame *m_desktop = nullptr;
     QCheckBox *m_cLogs = nullptr;
     QCheckBox *m_cReports = nullptr;

@@ -3,6 +3,7 @@
 #include "store/m.h"
 #include "ui/action_guard.h"
 #include "ui/dialog_keys.h"
+#include "ui/site_history_panel.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -34,7 +35,9 @@ frmCounters::frmCounters(m &store, qint32 id, QWidget &editor)
         &QPushButton::clicked, this, [this] { clearCounters(-1); });
     connect(addButton(QStringLiteral("Cancel"), "btnCancel"), &QPushButton::clicked, this,
         &frmCounters::leave);
-    (new QVBoxLayout(this))->addWidget(frame);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new SiteHistoryPanel(store, [this] { return static_cast<qint16>(idSite); }));
+    layout->addWidget(frame);
     // No OK: Return presses the button with the focus. Without a close
     // control Escape does nothing either.
     giveDialogKeys(*this, nullptr, nullptr);

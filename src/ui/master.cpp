@@ -69,6 +69,9 @@ master::master(const Setup &setup)
         else
             m_alerts->sendAlerts(alert.idSite, std::move(done));
     });
+    m_engine->setCertificateWarningSender([this](qint16 idSite, int days, auto done) {
+        m_alerts->sendCertificateWarning(idSite, days, std::move(done));
+    });
 
     buildWindow();
     describeControls();

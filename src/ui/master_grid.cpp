@@ -5,8 +5,10 @@
 #include "base/timestamp.h"
 #include "engine/check_engine.h"
 #include "store/m.h"
+#include "ui/action_guard.h"
 #include "ui/site.h"
 #include "ui/site_cell.h"
+#include "ui/site_measures_text.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -120,10 +123,13 @@ void master::fillGrid(const QList<Site> &sites)
 
 void master::colorAllRows(const QList<Site> &sites)
 {
+    const std::optional<int> warnDays = m_store->settings().certWarnDays;
     for (const Site &site : sites) {
         const auto found = m_rowOfSite.constFind(site.id);
-        if (found != m_rowOfSite.cend())
-            setRowColour(*found, 1, !site.active ? rowGrey : stateColour(site));
+        if (found == m_rowOfSite.cend())
+            continue;
+        setRowColour(*found, 1, !site.active ? rowGrey : stateColour(site));
+        markCertificateExpiry(*m_grid1->item(*found, 4), site, warnDays);
     }
 }
 
@@ -146,6 +152,7 @@ void master::refreshRow(qint16 id, timestamp::GeneralTextFormatter &dates)
     m_grid1->item(row, 2)->setText(QString::number(site->success));
     m_grid1->item(row, 3)->setText(QString::number(site->failure));
     m_grid1->item(row, 4)->setText(lastCheckedText(*site, dates));
+    markCertificateExpiry(*m_grid1->item(row, 4), *site, m_store->settings().certWarnDays);
 }
 
 void master::refreshSiteRowSoon(qint16 id)
@@ -220,6 +227,21 @@ bool master::eventFilter(QObject *watched, QEvent *event)
         m_engine->setProgressTrackWidth(m_pb1Track->width());
     if (watched == m_grid1 && event->type() == QEvent::KeyPress)
         return gridKeyPressed(*static_cast<QKeyEvent *>(event));
+    // A row's tooltip tells its site's last measures, read when it is asked for.
+    if (watched == m_grid1->viewport() && event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int row = m_grid1->rowAt(help->pos().y());
+        QToolTip::hideText();
+        if (row >= 0)
+            guardAction(this, [&] {
+                const std::optional<Site> site
+                    = m_store->site(static_cast<qint16>(m_grid1->item(row, 0)->text().toInt()));
+                if (site)
+                    QToolTip::showText(
+                        help->globalPos(), siteMeasuresToolTip(*site), m_grid1->viewport());
+            });
+        return true;
+    }
     // A left press on a data row opens the site editor on that row's site.
     if (watched == m_grid1->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);

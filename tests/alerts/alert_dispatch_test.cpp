@@ -136,6 +136,28 @@ TEST_F(AlertTest, MailGoesOverStartTlsWithTheLoginOfTheSettings)
     EXPECT_EQ(server.mails().size(), 1);
 }
 
+// A certificate warning is the same alerts, its mail saying what runs out in
+// the subject and above the template's text.
+TEST_F(AlertTest, ACertificateWarningSaysSoInTheSubjectAndBody)
+{
+    const qint16 id = addSite(u"https://shop.example/"_s, true);
+    writeTemplate(u"Site ~url~ needs a look\n"_s);
+    switchOn(true, true, true);
+
+    dispatch.sendCertificateWarning(id, 9, [this] { ++doneCalls; });
+    ASSERT_TRUE(waitUntil([&] { return doneCalls == 1; }));
+
+    ASSERT_EQ(server.mails().size(), 1);
+    const SmtpMail mail = server.lastMail();
+    EXPECT_EQ(mail.header("Subject"),
+        "https://shop.example/: certificate expires in 9 days - message from sentrel");
+    EXPECT_TRUE(mail.body().startsWith(
+        "certificate expires in 9 days\r\n\r\nSite https://shop.example/ needs a look\r\n"))
+        << mail.body().toStdString();
+    EXPECT_EQ(system.sounds.size(), 1);
+    EXPECT_EQ(AlertDispatch::certificateWarningText(0), u"certificate expires in 0 days"_s);
+}
+
 // A recovery goes out on the same channels; its mail says "recovered" and for
 // how long the site was down.
 TEST_F(AlertTest, ARecoveryGoesOutOnTheSameChannelsAndSaysSo)

@@ -2,7 +2,11 @@
 // only its buttons close it.
 #include "dialog_fixture.h"
 
+#include "support/named_widget.h"
 #include "ui/frm_counters.h"
+#include "ui/response_chart.h"
+
+#include <QLabel>
 
 #include <QPointer>
 
@@ -102,6 +106,56 @@ TEST_F(CountersTest, OnlyItsButtonsCloseIt)
     processPendingEvents();
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// Above its buttons the dialog shows the editor's site's history from the log:
+// uptime, response time figures and the chart of the last 24 hours, whose
+// points are the timed checks and whose marks are the down ones.
+TEST_F(CountersTest, ShowsTheSitesUptimeResponseTimesAndChart)
+{
+    store().setControl(u"clogs"_s, true);
+    const QDateTime now = clock.nowUtc();
+    const struct
+    {
+        qint64 secondsAgo;
+        bool up;
+        std::optional<qint64> ms;
+    } checks[] = {
+        {3 * 3600, true, 120}, {2 * 3600, false, {}}, {3600, true, 80}, {3 * 24 * 3600, false, {}}};
+    for (const auto &check : checks) {
+        clock.setNowUtc(now.addSecs(-check.secondsAgo));
+        store().writeLog(shown, u"http://shop.example/"_s, check.up, 0, QString(), QString(),
+            {check.ms, 200, std::nullopt});
+    }
+    clock.setNowUtc(now);
+
+    QPointer<frmCounters> dialog = openCounters();
+    ASSERT_NE(dialog, nullptr);
+
+    const auto text = [&](const char *name) {
+        const QLabel *label = named<QLabel>(dialog, name);
+        return label ? label->text() : u"(missing)"_s;
+    };
+    EXPECT_EQ(text("lblUptimeDay"), QLocale().toString(66.7, 'f', 1) + u" %"_s);
+    EXPECT_EQ(text("lblUptimeWeek"), QLocale().toString(50.0, 'f', 1) + u" %"_s);
+    EXPECT_EQ(text("lblUptimeMonth"), QLocale().toString(50.0, 'f', 1) + u" %"_s);
+    EXPECT_EQ(text("lblResponseTime"), u"average 100 ms, 95th percentile 120 ms"_s);
+    const ResponseChart *chart = named<ResponseChart>(dialog, "responseChart");
+    ASSERT_NE(chart, nullptr);
+    const qreal day = 24 * 3600;
+    EXPECT_EQ(chart->responsePoints(), (QList<QPointF>{{day - 3 * 3600, 120}, {day - 3600, 80}}));
+    EXPECT_EQ(chart->downMarks(), QList<qreal>{day - 2 * 3600});
+    EXPECT_EQ(chart->scaleMs(), 200);
+}
+
+TEST_F(CountersTest, ASiteWithoutLoggedChecksShowsNoData)
+{
+    QPointer<frmCounters> dialog = openCounters();
+    ASSERT_NE(dialog, nullptr);
+
+    for (const char *name : {"lblUptimeDay", "lblUptimeWeek", "lblUptimeMonth", "lblResponseTime"})
+        EXPECT_EQ(named<QLabel>(dialog, name)->text(), u"no data"_s) << name;
+    EXPECT_TRUE(named<ResponseChart>(dialog, "responseChart")->responsePoints().isEmpty());
 }
 
 } // namespace

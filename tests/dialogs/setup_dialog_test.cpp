@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <functional>
@@ -571,6 +572,55 @@ TEST_F(SetupTest, CreateViewReportWritesTheReportThenOpensIt)
     EXPECT_EQ(labelWhenOpened, u"Complete"_s);
     EXPECT_EQ(messages(), QStringList()) << "no confirmation";
 }
+
+struct CertWarningCase
+{
+    const char *name;
+    std::optional<int> stored;
+    bool shownOn;
+    int shownDays;
+    std::optional<int> typedDays; // none: the user unticks the box
+    std::optional<int> saved;
+};
+
+void PrintTo(const CertWarningCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CertWarningSetupTest : public SetupTest, public ::testing::WithParamInterface<CertWarningCase>
+{
+};
+
+TEST_P(CertWarningSetupTest, OpensWithTheStoredDaysAndOkSavesTheTypedOnes)
+{
+    const CertWarningCase &c = GetParam();
+    Settings settings = store().settings();
+    settings.certWarnDays = c.stored;
+    store().saveSettings(settings);
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    auto *enabled = named<QCheckBox>(dialog, "chkCertWarn");
+    auto *days = named<QSpinBox>(dialog, "spnCertWarnDays");
+    ASSERT_TRUE(enabled && days);
+    EXPECT_EQ(enabled->isChecked(), c.shownOn);
+    EXPECT_EQ(days->value(), c.shownDays);
+    EXPECT_EQ(days->isEnabled(), c.shownOn);
+
+    enabled->setChecked(c.typedDays.has_value());
+    if (c.typedDays)
+        days->setValue(*c.typedDays);
+    click(dialog, u"OK"_s);
+
+    EXPECT_EQ(store().settings().certWarnDays, c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, CertWarningSetupTest,
+    ::testing::Values(CertWarningCase{"OffAtFirstThenSwitchedOn", std::nullopt, false, 14, 14, 14},
+        CertWarningCase{"StoredDaysChanged", 9, true, 9, 30, 30},
+        CertWarningCase{"ZeroIsOff", 0, false, 14, std::nullopt, std::nullopt},
+        CertWarningCase{"SwitchedOff", 21, true, 21, std::nullopt, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sentrel::test

@@ -2,6 +2,7 @@
 
 #include "engine_fixture.h"
 #include "store/schema.h"
+#include "support/test_certificate.h"
 
 #include <QUrlQuery>
 
@@ -746,6 +747,113 @@ TEST_F(CheckPassTest, DestroyingTheEngineDuringAPassCancelsItsRequests)
     for (const qint16 id : ids)
         expectUntouched(id);
 }
+
+// Each check keeps its answer's measures in its log row and, the latest, on
+// the site row: none of them where no answer came.
+TEST_F(CheckPassTest, RecordsTheResponseTimeAndStatusOfEveryCheck)
+{
+    struct Expected
+    {
+        qint16 id;
+        QVariant status;
+        qint64 atLeastMs; // -1: no time
+    };
+    const QList<Expected> expected{{addSite(server.url(u"/slow?ms=300"_s)), 200, 300},
+        {addSite(server.url(u"/404"_s)), 404, 0}, {addSite(refusedUrl()), QVariant(), -1}};
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    for (const Expected &site : expected) {
+        const QList<QVariantList> log = rows(
+            u"select responseMs, httpStatus, certDays from log where idSite = ?"_s, {site.id});
+        ASSERT_EQ(log.size(), 1) << site.id;
+        EXPECT_EQ(log[0][1], site.status) << site.id;
+        EXPECT_EQ(log[0][0].isNull(), site.atLeastMs < 0) << site.id;
+        EXPECT_GE(log[0][0].toLongLong(), site.atLeastMs) << site.id;
+        EXPECT_TRUE(log[0][2].isNull()) << site.id;
+        const std::optional<Site> row = store->site(site.id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(sqlValue(row->measures.responseMs), log[0][0]) << site.id;
+        EXPECT_EQ(sqlValue(row->measures.httpStatus), log[0][1]) << site.id;
+        EXPECT_FALSE(row->measures.certDays) << site.id;
+    }
+}
+
+// Whole days count from the clock's now to the certificate's expiry.
+TEST_F(CheckPassTest, RecordsTheDaysLeftOnAnHttpsSitesCertificate)
+{
+    const TestCertificate &certificate = testCertificate(9);
+    const TrustedTestCertificate trusted(certificate);
+    HttpServer tlsServer(certificate);
+    const qint16 id = addSite(tlsServer.url(u"/page"_s));
+    clock.setNowUtc(certificate.certificate.expiryDate().toUTC().addDays(-9).addSecs(-3600));
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    EXPECT_EQ(rows(u"select httpStatus, certDays from log"_s), (QList<QVariantList>{{200, 9}}));
+    EXPECT_EQ(store->site(id)->measures.certDays, 9);
+}
+
+struct CertificateWarningCase
+{
+    const char *name;
+    std::optional<int> warnDays;
+    QList<qint64> passHours; // hours after the first pass at which each pass runs
+    QList<int> warnedAfterPass; // warnings raised so far, after each pass
+};
+
+void PrintTo(const CertificateWarningCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CertificateWarningTest : public CheckPassTest,
+                               public ::testing::WithParamInterface<CertificateWarningCase>
+{
+};
+
+// An up site whose certificate runs out within the setting's days raises the
+// alerts once a local day, telling the days left; not without the setting.
+TEST_P(CertificateWarningTest, RaisesTheAlertsOnceADay)
+{
+    const CertificateWarningCase &c = GetParam();
+    const TestCertificate &certificate = testCertificate(9);
+    const TrustedTestCertificate trusted(certificate);
+    HttpServer tlsServer(certificate);
+    const qint16 id = addSite(tlsServer.url(u"/page"_s));
+    Settings settings = store->settings();
+    settings.certWarnDays = c.warnDays;
+    store->saveSettings(settings);
+    // Local noon, nine and a half days before the certificate runs out.
+    const QDateTime expiry = certificate.certificate.expiryDate().toUTC();
+    const QDateTime first(expiry.toLocalTime().date().addDays(-10), QTime(12, 0), Qt::LocalTime);
+    QList<QPair<qint16, int>> warnings;
+    engine.setCertificateWarningSender([&](qint16 idSite, int days, std::function<void()> done) {
+        EXPECT_EQ(days, wholeDaysUntil(expiry, clock.nowUtc()));
+        warnings.append({idSite, days});
+        done();
+    });
+
+    for (int pass = 0; pass < c.passHours.size(); ++pass) {
+        clock.setNowUtc(first.toUTC().addSecs(c.passHours[pass] * 3600));
+        setLastChecked(id, QString::fromLatin1(schema::neverChecked));
+        ASSERT_TRUE(startAndFinishPass());
+        engine.stopChecking();
+        EXPECT_EQ(warnings.size(), c.warnedAfterPass[pass]) << "pass " << pass;
+    }
+    for (const auto &[warned, days] : warnings) {
+        EXPECT_EQ(warned, id);
+        EXPECT_LE(days, 10);
+    }
+    EXPECT_TRUE(alerts.isEmpty()) << "an up site raises no down alerts";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, CertificateWarningTest,
+    ::testing::Values(
+        CertificateWarningCase{"TwiceTheSameDayThenTheNext", 14, {0, 6, 24}, {1, 1, 2}},
+        CertificateWarningCase{"TooFarOff", 7, {0}, {0}},
+        CertificateWarningCase{"NotSet", std::nullopt, {0}, {0}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sentrel::test

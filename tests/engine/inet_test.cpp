@@ -2,6 +2,8 @@
 
 #include "engine_fixture.h"
 
+#include "support/test_certificate.h"
+
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
@@ -148,6 +150,79 @@ INSTANTIATE_TEST_SUITE_P(Failures, InetNoAnswerTest,
     ::testing::Values(
         NoAnswerCase{"ClosedWithoutAnswer", u"/close"_s}, NoAnswerCase{"Refused", QString()}),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct MeasureCase
+{
+    const char *name;
+    QString path; // "" stands for a port where nothing listens
+    std::optional<int> status; // none: no answer, so no status and no time either
+    qint64 atLeastMs = 0;
+};
+
+void PrintTo(const MeasureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class InetMeasureTest : public InetTest, public ::testing::WithParamInterface<MeasureCase>
+{
+};
+
+TEST_P(InetMeasureTest, TakesTheStatusOfTheFinalAnswerAndTheTimeToItsLastByte)
+{
+    const MeasureCase c = GetParam();
+    run(c.path.isEmpty() ? refusedUrl() : server.url(c.path));
+
+    EXPECT_EQ(inet.HttpStatus(), c.status);
+    EXPECT_EQ(inet.ResponseMs().has_value(), c.status.has_value());
+    EXPECT_GE(inet.ResponseMs().value_or(0), c.atLeastMs);
+    EXPECT_FALSE(inet.CertificateExpiry().isValid()); // plain http
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, InetMeasureTest,
+    ::testing::Values(MeasureCase{"Page", u"/page"_s, 200},
+        MeasureCase{"DelayedAnswer", u"/slow?ms=400"_s, 200, 400},
+        MeasureCase{"NotFound", u"/404"_s, 404}, MeasureCase{"Redirected", u"/redirect"_s, 200},
+        MeasureCase{"ClosedWithoutAnswer", u"/close"_s, std::nullopt},
+        MeasureCase{"Refused", QString(), std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(InetTest, ANewRequestForgetsTheMeasuresOfTheLastOne)
+{
+    run(server.url(u"/page"_s));
+    ASSERT_TRUE(inet.HttpStatus());
+    states.clear();
+
+    run(server.url(u"/close"_s));
+
+    EXPECT_FALSE(inet.HttpStatus());
+    EXPECT_FALSE(inet.ResponseMs());
+}
+
+TEST_F(InetTest, TakesTheExpiryOfAnHttpsServersCertificate)
+{
+    const TestCertificate &certificate = testCertificate(9);
+    const TrustedTestCertificate trusted(certificate);
+    HttpServer tlsServer(certificate);
+    ASSERT_TRUE(tlsServer.isListening());
+
+    ASSERT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icResponseCompleted)
+        << inet.ResponseInfo().toStdString();
+
+    EXPECT_EQ(inet.HttpStatus(), 200);
+    EXPECT_EQ(inet.CertificateExpiry(), certificate.certificate.expiryDate().toUTC());
+}
+
+TEST_F(InetTest, AnUntrustedCertificateFailsWithItsReasonAndNoMeasures)
+{
+    HttpServer tlsServer(testCertificate(9));
+
+    ASSERT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icError);
+
+    EXPECT_FALSE(inet.ResponseInfo().isEmpty());
+    EXPECT_FALSE(inet.HttpStatus());
+    EXPECT_FALSE(inet.ResponseMs());
+}
 
 TEST_F(InetTest, ARequestLongerThanTheTimeOutEndsInError)
 {

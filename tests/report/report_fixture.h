@@ -37,11 +37,13 @@ protected:
     }
 
     // Logs checks of url at a moment, then puts the clock back to the report time.
-    void logAt(const QDateTime &utc, const QString &url, bool status, int count = 1)
+    void logAt(const QDateTime &utc, const QString &url, bool status, int count = 1,
+        std::optional<qint64> responseMs = std::nullopt)
     {
         clock.setNowUtc(utc);
         for (int i = 0; i < count; ++i)
-            store->writeLog(1, url, status, status ? 0 : 404, QString(), QString());
+            store->writeLog(1, url, status, status ? 0 : 404, QString(), QString(),
+                {responseMs, responseMs ? std::optional(200) : std::nullopt, std::nullopt});
         clock.setNowUtc(reportTime);
     }
 
@@ -97,6 +99,27 @@ protected:
         return countTable(QStringLiteral("Total Log Entries"), all)
             + countTable(QStringLiteral("Total Errors"), errors)
             + countTable(QStringLiteral("Total Success"), success);
+    }
+
+    // The table of each address's uptime and average response time: rows of
+    // url, uptime and average cells.
+    static QStringList addressTable(const QList<QStringList> &rows)
+    {
+        QStringList lines{QStringLiteral("<table width=500 border=1 cellpadding=2 cellspacing=0>")};
+        if (!rows.isEmpty())
+            lines << QStringLiteral("<tr>") << QStringLiteral("   <td>url</td>")
+                  << QStringLiteral("   <td>uptime</td>")
+                  << QStringLiteral("   <td>average ms</td>") << QStringLiteral("</tr>");
+        bool dark = true;
+        for (const QStringList &cells : rows) {
+            lines << (dark ? QStringLiteral("<tr bgcolor=#d0d0d0>")
+                           : QStringLiteral("<tr bgcolor=#e0e0e0>"));
+            dark = !dark;
+            for (const QString &cell : cells)
+                lines << QStringLiteral("   <td>") + cell + QStringLiteral("</td>");
+            lines << QStringLiteral("</tr>");
+        }
+        return lines << QStringLiteral("</table>");
     }
 
     // Lines as a vector of std::string, for readable differences.

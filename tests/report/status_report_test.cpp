@@ -22,8 +22,8 @@ QStringList urlRow(const QString &colour, const QString &url, int total, const Q
         u"</tr>"_s};
 }
 
-const QStringList urlHeader{u"<tr>"_s, u"   <td>url</td>"_s, u"   <td>total</td>"_s,
-    u"   <td>status</td>"_s, u"</tr>"_s};
+const QStringList urlHeader{
+    u"<tr>"_s, u"   <td>url</td>"_s, u"   <td>total</td>"_s, u"   <td>status</td>"_s, u"</tr>"_s};
 
 TEST_F(ReportTest, DayWithOneUrlUpThreeTimesAndDownOnce)
 {
@@ -37,14 +37,14 @@ TEST_F(ReportTest, DayWithOneUrlUpThreeTimesAndDownOnce)
 
     const QStringList lines = reportLines();
 
-    const QStringList red
-        = urlRow(u"d0d0d0"_s, url, 1, u"<img height=12 width=6 src=red.jpg>"_s)
+    const QStringList red = urlRow(u"d0d0d0"_s, url, 1, u"<img height=12 width=6 src=red.jpg>"_s)
         + urlRow(u"e0e0e0"_s, url, 3, u"<img height=12 width=8 src=green.jpg>"_s);
     const QStringList green
         = urlRow(u"d0d0d0"_s, url, 3, u"<img height=12 width=8 src=green.jpg>"_s)
         + urlRow(u"e0e0e0"_s, url, 1, u"<img height=12 width=6 src=red.jpg>"_s);
     const QStringList head = QStringList{reportTimeLine(), tableStart} + urlHeader;
-    const QStringList tail = QStringList{u"</table>"_s} + totals(4, 1, 3);
+    const QStringList tail = QStringList{u"</table>"_s} + totals(4, 1, 3)
+        + addressTable({{url, u"75.0 %"_s, u"no data"_s}});
     const QStringList redFirst = head + red + tail;
     const QStringList greenFirst = head + green + tail;
     if (lines != greenFirst) {
@@ -57,8 +57,8 @@ TEST_F(ReportTest, EmptyDayHasAnEmptyUrlTableAndZeroTotals)
     logAt(localAt(-1, QTime(23, 59, 59)), u"http://shop.example/"_s, false);
     logAt(localAt(-1, QTime(8, 0, 0)), u"http://shop.example/"_s, true);
 
-    const QStringList expected
-        = QStringList{reportTimeLine(), tableStart, u"</table>"_s} + totals(0, 0, 0);
+    const QStringList expected = QStringList{reportTimeLine(), tableStart, u"</table>"_s}
+        + totals(0, 0, 0) + addressTable({});
     EXPECT_EQ(shown(reportLines()), shown(expected));
 }
 
@@ -88,8 +88,10 @@ TEST_P(ReportBarTest, BarIsTotalPlusFiveAtMostHundred)
     ASSERT_GE(lines.size(), 12);
     EXPECT_EQ(shown(lines.mid(7, 5)),
         shown(urlRow(u"d0d0d0"_s, u"http://shop.example/"_s, c.total, c.bar)));
-    EXPECT_EQ(lines.mid(12), QStringList{u"</table>"_s} + totals(c.total, c.status ? 0 : c.total,
-                                                               c.status ? c.total : 0));
+    EXPECT_EQ(lines.mid(12),
+        QStringList{u"</table>"_s} + totals(c.total, c.status ? 0 : c.total, c.status ? c.total : 0)
+            + addressTable(
+                {{u"http://shop.example/"_s, c.status ? u"100.0 %"_s : u"0.0 %"_s, u"no data"_s}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Totals, ReportBarTest,
@@ -109,8 +111,9 @@ TEST_F(ReportTest, CellsAreHtmlEscaped)
 
     const QStringList lines = reportLines();
 
-    ASSERT_EQ(lines.size(), 1 + 1 + 5 + 5 + 1 + 24) << "the URL must not change the page";
-    EXPECT_EQ(lines[8], u"   <td>http://shop.example/?q=&lt;b&gt;&amp;x=&quot;1&quot;&lt;/td&gt;</td>"_s);
+    ASSERT_EQ(lines.size(), 1 + 1 + 5 + 5 + 1 + 24 + 12) << "the URL must not change the page";
+    EXPECT_EQ(
+        lines[8], u"   <td>http://shop.example/?q=&lt;b&gt;&amp;x=&quot;1&quot;&lt;/td&gt;</td>"_s);
 }
 
 TEST_F(ReportTest, RowColoursAlternateAndEveryTableStartsDark)
@@ -127,7 +130,28 @@ TEST_F(ReportTest, RowColoursAlternateAndEveryTableStartsDark)
 
     const QString dark = u"<tr bgcolor=#d0d0d0>"_s;
     const QString light = u"<tr bgcolor=#e0e0e0>"_s;
-    EXPECT_EQ(colours, (QStringList{dark, light, dark, dark, dark, dark}));
+    EXPECT_EQ(colours, (QStringList{dark, light, dark, dark, dark, dark, dark, light, dark}));
+}
+
+// Each address's uptime counts all its checks of the local day; its average
+// only those with a response time (a check with no answer has none).
+TEST_F(ReportTest, EachAddressHasItsUptimeAndAverageResponseTimeOfTheDay)
+{
+    const QString shop = u"http://shop.example/"_s;
+    const QString blog = u"http://blog.example/"_s;
+    logAt(localAt(0, QTime(0, 0, 0)), shop, true, 2, 100);
+    logAt(localAt(0, QTime(9, 0, 0)), shop, true, 1, 401);
+    logAt(localAt(0, QTime(9, 5, 0)), shop, false, 1);
+    logAt(localAt(-1, QTime(23, 59, 59)), shop, true, 5, 5000);
+    logAt(localAt(0, QTime(12, 0, 0)), blog, false, 3);
+    logAt(localAt(1, QTime(0, 0, 0)), blog, true, 1, 9);
+
+    const QStringList lines = reportLines();
+
+    const QStringList expected
+        = addressTable({{blog, u"0.0 %"_s, u"no data"_s}, {shop, u"75.0 %"_s, u"200"_s}});
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(shown(lines.mid(lines.size() - expected.size())), shown(expected));
 }
 
 TEST_F(ReportTest, SecondReportReplacesTheFirst)

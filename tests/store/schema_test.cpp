@@ -55,6 +55,35 @@ TEST_F(SchemaTest, DoneStepsAndNewerDatabasesAreLeftAsTheyAre)
     EXPECT_EQ(version(), 5);
 }
 
+// A database from before the check measures: its log and sites lack the
+// columns, which come as nulls; checks then record their measures.
+TEST_F(SchemaTest, ADatabaseFromBeforeTheMeasuresGainsThemAsNulls)
+{
+    const qint16 id = store->addSite();
+    store->writeLog(id, u"http://a.example/"_s, true, 0, QString(), QString());
+    connection().execute(u"DROP INDEX log_day"_s);
+    for (const char *column : {"responseMs", "httpStatus", "certDays"}) {
+        connection().execute(u"ALTER TABLE log DROP COLUMN %1"_s.arg(QLatin1String(column)));
+        connection().execute(u"ALTER TABLE sites DROP COLUMN %1"_s.arg(QLatin1String(column)));
+    }
+    connection().execute(u"ALTER TABLE sites DROP COLUMN certWarned"_s);
+    connection().execute(u"ALTER TABLE control DROP COLUMN certWarnDays"_s);
+    connection().execute(u"CREATE INDEX log_dateStamp ON log (dateStamp)"_s);
+    connection().execute(u"PRAGMA user_version = 0"_s);
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    EXPECT_EQ(rows(u"select responseMs, httpStatus, certDays from log"_s),
+        (QList<QVariantList>{{QVariant(), QVariant(), QVariant()}}));
+    EXPECT_EQ(store->site(id)->measures, CheckMeasures{});
+    EXPECT_FALSE(store->settings().certWarnDays);
+    EXPECT_EQ(scalar(u"select count(*) from sqlite_master where name = 'log_dateStamp'"_s), 0);
+    store->testSite(id, u"page"_s, 0, QString(), 200, {120, 200, std::nullopt});
+    EXPECT_EQ(store->site(id)->measures, (CheckMeasures{120, 200, std::nullopt}));
+    EXPECT_EQ(scalar(u"select count(*) from log where responseMs = 120 and httpStatus = 200"_s), 1);
+}
+
 // A database from before the alert policy gains its columns with the defaults:
 // every site alerts on each failed check and never on recovery, as before.
 TEST_F(SchemaTest, ADatabaseWithoutTheAlertPolicyOpensWithTheDefaults)

@@ -1,7 +1,11 @@
 #include "support/http_server.h"
 
+#include "support/test_certificate.h"
+
 #include <QHostAddress>
 #include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -778,10 +782,31 @@ void HttpServer::Connection::later(int ms, std::function<void()> step)
 
 HttpServer::HttpServer(QObject *parent) : QObject(parent), m_listener(new QTcpServer(this))
 {
+    listen();
+}
+
+HttpServer::HttpServer(const TestCertificate &certificate, QObject *parent)
+    : QObject(parent), m_tls(true)
+{
+    auto *server = new QSslServer(this);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate.certificate);
+    configuration.setPrivateKey(certificate.key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(configuration);
+    m_listener = server;
+    listen();
+}
+
+void HttpServer::listen()
+{
     m_clock.start();
     setPage(htmlPage("Sentrel test page", "This page stays the same until a test changes it."));
     m_listener->setListenBacklogSize(1024);
     connect(m_listener, &QTcpServer::newConnection, this, &HttpServer::acceptConnections);
+    // A TLS connection waits for its handshake before it is handed over.
+    connect(
+        m_listener, &QTcpServer::pendingConnectionAvailable, this, &HttpServer::acceptConnections);
     if (!m_listener->listen(QHostAddress::LocalHost, 0))
         qWarning("HttpServer cannot listen: %s", qPrintable(m_listener->errorString()));
 }
@@ -806,7 +831,9 @@ quint16 HttpServer::port() const
 QString HttpServer::url(const QString &path) const
 {
     const QString slash = path.startsWith(u'/') ? QString() : QStringLiteral("/");
-    return QStringLiteral("http://127.0.0.1:") + QString::number(port()) + slash + path;
+    const QString origin
+        = m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:");
+    return origin + QString::number(port()) + slash + path;
 }
 
 void HttpServer::setPage(const QByteArray &body, const QByteArray &contentType)

@@ -12,6 +12,8 @@ class QTcpServer;
 
 namespace sentrel::test {
 
+struct TestCertificate;
+
 // One request as the server received it.
 struct HttpRequestRecord
 {
@@ -80,6 +82,9 @@ class HttpServer : public QObject
 
 public:
     explicit HttpServer(QObject *parent = nullptr);
+    // The same server speaking HTTPS with certificate; url() then names
+    // "https://127.0.0.1:PORT/", an address the certificate is made for.
+    explicit HttpServer(const TestCertificate &certificate, QObject *parent = nullptr);
     ~HttpServer() override;
 
     bool isListening() const;
@@ -118,6 +123,7 @@ public:
     int requestCount(const QString &path) const;
     // Connections accepted.
     int connectionCount() const { return m_connectionCount; }
+
     // Request bytes read on all connections.
     qint64 bytesReceived() const { return m_bytesReceived; }
     // In arrival order.
@@ -160,12 +166,14 @@ private:
         QByteArray contentType;
     };
 
+    void listen();
     void acceptConnections();
     void beginRequest(const HttpRequestRecord &request);
     void endRequest(const QString &path, bool answered);
     void forgetConnection(Connection *connection);
 
     QTcpServer *m_listener = nullptr;
+    bool m_tls = false;
     QList<Connection *> m_connections;
     QHash<QString, Route> m_routes;
     QElapsedTimer m_clock;

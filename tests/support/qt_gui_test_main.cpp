@@ -1,6 +1,8 @@
 // The main of the widget tests: like qt_test_main.cpp, but inside a QApplication
 // on the offscreen platform (unless the environment names another), so that
 // windows can be built, shown and clicked without a display.
+#include "support/leak_suppressions.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 

@@ -1,6 +1,8 @@
 // Runs every GoogleTest case inside a Qt application object, so that timers,
 // sockets and QStandardPaths behave as in the program. Per-user paths point at
 // Qt's test locations, never at the real user's files.
+#include "support/leak_suppressions.h"
+
 #include <QCoreApplication>
 #include <QStandardPaths>
 

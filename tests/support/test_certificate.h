@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 #include <QString>
 
@@ -25,5 +26,24 @@ struct TestCertificate
 // cannot make it.
 const TestCertificate &testCertificate(
     int validDays = 365, const QString &commonName = QStringLiteral("localhost"));
+
+// While it lives, the system trusts the certificate as it trusts that of a
+// public site: it is added to the default configuration's authorities.
+class TrustedTestCertificate
+{
+public:
+    explicit TrustedTestCertificate(const TestCertificate &certificate)
+    {
+        QSslConfiguration trusting = m_before;
+        trusting.addCaCertificate(certificate.certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustedTestCertificate() { QSslConfiguration::setDefaultConfiguration(m_before); }
+    TrustedTestCertificate(const TrustedTestCertificate &) = delete;
+    TrustedTestCertificate &operator=(const TrustedTestCertificate &) = delete;
+
+private:
+    QSslConfiguration m_before = QSslConfiguration::defaultConfiguration();
+};
 
 } // namespace sentrel::test

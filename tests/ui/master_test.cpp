@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QStyleOptionViewItem>
+#include <QToolTip>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -437,6 +439,89 @@ TEST_F(MasterTest, AnUnusableDatabaseIsNamedWithWhatToDo)
             << text.toStdString();
         EXPECT_TRUE(text.contains(failure.message())) << text.toStdString();
         EXPECT_TRUE(text.contains(u"move it aside"_s)) << text.toStdString();
+    }
+}
+
+struct CertificateCellCase
+{
+    const char *name;
+    std::optional<int> warnDays; // the setting
+    std::optional<int> certDays; // of the last check
+    bool amber;
+};
+
+void PrintTo(const CertificateCellCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CertificateCellTest : public MasterTest,
+                            public ::testing::WithParamInterface<CertificateCellCase>
+{
+};
+
+// The Time Of Last Test cell turns amber while the certificate expires within
+// the warning's days, at start-up and after a check; without the setting never.
+TEST_P(CertificateCellTest, TheTimeOfLastTestIsAmberWhileTheCertificateRunsOut)
+{
+    const CertificateCellCase &c = GetParam();
+    const qint16 id = addSite(u"https://shop.example/"_s);
+    const qint16 other = addSite(u"http://blog.example/"_s);
+    Settings settings = database().settings();
+    settings.certWarnDays = c.warnDays;
+    database().saveSettings(settings);
+    database().testSite(id, u"page"_s, 0, QString(), 200, {80, 200, c.certDays});
+    open();
+
+    const QColor amber(0xff, 0xbf, 0x40);
+    EXPECT_EQ(cellColour(rowOf(id), 4) == amber, c.amber);
+    EXPECT_NE(cellColour(rowOf(other), 4), amber);
+
+    window->store().testSite(id, u"page"_s, 0, QString(), 200, {80, 200, 300});
+    window->refreshSiteRow(id);
+    EXPECT_NE(cellColour(rowOf(id), 4), amber) << "a renewed certificate";
+    window->store().testSite(id, u"page"_s, 0, QString(), 200, {80, 200, c.certDays});
+    window->refreshSiteRow(id);
+    EXPECT_EQ(cellColour(rowOf(id), 4) == amber, c.amber);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, CertificateCellTest,
+    ::testing::Values(CertificateCellCase{"NineOfFourteen", 14, 9, true},
+        CertificateCellCase{"FourteenOfFourteen", 14, 14, true},
+        CertificateCellCase{"FifteenOfFourteen", 14, 15, false},
+        CertificateCellCase{"Expired", 14, -2, true},
+        CertificateCellCase{"NoWarningSet", std::nullopt, 9, false},
+        CertificateCellCase{"WarningOff", 0, 9, false},
+        CertificateCellCase{"PlainHttp", 14, std::nullopt, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Asked over a row, the grid tells that site's last status code, response
+// time and certificate days.
+TEST_F(MasterTest, ARowsTooltipTellsTheLastChecksMeasures)
+{
+    const qint16 secure = addSite(u"https://shop.example/"_s);
+    const qint16 plain = addSite(u"http://blog.example/"_s);
+    const qint16 unchecked = addSite(u"http://new.example/"_s);
+    database().testSite(secure, u"page"_s, 0, QString(), 200, {123, 200, 9});
+    database().testSite(plain, u"gone"_s, 0, QString(), 404, {45, 404, std::nullopt});
+    openShown();
+
+    const struct
+    {
+        qint16 id;
+        QString tip;
+    } rows[] = {
+        {secure, u"Last status code: 200\nResponse time: 123 ms\nCertificate: expires in 9 days"_s},
+        {plain, u"Last status code: 404\nResponse time: 45 ms\nCertificate: none"_s},
+        {unchecked, u"Last status code: none\nResponse time: none\nCertificate: none"_s},
+    };
+    QWidget *viewport = grid().viewport();
+    for (const auto &row : rows) {
+        const QRect cellRect = grid().visualItemRect(grid().item(rowOf(row.id), 1));
+        QHelpEvent help(
+            QEvent::ToolTip, cellRect.center(), viewport->mapToGlobal(cellRect.center()));
+        QCoreApplication::sendEvent(viewport, &help);
+        EXPECT_EQ(QToolTip::text(), row.tip) << row.id;
     }
 }
 

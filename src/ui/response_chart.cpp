@@ -1,0 +1,106 @@
+#include "ui/response_chart.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace sentrel {
+
+namespace {
+
+// The smallest of 1, 2 and 5 times a power of ten that is at least ms.
+qint64 roundScale(qint64 ms)
+{
+    qint64 power = 1;
+    while (true) {
+        for (const qint64 step : {1, 2, 5}) {
+            if (step * power >= ms)
+                return step * power;
+        }
+        power *= 10;
+    }
+}
+
+} // namespace
+
+ResponseChart::ResponseChart(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("responseChart"));
+    setAccessibleName(QStringLiteral("Response times of the last 24 hours"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void ResponseChart::setChecks(
+    const QList<LoggedCheck> &checks, const QDateTime &from, const QDateTime &to)
+{
+    m_points.clear();
+    m_downMarks.clear();
+    m_spanSeconds = std::max<qint64>(1, from.secsTo(to));
+    qint64 slowest = 0;
+    for (const LoggedCheck &check : checks) {
+        const qint64 at = from.secsTo(check.at);
+        if (at < 0 || at > m_spanSeconds)
+            continue;
+        if (!check.up)
+            m_downMarks.append(static_cast<qreal>(at));
+        if (check.responseMs) {
+            m_points.append(QPointF(static_cast<qreal>(at), static_cast<qreal>(*check.responseMs)));
+            slowest = std::max(slowest, *check.responseMs);
+        }
+    }
+    m_scaleMs = roundScale(std::max<qint64>(slowest, 10));
+    update();
+}
+
+void ResponseChart::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette colours = palette();
+    painter.fillRect(rect(), colours.base());
+    const QFontMetrics metrics = fontMetrics();
+    const QString top = QStringLiteral("%1 ms").arg(m_scaleMs);
+    const int left = metrics.horizontalAdvance(top) + 8;
+    const int lineHeight = metrics.height();
+    const QRect plot(left, lineHeight / 2 + 2, width() - left - 8, height() - 2 * lineHeight - 6);
+    if (plot.width() < 10 || plot.height() < 10)
+        return;
+
+    painter.setPen(colours.color(QPalette::Text));
+    painter.drawText(QRect(0, plot.top() - lineHeight / 2, left - 4, lineHeight),
+        Qt::AlignRight | Qt::AlignVCenter, top);
+    painter.drawText(QRect(0, plot.bottom() - lineHeight / 2, left - 4, lineHeight),
+        Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
+    const QRect below(plot.left(), plot.bottom() + 4, plot.width(), lineHeight);
+    painter.drawText(below, Qt::AlignLeft, QStringLiteral("24 h ago"));
+    painter.drawText(below, Qt::AlignRight, QStringLiteral("now"));
+    painter.setPen(colours.color(QPalette::Mid));
+    painter.drawRect(plot);
+
+    const auto xOf = [&](qreal seconds) {
+        return plot.left() + seconds * plot.width() / static_cast<qreal>(m_spanSeconds);
+    };
+    const auto yOf = [&](qreal ms) {
+        return plot.bottom() - ms * plot.height() / static_cast<qreal>(m_scaleMs);
+    };
+    painter.setPen(QPen(QColor(0xc0, 0x20, 0x20), 2));
+    for (const qreal at : m_downMarks)
+        painter.drawLine(QPointF(xOf(at), plot.bottom()), QPointF(xOf(at), plot.bottom() - 8));
+    if (m_points.isEmpty()) {
+        painter.setPen(colours.color(QPalette::PlaceholderText));
+        painter.drawText(plot, Qt::AlignCenter, QStringLiteral("no data"));
+        return;
+    }
+    QPainterPath line;
+    line.moveTo(xOf(m_points.first().x()), yOf(m_points.first().y()));
+    for (const QPointF &point : m_points)
+        line.lineTo(xOf(point.x()), yOf(point.y()));
+    painter.setPen(QPen(colours.color(QPalette::Highlight), 1.5));
+    painter.drawPath(line);
+    if (m_points.size() == 1)
+        painter.drawEllipse(QPointF(xOf(m_points.first().x()), yOf(m_points.first().y())), 2, 2);
+}
+
+} // namespace sentrel
