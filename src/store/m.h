@@ -169,6 +169,8 @@ private:
     // The statement that selects the site rows a Site is read from, and the
     // condition and order of the due sites (mode 0) or every active one (1).
     static QString selectSites(const QString &conditionAndOrder);
+    // The same rows with only the site array's thirteen fields.
+    static QString selectArraySites(const QString &conditionAndOrder);
     static QString dueSitesCondition(qint16 mode);
     Site readSite(const SqliteStatement &row) const;
     QList<Site> readSites(SqliteStatement &statement) const;

@@ -12,12 +12,16 @@ namespace sentrel {
 namespace {
 
 // The columns a Site is read from, in the order readSite takes them. The site
-// array's thirteen fields come first, in the order of its field list.
-const QString siteColumns = QStringLiteral(
+// array's thirteen fields come first, in the order of its field list; the
+// arrays select only those, so they pay for no column they do not show.
+const QString arrayColumns = QStringLiteral(
     "idSite,url,method,active,tInterval,lastChecked,alertEmail,email,sUserName,sPassWord,"
-    "status,success,failure,compareMode,comparePattern,compareTrim,"
-    "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,responseMs,"
-    "httpStatus,certDays,certWarned");
+    "status,success,failure");
+constexpr int arrayColumnCount = 13;
+const QString siteColumns = arrayColumns
+    + QStringLiteral(",compareMode,comparePattern,compareTrim,"
+                     "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,"
+                     "responseMs,httpStatus,certDays,certWarned");
 
 template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
 {
@@ -39,6 +43,12 @@ QString m::selectSites(const QString &conditionAndOrder)
         + conditionAndOrder;
 }
 
+QString m::selectArraySites(const QString &conditionAndOrder)
+{
+    return QStringLiteral("select ") + arrayColumns + QStringLiteral(" from sites")
+        + conditionAndOrder;
+}
+
 Site m::readSite(const SqliteStatement &row) const
 {
     Site site;
@@ -55,6 +65,8 @@ Site m::readSite(const SqliteStatement &row) const
     site.status = row.integer(10) != 0;
     site.success = static_cast<qint16>(row.integer(11));
     site.failure = static_cast<qint16>(row.integer(12));
+    if (row.columnCount() == arrayColumnCount)
+        return site; // selected for a site array: the later fields keep their defaults
     site.compare.mode = compareModeFromName(row.text(13));
     site.compare.pattern = row.text(14);
     site.compare.trim = row.integer(15) != 0;

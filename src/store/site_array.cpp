@@ -57,16 +57,16 @@ TextArray m::getArraySites(qint16 idSite)
 {
     if (idSite > 0) {
         SqliteStatement statement
-            = m_conn.prepare(selectSites(QStringLiteral(" where idSite = ?")), {idSite});
+            = m_conn.prepare(selectArraySites(QStringLiteral(" where idSite = ?")), {idSite});
         return siteArray(statement);
     }
-    SqliteStatement statement = m_conn.prepare(selectSites(QString()));
+    SqliteStatement statement = m_conn.prepare(selectArraySites(QString()));
     return siteArray(statement);
 }
 
 TextArray m::getArraySitesActiveTrue(qint16 w)
 {
-    SqliteStatement statement = m_conn.prepare(selectSites(dueSitesCondition(w)));
+    SqliteStatement statement = m_conn.prepare(selectArraySites(dueSitesCondition(w)));
     return siteArray(statement);
 }
 
