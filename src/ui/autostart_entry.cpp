@@ -30,7 +30,7 @@ QStringList AutostartEntry::startCommand(const QString &program, const QString &
 
 QString AutostartEntry::execArgument(const QString &argument)
 {
-    // The Desktop Entry Specification: an argument holding a reserved character
+    // The freedesktop desktop entry rules: an argument holding a reserved character
     // goes in double quotes, inside which " ` $ \ take a backslash; the value
     // as a whole then escapes each backslash again, and % is written %%.
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
