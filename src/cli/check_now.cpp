@@ -2,6 +2,7 @@
 
 #include "alerts/alert_dispatch.h"
 #include "alerts/system_operations.h"
+#include "cli/alert_wiring.h"
 #include "cli/command_line.h"
 #include "engine/check_engine.h"
 #include "store/m.h"
@@ -33,15 +34,7 @@ CheckNow::CheckNow(m &store, QObject *parent)
       m_alerts(std::make_unique<AlertDispatch>(store, *m_desktop)),
       m_engine(std::make_unique<CheckEngine>(store, m_network.get()))
 {
-    m_engine->setAlertSender([this](const SiteAlert &alert, std::function<void()> done) {
-        if (alert.kind == AlertKind::Recovered)
-            m_alerts->sendRecovery(alert.idSite, downForText(alert), std::move(done));
-        else
-            m_alerts->sendAlerts(alert.idSite, std::move(done));
-    });
-    m_engine->setCertificateWarningSender([this](qint16 idSite, int days, auto done) {
-        m_alerts->sendCertificateWarning(idSite, days, std::move(done));
-    });
+    sendAlertsThrough(*m_engine, *m_alerts);
     connect(m_engine.get(), &CheckEngine::siteChecked, this,
         [this](qint16 idSite, const QString &url, SiteCondition condition, const QString &failure) {
             const QString word = condition == SiteCondition::Up ? QStringLiteral("UP ")

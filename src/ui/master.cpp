@@ -4,6 +4,7 @@
 #include "alerts/alert_dispatch.h"
 #include "alerts/system_operations.h"
 #include "base/clock.h"
+#include "cli/alert_wiring.h"
 #include "engine/check_engine.h"
 #include "engine/inet.h"
 #include "engine/page_fetch.h"
@@ -63,15 +64,7 @@ master::master(const Setup &setup)
     m_adInet = new Inet(m_network, this);
     m_adInet->setLocalFilesAllowed(true); // the bundled ads are files
     m_reportTimer = std::make_unique<ReportTimer>(*m_store);
-    m_engine->setAlertSender([this](const SiteAlert &alert, std::function<void()> done) {
-        if (alert.kind == AlertKind::Recovered)
-            m_alerts->sendRecovery(alert.idSite, downForText(alert), std::move(done));
-        else
-            m_alerts->sendAlerts(alert.idSite, std::move(done));
-    });
-    m_engine->setCertificateWarningSender([this](qint16 idSite, int days, auto done) {
-        m_alerts->sendCertificateWarning(idSite, days, std::move(done));
-    });
+    sendAlertsThrough(*m_engine, *m_alerts);
 
     buildWindow();
     describeControls();

@@ -1,0 +1,22 @@
+#include "cli/alert_wiring.h"
+
+#include "alerts/alert_dispatch.h"
+#include "engine/alert_policy.h"
+#include "engine/check_engine.h"
+
+namespace sentrel {
+
+void sendAlertsThrough(CheckEngine &engine, AlertDispatch &alerts)
+{
+    engine.setAlertSender([&alerts](const SiteAlert &alert, std::function<void()> done) {
+        if (alert.kind == AlertKind::Recovered)
+            alerts.sendRecovery(alert.idSite, downForText(alert), std::move(done));
+        else
+            alerts.sendAlerts(alert.idSite, std::move(done));
+    });
+    engine.setCertificateWarningSender([&alerts](qint16 idSite, int days, auto done) {
+        alerts.sendCertificateWarning(idSite, days, std::move(done));
+    });
+}
+
+} // namespace sentrel
