@@ -140,7 +140,10 @@ void CheckEngine::takeResult(int slot)
     // one commit; a site found down commits before its alerts go out.
     SqliteTransaction batch(m_store.connection());
     m_batch = &batch;
-    const auto forgetBatch = qScopeGuard([this] { m_batch = nullptr; });
+    const auto forgetBatch = qScopeGuard([this] {
+        m_batch = nullptr;
+        m_rowToShow.reset(); // a result that did not commit shows nothing
+    });
     const Verdict verdict = m_store.testSite(site.id, result.content, result.errCode,
         result.errDescription, result.httpStatus, result.measures);
     const bool up = verdict.up;
@@ -163,6 +166,17 @@ void CheckEngine::commitBatch()
         m_batch = nullptr;
         batch->commit();
     }
+    if (m_rowToShow)
+        Q_EMIT siteRowChanged(*std::exchange(m_rowToShow, std::nullopt));
+}
+
+void CheckEngine::showRow(const Site &recorded)
+{
+    // The window shows a result once it is on disk.
+    if (m_batch)
+        m_rowToShow = recorded;
+    else
+        Q_EMIT siteRowChanged(recorded);
 }
 
 SiteCondition CheckEngine::recordResult(
@@ -181,10 +195,10 @@ SiteCondition CheckEngine::recordResult(
     // alert: a crash while alerts go out cannot leave it behind the log. A
     // failing site is not down yet: it counts in neither column.
     if (outcome.condition != SiteCondition::Failing)
-        m_store.updateStatusCounter(idSite, up);
-    auto rest = [this, idSite, recorded = std::move(recorded)] {
+        m_store.updateStatusCounter(after, up);
+    auto rest = [this, idSite, after, recorded = std::move(recorded)] {
         Q_EMIT brighten(idSite, false);
-        Q_EMIT siteRowChanged(idSite);
+        showRow(after);
         recorded();
     };
     const bool wasDown = track.down;

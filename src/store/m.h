@@ -75,8 +75,10 @@ public:
     // alertEmail, email, userName, password and the alert policy.
     void saveSite(const Site &site);
     // Writes what a check makes of the site under its policy: status,
-    // failedChecks, failingSince and lastAlert.
-    void saveAlertState(const Site &site);
+    // failedChecks, failingSince and lastAlert. The same statement answers the
+    // row's counters, time of last test and measures, which site then holds:
+    // the site as recorded, without a read of its own.
+    void saveAlertState(Site &site);
     void updateSites(qint16 idSite, const QString &url, const QString &method, bool Active,
         qint16 tInterval, bool alertEmail, const QString &email, const QString &sUserName,
         const QString &sPassWord);
@@ -93,6 +95,8 @@ public:
     bool setStatus(qint16 idSite, bool status);
     bool clearCounters(qint16 idSite);
     void updateStatusCounter(qint16 idSite, bool status);
+    // The same for site, whose counters then hold the stored values.
+    void updateStatusCounter(Site &site, bool status);
     void updateContentCompare(qint16 idSite, const QString &content_compare);
     QString getContentCompare(qint16 idSite);
     // The page the last check of the site fetched; empty before its first check.

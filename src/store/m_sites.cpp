@@ -137,11 +137,24 @@ bool m::clearCounters(qint16 idSite)
 
 void m::updateStatusCounter(qint16 idSite, bool status)
 {
+    Site site;
+    site.id = idSite;
+    updateStatusCounter(site, status);
+}
+
+void m::updateStatusCounter(Site &site, bool status)
+{
     // A counter holds 16 bits: it stays at its ceiling instead of overflowing.
-    m_conn.run(status
-            ? QStringLiteral("update sites set success = min(success + 1, ?) where idsite = ?")
-            : QStringLiteral("update sites set failure = min(failure + 1, ?) where idsite = ?"),
-        {maxCount, idSite});
+    SqliteStatement counted = m_conn.prepare(status
+            ? QStringLiteral("update sites set success = min(success + 1, ?) where idsite = ?"
+                             " returning success, failure")
+            : QStringLiteral("update sites set failure = min(failure + 1, ?) where idsite = ?"
+                             " returning success, failure"),
+        {maxCount, site.id});
+    if (!counted.next())
+        return;
+    site.success = static_cast<qint16>(counted.integer(0));
+    site.failure = static_cast<qint16>(counted.integer(1));
 }
 
 void m::updateContentCompare(qint16 idSite, const QString &content_compare)

@@ -94,6 +94,7 @@ void master::init()
     const QList<Site> sites = m_store->sites();
     fillGrid(sites);
     colorAllRows(sites);
+    keepTraySites(sites);
     if (current && m_grid1->rowCount() > 0)
         m_grid1->setCurrentCell(
             m_rowOfSite.value(currentId, qMin(currentRow, m_grid1->rowCount() - 1)), 1);
@@ -135,31 +136,34 @@ void master::colorAllRows(const QList<Site> &sites)
 
 void master::refreshSiteRow(qint16 id)
 {
-    timestamp::GeneralTextFormatter dates;
-    refreshRow(id, dates);
-}
-
-void master::refreshRow(qint16 id, timestamp::GeneralTextFormatter &dates)
-{
-    const auto found = m_rowOfSite.constFind(id);
-    if (found == m_rowOfSite.cend())
+    if (!m_rowOfSite.contains(id))
         return;
     const std::optional<Site> site = m_store->site(id);
     if (!site)
         return;
-    const int row = *found;
-    setRowColour(row, 1, stateColour(*site));
-    m_grid1->item(row, 2)->setText(QString::number(site->success));
-    m_grid1->item(row, 3)->setText(QString::number(site->failure));
-    m_grid1->item(row, 4)->setText(lastCheckedText(*site, dates));
-    markCertificateExpiry(*m_grid1->item(row, 4), *site, m_store->settings().certWarnDays);
+    timestamp::GeneralTextFormatter dates;
+    refreshRow(*site, dates, m_store->settings().certWarnDays);
 }
 
-void master::refreshSiteRowSoon(qint16 id)
+void master::refreshRow(const Site &site, timestamp::GeneralTextFormatter &dates,
+    const std::optional<int> &warnDays)
 {
-    if (!m_rowsToRefresh.contains(id))
-        m_rowsToRefresh.append(id);
-    m_rowRefresh.start();
+    const auto found = m_rowOfSite.constFind(site.id);
+    if (found == m_rowOfSite.cend())
+        return;
+    const int row = *found;
+    setRowColour(row, 1, stateColour(site));
+    m_grid1->item(row, 2)->setText(QString::number(site.success));
+    m_grid1->item(row, 3)->setText(QString::number(site.failure));
+    m_grid1->item(row, 4)->setText(lastCheckedText(site, dates));
+    markCertificateExpiry(*m_grid1->item(row, 4), site, warnDays);
+}
+
+void master::refreshSiteRowSoon(const Site &site)
+{
+    m_rowsToRefresh.insert(site.id, site);
+    if (!m_rowRefresh.isActive())
+        m_rowRefresh.start();
 }
 
 void master::refreshPendingRows()
@@ -167,9 +171,11 @@ void master::refreshPendingRows()
     m_rowRefresh.stop();
     if (m_rowsToRefresh.isEmpty())
         return;
+    const QHash<qint16, Site> pending = std::exchange(m_rowsToRefresh, {});
     timestamp::GeneralTextFormatter dates;
-    for (const qint16 id : std::exchange(m_rowsToRefresh, {}))
-        refreshRow(id, dates);
+    const std::optional<int> warnDays = m_store->settings().certWarnDays;
+    for (const Site &site : pending)
+        refreshRow(site, dates, warnDays);
 }
 
 void master::brighten(qint16 idSite, bool bAction)

@@ -28,6 +28,10 @@ void master::setUpTray()
     connect(m_engine, &CheckEngine::passFinished, this, &master::updateTray);
     connect(m_engine, &CheckEngine::runStateChanged, this, [this] { updateTray(); });
     connect(m_engine, &CheckEngine::siteTurned, this, &master::notifyTurn);
+    connect(m_engine, &CheckEngine::siteChecked, this,
+        [this](qint16 idSite, const QString &, SiteCondition condition, const QString &) {
+            noteTraySite(idSite, condition);
+        });
     m_tray->showIfPossible();
 }
 
@@ -44,24 +48,32 @@ void master::quit()
     close();
 }
 
+void master::keepTraySites(const QList<Site> &sites)
+{
+    m_traySites.clear();
+    for (const Site &site : sites) {
+        if (!site.active)
+            continue;
+        const SiteCondition condition = !site.status ? SiteCondition::Down
+            : site.failedChecks > 0                  ? SiteCondition::Failing
+                                                     : SiteCondition::Up;
+        m_traySites.insert(site.id, {site.url, condition});
+    }
+}
+
+void master::noteTraySite(qint16 idSite, SiteCondition condition)
+{
+    // A site made inactive since the pass began is no longer counted.
+    const auto found = m_traySites.find(idSite);
+    if (found != m_traySites.end())
+        found->condition = condition;
+}
+
 void master::updateTray()
 {
     if (!m_tray || !m_store || !m_engine)
         return;
-    QList<TraySite> active;
-    try {
-        for (const Site &site : m_store->sites()) {
-            if (!site.active)
-                continue;
-            const SiteCondition condition = !site.status ? SiteCondition::Down
-                : site.failedChecks > 0                  ? SiteCondition::Failing
-                                                         : SiteCondition::Up;
-            active.append({site.url, condition});
-        }
-    } catch (const std::exception &) {
-        return; // the tray keeps what it showed; the store's failure is shown elsewhere
-    }
-    TrayState state = summarizeSites(m_engine->isRunning(), active);
+    TrayState state = summarizeSites(m_engine->isRunning(), m_traySites.values());
     state.muteText = m_muteText;
     m_tray->setState(state);
     m_tray->setMonitoring(m_engine->isRunning());

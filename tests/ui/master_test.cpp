@@ -223,33 +223,40 @@ INSTANTIATE_TEST_SUITE_P(Checks, RefreshSiteRowTest,
         RefreshCase{"InactiveDown", false, u"changed"_s, red, u"0"_s, u"1"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Rows the engine asks to refresh are refreshed together on the next turn of
-// the event loop, each once, with what the store holds then.
-TEST_F(MasterTest, RowsToRefreshAreRefreshedTogetherOnTheNextTurn)
+// Rows the engine sends are refreshed together on the next turn of the event
+// loop, each once, from the recorded site it sends (the latest for a site),
+// without reading the store: here the store still holds the sites as they were.
+TEST_F(MasterTest, RowsToRefreshShowTheRecordedSitesTogetherOnTheNextTurn)
 {
     const qint16 first = addSite(u"http://first.example/"_s);
     const qint16 second = addSite(u"http://second.example/"_s);
     database().setStatus(first, false);
     database().setStatus(second, false);
     open();
-    m &store = window->store();
-    for (const qint16 id : {first, second}) {
-        store.setStatus(id, true);
-        store.updateStatusCounter(id, true);
-    }
+    const auto recorded = [this](qint16 id, bool status, qint16 failedChecks, qint16 success) {
+        Site site = *window->store().site(id);
+        site.status = status;
+        site.failedChecks = failedChecks;
+        site.success = success;
+        site.failure = 4;
+        site.lastChecked = clock.nowUtc().addSecs(60);
+        return site;
+    };
 
-    window->refreshSiteRowSoon(first);
-    window->refreshSiteRowSoon(second);
-    window->refreshSiteRowSoon(first);
+    window->refreshSiteRowSoon(recorded(first, true, 0, 1));
+    window->refreshSiteRowSoon(recorded(second, true, 2, 3));
+    window->refreshSiteRowSoon(recorded(first, true, 0, 2));
     EXPECT_EQ(cellColour(rowOf(first), 1), red);
     EXPECT_EQ(cell(rowOf(second), 2), u"0"_s);
 
-    store.updateStatusCounter(first, true);
     QCoreApplication::processEvents();
     EXPECT_EQ(cellColour(rowOf(first), 1), green);
     EXPECT_EQ(cell(rowOf(first), 2), u"2"_s);
-    EXPECT_EQ(cellColour(rowOf(second), 1), green);
-    EXPECT_EQ(cell(rowOf(second), 2), u"1"_s);
+    EXPECT_EQ(cell(rowOf(first), 3), u"4"_s);
+    EXPECT_EQ(cell(rowOf(first), 4), timestamp::toGeneralText(clock.nowUtc().addSecs(60)));
+    EXPECT_EQ(cellColour(rowOf(second), 1), QColor(240, 176, 48)) << "failing";
+    EXPECT_EQ(cell(rowOf(second), 2), u"3"_s);
+    EXPECT_FALSE(window->store().getStatus(first));
 }
 
 struct ClockCase
