@@ -132,8 +132,10 @@ private:
     void finish();
     void startSite(int slot, int entry);
     void takeResult(int slot);
-    SiteCondition recordResult(
-        const Site &before, bool up, const QString &failure, std::function<void()> recorded);
+    // Records the result of the check of before; after is the site as the
+    // check left it (its time and measures), to which the policy adds its state.
+    SiteCondition recordResult(const Site &before, Site after, bool up, const QString &failure,
+        std::function<void()> recorded);
     void commitBatch();
     // Sends the site's row out once the result's commit is done.
     void showRow(const Site &recorded);

@@ -144,14 +144,17 @@ void CheckEngine::takeResult(int slot)
         m_batch = nullptr;
         m_rowToShow.reset(); // a result that did not commit shows nothing
     });
+    // The site as this result leaves it, for its grid row; the policy then adds its state.
+    Site checked = site;
+    checked.measures = result.measures;
     const Verdict verdict = m_store.testSite(site.id, result.content, result.errCode,
-        result.errDescription, result.httpStatus, result.measures);
+        result.errDescription, result.httpStatus, result.measures, &checked.lastChecked);
     const bool up = verdict.up;
     // A page that came but does not pass is down for the compare's reason.
     const QString failure
         = up || !result.errDescription.isEmpty() ? result.errDescription : verdict.reason;
-    const SiteCondition condition = recordResult(
-        site, up, failure, [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
+    const SiteCondition condition = recordResult(site, std::move(checked), up, failure,
+        [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
     // A down site has had its alerts; an up one may still be warned of.
     if (up && !m_alertPending)
         warnOfCertificate(site, result.measures);
@@ -179,8 +182,8 @@ void CheckEngine::showRow(const Site &recorded)
         Q_EMIT siteRowChanged(recorded);
 }
 
-SiteCondition CheckEngine::recordResult(
-    const Site &before, bool up, const QString &failure, std::function<void()> recorded)
+SiteCondition CheckEngine::recordResult(const Site &before, Site after, bool up,
+    const QString &failure, std::function<void()> recorded)
 {
     const qint16 idSite = before.id;
     Q_EMIT brighten(idSite, true);
@@ -188,7 +191,6 @@ SiteCondition CheckEngine::recordResult(
     const AlertTrack track = trackOf(before);
     const PolicyOutcome outcome
         = applyAlertPolicy(policyOf(before), track, up, m_store.clock().nowUtc(), muted);
-    Site after = before;
     recordOutcome(after, outcome);
     m_store.saveAlertState(after);
     // The counter goes into the commit of the test and the status, before any

@@ -75,10 +75,8 @@ public:
     // alertEmail, email, userName, password and the alert policy.
     void saveSite(const Site &site);
     // Writes what a check makes of the site under its policy: status,
-    // failedChecks, failingSince and lastAlert. The same statement answers the
-    // row's counters, time of last test and measures, which site then holds:
-    // the site as recorded, without a read of its own.
-    void saveAlertState(Site &site);
+    // failedChecks, failingSince and lastAlert.
+    void saveAlertState(const Site &site);
     void updateSites(qint16 idSite, const QString &url, const QString &method, bool Active,
         qint16 tInterval, bool alertEmail, const QString &email, const QString &sUserName,
         const QString &sPassWord);
@@ -95,7 +93,8 @@ public:
     bool setStatus(qint16 idSite, bool status);
     bool clearCounters(qint16 idSite);
     void updateStatusCounter(qint16 idSite, bool status);
-    // The same for site, whose counters then hold the stored values.
+    // The same, and site's counters (as read with it) count the check as the
+    // stored ones do.
     void updateStatusCounter(Site &site, bool status);
     void updateContentCompare(qint16 idSite, const QString &content_compare);
     QString getContentCompare(qint16 idSite);
@@ -135,9 +134,11 @@ public:
     // got no page (errCode not 0, or an errDescription) is down and never
     // becomes the reference. httpStatus is the answer's final status code (0
     // when none is known); the verdict says in a few words why it is up or down.
-    // The answer's measures go into the log row and onto the site row.
+    // The answer's measures go into the log row and onto the site row;
+    // checkedAt, when given, takes the time stamped.
     Verdict testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
-        const QString &errDescription, int httpStatus, const CheckMeasures &measures = {});
+        const QString &errDescription, int httpStatus, const CheckMeasures &measures = {},
+        QDateTime *checkedAt = nullptr);
     // The same with no status known; true = up.
     bool testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
         const QString &errDescription);

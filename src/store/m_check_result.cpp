@@ -2,6 +2,9 @@
 // equals the site's reference text exactly.
 #include "store/m.h"
 
+#include "base/clock.h"
+#include "base/timestamp.h"
+
 #include <QHash>
 
 namespace sentrel {
@@ -42,7 +45,8 @@ bool m::testSite(
 }
 
 Verdict m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
-    const QString &errDescription, int httpStatus, const CheckMeasures &measures)
+    const QString &errDescription, int httpStatus, const CheckMeasures &measures,
+    QDateTime *checkedAt)
 {
     // One transaction: the page, the log row and the time of the check are
     // recorded together or not at all.
@@ -77,11 +81,16 @@ Verdict m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCod
         : Verdict{false, errDescription};
     const bool up = verdict.up;
     writeLog(idSite, url, up, errCode, errDescription, up ? QString() : content_runtime, measures);
+    // Stored to the second, as the time is read back.
+    const QDateTime now
+        = QDateTime::fromSecsSinceEpoch(m_clock.nowUtc().toSecsSinceEpoch(), Qt::UTC);
     m_conn.run(QStringLiteral("update sites set lastChecked = ?, responseMs = ?, httpStatus = ?,"
                               " certDays = ? where idsite = ?"),
-        {nowStored(), sqlValue(measures.responseMs), sqlValue(measures.httpStatus),
+        {timestamp::toStored(now), sqlValue(measures.responseMs), sqlValue(measures.httpStatus),
             sqlValue(measures.certDays), idSite});
     transaction.commit();
+    if (checkedAt)
+        *checkedAt = now;
     return verdict;
 }
 

@@ -104,24 +104,15 @@ void m::saveSite(const Site &site)
             site.downAfter, site.alertRecovery, site.alertRepeat, site.id});
 }
 
-void m::saveAlertState(Site &site)
+void m::saveAlertState(const Site &site)
 {
     const auto stored = [](const QDateTime &utc) {
         return utc.isValid() ? QVariant(timestamp::toStored(utc)) : QVariant();
     };
-    SqliteStatement recorded = m_conn.prepare(
-        QStringLiteral("update sites set status = ?, failedChecks = ?, failingSince = ?,"
-                       " lastAlert = ? where idSite = ?"
-                       " returning success, failure, lastChecked, responseMs, httpStatus, certDays"),
+    m_conn.run(QStringLiteral("update sites set status = ?, failedChecks = ?, failingSince = ?,"
+                              " lastAlert = ? where idSite = ?"),
         {site.status, site.failedChecks, stored(site.failingSince), stored(site.lastAlert),
             site.id});
-    if (!recorded.next())
-        return;
-    site.success = static_cast<qint16>(recorded.integer(0));
-    site.failure = static_cast<qint16>(recorded.integer(1));
-    site.lastChecked = utcOf(recorded.utf8(2));
-    site.measures = {optionalOf<qint64>(recorded, 3), optionalOf<int>(recorded, 4),
-        optionalOf<int>(recorded, 5)};
 }
 
 } // namespace sentrel

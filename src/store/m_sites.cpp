@@ -6,6 +6,8 @@
 #include "base/timestamp.h"
 #include "store/store_error.h"
 
+#include <algorithm>
+
 namespace sentrel {
 
 namespace {
@@ -145,16 +147,12 @@ void m::updateStatusCounter(qint16 idSite, bool status)
 void m::updateStatusCounter(Site &site, bool status)
 {
     // A counter holds 16 bits: it stays at its ceiling instead of overflowing.
-    SqliteStatement counted = m_conn.prepare(status
-            ? QStringLiteral("update sites set success = min(success + 1, ?) where idsite = ?"
-                             " returning success, failure")
-            : QStringLiteral("update sites set failure = min(failure + 1, ?) where idsite = ?"
-                             " returning success, failure"),
+    m_conn.run(status
+            ? QStringLiteral("update sites set success = min(success + 1, ?) where idsite = ?")
+            : QStringLiteral("update sites set failure = min(failure + 1, ?) where idsite = ?"),
         {maxCount, site.id});
-    if (!counted.next())
-        return;
-    site.success = static_cast<qint16>(counted.integer(0));
-    site.failure = static_cast<qint16>(counted.integer(1));
+    qint16 &count = status ? site.success : site.failure;
+    count = std::min<qint16>(count + 1, maxCount);
 }
 
 void m::updateContentCompare(qint16 idSite, const QString &content_compare)

@@ -23,6 +23,25 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // QLabel lays the whole text out for its size hints, at every change of
+    // text; a plain text's hints depend only on its number of lines, so they
+    // are kept for that number (a status line changes its text often).
+    struct Hints
+    {
+        qsizetype lines = -1;
+        QSize minimumSize;
+        QMargins margins;
+        int margin = 0;
+        int indent = 0;
+        int height = 0;
+        int minimumHeight = 0;
+    };
+    const Hints &hints() const;
+
+    mutable Hints m_hints;
 };
 
 } // namespace sentrel

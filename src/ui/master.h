@@ -171,6 +171,9 @@ private:
     QTimer m_Timer2{this}; // children, so that they can be found by their names
     QTimer m_tmrReport{this};
     QHash<qint16, Site> m_rowsToRefresh;
+    // The grid was refilled while a pass ran: the pass's sites may hold counts
+    // from before an edit, so its rows are read from the store.
+    bool m_refilledInPass = false;
     QTimer m_rowRefresh;
 
     PictureButton *m_imgStart = nullptr;

@@ -92,6 +92,8 @@ void master::init()
     const QTableWidgetItem *current = currentRow >= 0 ? m_grid1->item(currentRow, 0) : nullptr;
     const qint16 currentId = current ? static_cast<qint16>(current->text().toInt()) : 0;
     const QList<Site> sites = m_store->sites();
+    if (m_engine && m_engine->isChecking())
+        m_refilledInPass = true;
     fillGrid(sites);
     colorAllRows(sites);
     keepTraySites(sites);
@@ -169,13 +171,22 @@ void master::refreshSiteRowSoon(const Site &site)
 void master::refreshPendingRows()
 {
     m_rowRefresh.stop();
-    if (m_rowsToRefresh.isEmpty())
-        return;
     const QHash<qint16, Site> pending = std::exchange(m_rowsToRefresh, {});
+    if (!m_engine || !m_store)
+        return;
+    const bool fromStore = m_refilledInPass;
+    if (!m_engine->isChecking())
+        m_refilledInPass = false;
+    if (pending.isEmpty())
+        return;
     timestamp::GeneralTextFormatter dates;
     const std::optional<int> warnDays = m_store->settings().certWarnDays;
-    for (const Site &site : pending)
-        refreshRow(site, dates, warnDays);
+    for (const Site &site : pending) {
+        if (!fromStore)
+            refreshRow(site, dates, warnDays);
+        else if (const std::optional<Site> stored = m_store->site(site.id))
+            refreshRow(*stored, dates, warnDays);
+    }
 }
 
 void master::brighten(qint16 idSite, bool bAction)
