@@ -182,8 +182,8 @@ void CheckEngine::showRow(const Site &recorded)
         Q_EMIT siteRowChanged(recorded);
 }
 
-SiteCondition CheckEngine::recordResult(const Site &before, Site after, bool up,
-    const QString &failure, std::function<void()> recorded)
+SiteCondition CheckEngine::recordResult(
+    const Site &before, Site after, bool up, const QString &failure, std::function<void()> recorded)
 {
     const qint16 idSite = before.id;
     Q_EMIT brighten(idSite, true);

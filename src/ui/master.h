@@ -10,8 +10,8 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QMap>
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 

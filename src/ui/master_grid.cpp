@@ -147,8 +147,8 @@ void master::refreshSiteRow(qint16 id)
     refreshRow(*site, dates, m_store->settings().certWarnDays);
 }
 
-void master::refreshRow(const Site &site, timestamp::GeneralTextFormatter &dates,
-    const std::optional<int> &warnDays)
+void master::refreshRow(
+    const Site &site, timestamp::GeneralTextFormatter &dates, const std::optional<int> &warnDays)
 {
     const auto found = m_rowOfSite.constFind(site.id);
     if (found == m_rowOfSite.cend())

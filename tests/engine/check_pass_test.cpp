@@ -1,7 +1,7 @@
 #include "engine/check_engine.h"
 
-#include "engine_fixture.h"
 #include "base/timestamp.h"
+#include "engine_fixture.h"
 #include "store/schema.h"
 #include "support/test_certificate.h"
 
@@ -581,8 +581,8 @@ TEST_F(CheckPassTest, TheRowOfAResultIsTheCommittedSite)
                 sqlValue(site.measures.httpStatus)});
         const QVariantList row = rowsOf(other, columns, {site.id}).value(0);
         QVariantList typed{row.value(0).toBool(), qint16(row.value(1).toInt()),
-            qint16(row.value(2).toInt()), qint16(row.value(3).toInt()), row.value(4),
-            row.value(5), row.value(6)};
+            qint16(row.value(2).toInt()), qint16(row.value(3).toInt()), row.value(4), row.value(5),
+            row.value(6)};
         committed.insert(site.id, typed);
     });
 
