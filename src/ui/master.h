@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
-#include <QMap>
 #include <QPointer>
 #include <QTimer>
 
@@ -193,7 +192,7 @@ private:
     QLabel *m_footer = nullptr;
     QString m_footerText;
     TrayIcon *m_tray = nullptr;
-    QMap<qint16, TraySite> m_traySites; // the active sites, in site order
+    QList<std::optional<TraySite>> m_trayOfRow; // by grid row; none for an inactive site
     DesktopNotifier *m_notifier = nullptr;
     QString m_muteText; // as shown: "Alerts muted until ...", empty when not muted
     bool m_quitting = false;

@@ -50,30 +50,37 @@ void master::quit()
 
 void master::keepTraySites(const QList<Site> &sites)
 {
-    m_traySites.clear();
+    // In the grid's order: the rows are the sites, one for one.
+    m_trayOfRow.clear();
+    m_trayOfRow.reserve(sites.size());
     for (const Site &site : sites) {
-        if (!site.active)
-            continue;
         const SiteCondition condition = !site.status ? SiteCondition::Down
             : site.failedChecks > 0                  ? SiteCondition::Failing
                                                      : SiteCondition::Up;
-        m_traySites.insert(site.id, {site.url, condition});
+        m_trayOfRow.append(
+            site.active ? std::optional<TraySite>({site.url, condition}) : std::nullopt);
     }
 }
 
 void master::noteTraySite(qint16 idSite, SiteCondition condition)
 {
     // A site made inactive since the pass began is no longer counted.
-    const auto found = m_traySites.find(idSite);
-    if (found != m_traySites.end())
-        found->condition = condition;
+    const int row = m_rowOfSite.value(idSite, -1);
+    if (row >= 0 && row < m_trayOfRow.size() && m_trayOfRow[row])
+        m_trayOfRow[row]->condition = condition;
 }
 
 void master::updateTray()
 {
     if (!m_tray || !m_store || !m_engine)
         return;
-    TrayState state = summarizeSites(m_engine->isRunning(), m_traySites.values());
+    QList<TraySite> active;
+    active.reserve(m_trayOfRow.size());
+    for (const std::optional<TraySite> &site : std::as_const(m_trayOfRow)) {
+        if (site)
+            active.append(*site);
+    }
+    TrayState state = summarizeSites(m_engine->isRunning(), active);
     state.muteText = m_muteText;
     m_tray->setState(state);
     m_tray->setMonitoring(m_engine->isRunning());
