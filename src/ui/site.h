@@ -16,6 +16,7 @@ namespace sentrel {
 
 class AlertDispatch;
 class AlertPolicyFrame;
+class CertificateTrustRow;
 class CompareFrame;
 class PageFetch;
 class m;
@@ -93,6 +94,7 @@ private:
     QListWidget *m_lbInterval = nullptr;
     QLineEdit *m_tUsername = nullptr;
     QLineEdit *m_tPassword = nullptr;
+    CertificateTrustRow *m_certTrust = nullptr;
     QCheckBox *m_cEmail = nullptr;
     QLineEdit *m_tEmail = nullptr;
     AlertPolicyFrame *m_alertPolicy = nullptr;
