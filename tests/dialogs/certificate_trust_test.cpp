@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -123,6 +124,27 @@ TEST_F(CertificateTrustTest, AsksOnlyAnHttpsServerAndSaysWhenNoneAnswers)
     EXPECT_TRUE(
         messages().constLast().startsWith(u"No certificate came from 127.0.0.1:%1: "_s.arg(port)))
         << messages().constLast().toStdString();
+    EXPECT_EQ(storedTrust(id), QString());
+}
+
+// Leaving the editor while the server is asked ends the request: nothing is
+// shown or stored afterwards.
+TEST_F(CertificateTrustTest, LeavingTheEditorWhileAskingEndsTheRequest)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const qint16 id = addSite(u"https://127.0.0.1:%1/"_s.arg(silent.serverPort()));
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    control<QPushButton>(editor, "btnTrustCert")->click();
+    ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections(); }));
+    QTcpSocket *accepted = silent.nextPendingConnection();
+
+    click(editor, u"Cancel"_s);
+
+    EXPECT_TRUE(editorGone());
+    EXPECT_TRUE(waitUntil([&] { return accepted->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(messages().isEmpty());
     EXPECT_EQ(storedTrust(id), QString());
 }
 
