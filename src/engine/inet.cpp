@@ -51,12 +51,13 @@ void addHeaderLines(QNetworkRequest &request, const QString &headers)
     }
 }
 
-// Why a trusting request refused its server, with the certificate it showed.
-QString untrustedText(const QString &reason, const QSslCertificate &shown)
+// Why a trusting request refused its server, with the fingerprint of the
+// certificate it showed.
+QString untrustedText(const QString &reason, const QString &shown)
 {
     return QStringLiteral("%1; the server's certificate (SHA-256 %2) is not the one trusted "
                           "for this site")
-        .arg(reason, certificateFingerprint(shown));
+        .arg(reason, shown);
 }
 
 } // namespace
@@ -116,7 +117,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     m_responseMs.reset();
     m_httpStatus.reset();
     m_certExpiry = QDateTime();
-    m_refusedCertificate = QSslCertificate();
+    m_refusedFingerprint.clear();
     m_body.clear();
     m_chunkPosition = 0;
     m_receiving = false;
@@ -226,7 +227,7 @@ void Inet::onSslErrors(const QList<QSslError> &errors)
     if (fingerprintMatches(peer, m_trustedCert))
         reply->ignoreSslErrors(errors); // these errors of this certificate only
     else
-        m_refusedCertificate = peer;
+        m_refusedFingerprint = certificateFingerprint(peer);
 }
 
 bool Inet::peerStillTrusted(const QNetworkReply &reply)
@@ -245,7 +246,7 @@ bool Inet::peerStillTrusted(const QNetworkReply &reply)
     if (errors.isEmpty())
         return true;
     fail(QNetworkReply::SslHandshakeFailedError,
-        untrustedText(errors.constFirst().errorString(), peer));
+        untrustedText(errors.constFirst().errorString(), certificateFingerprint(peer)));
     return false;
 }
 
@@ -401,8 +402,8 @@ void Inet::onFinished()
     m_decoder.reset();
     if (m_timedOut)
         fail(QNetworkReply::TimeoutError, timeoutText(m_timeoutSeconds));
-    else if (!m_refusedCertificate.isNull())
-        fail(reply->error(), untrustedText(failureText(*reply), m_refusedCertificate));
+    else if (!m_refusedFingerprint.isEmpty())
+        fail(reply->error(), untrustedText(failureText(*reply), m_refusedFingerprint));
     else
         fail(reply->error(), failureText(*reply));
     reportError(std::move(done));

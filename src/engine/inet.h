@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QSslCertificate>
 #include <QSslError>
 #include <QString>
 #include <QTimer>
@@ -148,7 +147,9 @@ private:
     QString m_trustedCert; // canonical; empty: none
     QString m_heldTrust; // the fingerprint whose manager is held
     QPointer<QNetworkAccessManager> m_trustingManager;
-    QSslCertificate m_refusedCertificate; // shown by the server, not the trusted one
+    // Of the certificate a server showed that is not the trusted one. Kept as
+    // text: a certificate object loads the TLS backend, which plain checks never need.
+    QString m_refusedFingerprint;
     QPointer<QNetworkReply> m_reply;
     QTimer m_timeout;
     QTimer m_nextTurn; // decodes more of the body at the next turn of the event loop
