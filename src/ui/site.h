@@ -23,7 +23,7 @@ class m;
 class newPostVar;
 
 // The site editor: one monitored site with its credentials, interval, alert
-// address and POST variables. Created for each opening, destroyed when left;
+// address, trusted certificate and POST variables. Created for each opening, destroyed when left;
 // modeless, so the main window keeps running behind it. It says when it has
 // been left; the opener refreshes what it shows.
 class site : public QWidget

@@ -796,18 +796,20 @@ TEST_F(CheckPassTest, RecordsTheDaysLeftOnAnHttpsSitesCertificate)
     EXPECT_EQ(store->site(id)->measures.certDays, 9);
 }
 
-// A site that trusts the server's certificate by its fingerprint is up; on
+// Sites that trust the server's certificate by its fingerprint are up; on
 // the same address, a site without the trust and one that trusts another
-// certificate are still verified and down with the reason, in the same pass
-// (their requests running beside the trusted one) and in a later one.
+// certificate are still verified and down with the reason: in the same pass,
+// on the request slots the trusted checks have just used, and in a later pass.
 TEST_F(CheckPassTest, ATrustedCertificateHoldsForItsSiteAlone)
 {
     const TestCertificate &certificate = testCertificate(9);
     HttpServer tlsServer(certificate);
-    tlsServer.setAnswerDelayMs(100);
     const QString shown = certificateFingerprint(certificate.certificate);
-    const qint16 trusting = addSite(tlsServer.url(u"/page"_s));
-    store->setTrustedCert(trusting, shown);
+    QList<qint16> trusting; // enough to fill every slot before the others start
+    for (int i = 0; i < CheckEngine::maxSockets; ++i) {
+        trusting << addSite(tlsServer.url(u"/page"_s));
+        store->setTrustedCert(trusting.constLast(), shown);
+    }
     const qint16 plain = addSite(tlsServer.url(u"/page"_s));
     const qint16 other = addSite(tlsServer.url(u"/page"_s));
     store->setTrustedCert(other, certificateFingerprint(testCertificate(30).certificate));
@@ -815,10 +817,11 @@ TEST_F(CheckPassTest, ATrustedCertificateHoldsForItsSiteAlone)
     ASSERT_TRUE(passOverAll());
     ASSERT_TRUE(passOverAll());
 
-    EXPECT_EQ(siteField(trusting, "success").toInt(), 2);
+    for (const qint16 id : trusting)
+        EXPECT_EQ(siteField(id, "success").toInt(), 2) << id;
     EXPECT_EQ(siteField(plain, "failure").toInt(), 2);
     EXPECT_EQ(siteField(other, "failure").toInt(), 2);
-    EXPECT_EQ(tlsServer.requestCount(), 2);
+    EXPECT_EQ(tlsServer.requestCount(), 2 * CheckEngine::maxSockets);
     for (const qint16 id : {plain, other}) {
         const QList<QVariantList> log
             = rows(u"select errDescription from log where idSite = ?"_s, {id});

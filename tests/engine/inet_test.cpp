@@ -269,6 +269,12 @@ TEST_F(InetTest, ATrustedFingerprintPassesForItsControlAlone)
 
     EXPECT_EQ(runOn(other, tlsServer.url(u"/page"_s)), Inet::icError);
     EXPECT_EQ(tlsServer.requestCount(), 2);
+
+    // The same control without the trust is verified again.
+    inet.setTrustedCertificate(QString());
+    states.clear();
+    EXPECT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icError);
+    EXPECT_EQ(tlsServer.requestCount(), 2);
 }
 
 // Trusting another certificate fails as an untrusted one does, with the
