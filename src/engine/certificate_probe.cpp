@@ -5,6 +5,8 @@
 #include <QSslSocket>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace sentrel {
 
 namespace {
@@ -39,8 +41,10 @@ QString CertificateProbe::serverOf(const QString &url)
     const QUrl parsed = httpsUrl(url);
     if (parsed.isEmpty())
         return {};
-    return parsed.host(QUrl::FullyEncoded) + QLatin1Char(':')
-        + QString::number(parsed.port(httpsPort));
+    QString host = parsed.host(QUrl::FullyEncoded);
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']'); // an IPv6 address
+    return host + QLatin1Char(':') + QString::number(parsed.port(httpsPort));
 }
 
 bool CertificateProbe::start(const QString &url, int timeoutSeconds)

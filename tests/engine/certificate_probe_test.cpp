@@ -83,6 +83,7 @@ TEST_F(CertificateProbeTest, OnlyAnHttpsAddressIsAsked)
         EXPECT_FALSE(probe(url)) << url.toStdString();
     EXPECT_EQ(CertificateProbe::serverOf(u" https://Intranet:8443/x"_s), u"intranet:8443"_s);
     EXPECT_EQ(CertificateProbe::serverOf(u"https://example.org/"_s), u"example.org:443"_s);
+    EXPECT_EQ(CertificateProbe::serverOf(u"https://[::1]:8443/"_s), u"[::1]:8443"_s);
 }
 
 } // namespace
