@@ -175,7 +175,9 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
         if (m_reply)
             m_reply->setReadBufferSize(readBufferBytes);
     });
-    connect(m_reply, &QNetworkReply::sslErrors, this, &Inet::onSslErrors);
+    // Without a trusted certificate an error is never ignored: no handler is needed.
+    if (!m_heldTrust.isEmpty())
+        connect(m_reply, &QNetworkReply::sslErrors, this, &Inet::onSslErrors);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Inet::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &Inet::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &Inet::onFinished);
@@ -219,27 +221,27 @@ bool Inet::OpenURL(const QString &url, std::function<void(const QByteArray &, bo
 void Inet::onSslErrors(const QList<QSslError> &errors)
 {
     QNetworkReply *reply = m_reply;
-    if (!reply || m_trustedCert.isEmpty())
-        return; // not ignored: the handshake fails with Qt's reason
+    if (!reply)
+        return;
     QSslCertificate peer = reply->sslConfiguration().peerCertificate();
     if (peer.isNull() && !errors.isEmpty())
         peer = errors.constFirst().certificate();
-    if (fingerprintMatches(peer, m_trustedCert))
+    if (fingerprintMatches(peer, m_heldTrust))
         reply->ignoreSslErrors(errors); // these errors of this certificate only
-    else
+    else // not ignored: the handshake fails with Qt's reason
         m_refusedFingerprint = certificateFingerprint(peer);
 }
 
 bool Inet::peerStillTrusted(const QNetworkReply &reply)
 {
-    if (m_trustedCert.isEmpty()
+    if (m_heldTrust.isEmpty()
         || reply.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
         return true;
     // Every answer is checked, not only a new connection's handshake: a
     // reused connection reports no errors again.
     const QSslConfiguration tls = reply.sslConfiguration();
     const QSslCertificate peer = tls.peerCertificate();
-    if (fingerprintMatches(peer, m_trustedCert))
+    if (fingerprintMatches(peer, m_heldTrust))
         return true;
     const QList<QSslError> errors
         = QSslCertificate::verify(tls.peerCertificateChain(), reply.url().host());

@@ -145,7 +145,8 @@ private:
 
     QNetworkAccessManager *m_manager;
     QString m_trustedCert; // canonical; empty: none
-    QString m_heldTrust; // the fingerprint whose manager is held
+    // The trust of the running (or last) request: the fingerprint whose manager is held.
+    QString m_heldTrust;
     QPointer<QNetworkAccessManager> m_trustingManager;
     // Of the certificate a server showed that is not the trusted one. Kept as
     // text: a certificate object loads the TLS backend, which plain checks never need.
