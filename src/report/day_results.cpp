@@ -67,9 +67,8 @@ void readUtcDate(SqliteConnection &connection, const QString &date, const QStrin
         group.countsAsSuccess = !rows.isNull(4) && rows.integer(4) != 0;
         group.timedRows = rows.integer(5);
         group.sumMs = rows.integer(6);
-        groups.push_back(
-            {GroupKey{hasUrl, url, hasStatus, hasStatus ? rows.text(1) : QString()},
-                std::move(group)});
+        groups.push_back({GroupKey{hasUrl, url, hasStatus, hasStatus ? rows.text(1) : QString()},
+            std::move(group)});
     }
 }
 
@@ -98,8 +97,8 @@ QList<UrlResult> spanResults(
         const bool startsInside = start > utcDate.startOfDay(QTimeZone::utc());
         const bool endsInside = end < utcDate.addDays(1).startOfDay(QTimeZone::utc());
         const auto before = static_cast<std::ptrdiff_t>(groups.size());
-        readUtcDate(connection, utcDate.toString(Qt::ISODate), startsInside ? &startStored : nullptr,
-            endsInside ? &endStored : nullptr, groups);
+        readUtcDate(connection, utcDate.toString(Qt::ISODate),
+            startsInside ? &startStored : nullptr, endsInside ? &endStored : nullptr, groups);
         const auto dateBegin = groups.begin() + before;
         if (!std::is_sorted(dateBegin, groups.end(), keyLess))
             std::stable_sort(dateBegin, groups.end(), keyLess);

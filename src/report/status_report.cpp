@@ -91,7 +91,8 @@ void StatusReport::writeUrlStatusTable(QString &page, const QList<UrlResult> &re
         table.beginCell();
         page += QLatin1StringView("<img height=12 width=");
         appendNumber(page, qMin<qint64>(group.total + 5, 100));
-        page += group.up ? QLatin1StringView(" src=green.jpg>") : QLatin1StringView(" src=red.jpg>");
+        page
+            += group.up ? QLatin1StringView(" src=green.jpg>") : QLatin1StringView(" src=red.jpg>");
         table.endCell();
         table.endRow();
     }

@@ -166,12 +166,12 @@ TEST_F(StoreTest, SpanGroupsFollowTheUrlsAsTextAcrossDates)
     }
 
     QList<QVariantList> got;
-    for (const UrlResult &group : spanResults(store->connection(),
-             utcAt(u"2026-03-10 06:00:00"_s), utcAt(u"2026-03-11 18:00:00"_s)))
+    for (const UrlResult &group : spanResults(
+             store->connection(), utcAt(u"2026-03-10 06:00:00"_s), utcAt(u"2026-03-11 18:00:00"_s)))
         got.append({group.url, group.up, group.rows, group.timedRows, group.sumMs});
 
-    const QList<QVariantList> expected{{emoji, true, 2, 2, 200}, {fullwidth, false, 2, 0, 0},
-        {fullwidth, true, 2, 2, 200}};
+    const QList<QVariantList> expected{
+        {emoji, true, 2, 2, 200}, {fullwidth, false, 2, 0, 0}, {fullwidth, true, 2, 2, 200}};
     EXPECT_EQ(got, expected);
 }
 
