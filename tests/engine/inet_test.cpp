@@ -294,6 +294,20 @@ TEST_F(InetTest, AWrongTrustedFingerprintFailsWithTheReason)
     EXPECT_EQ(tlsServer.requestCount(), 0);
 }
 
+// A trusting control still takes a certificate the system vouches for, as a
+// server that has since been given one shows it.
+TEST_F(InetTest, ATrustingControlAcceptsACertificateTheSystemTrusts)
+{
+    const TestCertificate &certificate = testCertificate(9);
+    const TrustedTestCertificate trusted(certificate);
+    HttpServer tlsServer(certificate);
+    inet.setTrustedCertificate(certificateFingerprint(testCertificate(30).certificate));
+
+    ASSERT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icResponseCompleted)
+        << inet.ResponseInfo().toStdString();
+    EXPECT_EQ(inet.HttpStatus(), 200);
+}
+
 TEST_F(InetTest, ARequestLongerThanTheTimeOutEndsInError)
 {
     inet.setRequestTimeout(1);
