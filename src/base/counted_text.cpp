@@ -185,11 +185,22 @@ bool CountedRuns::nextTrimmed(QStringView &run)
                 run = QStringView(blank, 1);
                 return true;
             }
+            // Words with one blank between them stand as they are, and so
+            // does a line end between words: they go out as one run.
+            const char16_t *const units = m_text.utf16();
             const qsizetype word = m_pieceAt;
-            while (m_pieceAt < m_pieceEnd && !QChar::isSpace(m_text[m_pieceAt].unicode()))
-                ++m_pieceAt;
+            qsizetype at = m_pieceAt;
+            for (;;) {
+                while (at < m_pieceEnd && !QChar::isSpace(units[at]))
+                    ++at;
+                if (at + 1 >= m_pieceEnd || (units[at] != u' ' && units[at] != u'\n')
+                    || QChar::isSpace(units[at + 1]))
+                    break;
+                ++at;
+            }
+            m_pieceAt = at;
             m_lineHasWords = true;
-            run = m_text.sliced(word, m_pieceAt - word);
+            run = m_text.sliced(word, at - word);
             return true;
         }
         Piece piece;

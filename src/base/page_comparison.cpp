@@ -1,6 +1,8 @@
 #include "base/page_comparison.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace sentrel {
@@ -13,23 +15,17 @@ bool isSuccessStatus(int httpStatus)
 }
 
 // Whether text is valid UTF-16, as QStringView::isValidUtf16() answers,
-// looked at a block at a time for any surrogate first: a page without one,
-// as nearly every page is, is valid, and the search is one the compiler
-// vectorizes.
+// looking first for any surrogate (0xd800 to 0xdfff) in a loop the compiler
+// vectorizes: a page without one, as nearly every page is, is valid.
 bool isValidUtf16(QStringView text)
 {
-    constexpr qsizetype block = 256;
+    // The flip takes the surrogates, and only them, to the lowest 0x800
+    // values a signed 16-bit number has.
+    std::int16_t least = std::numeric_limits<std::int16_t>::max();
     const char16_t *const units = text.utf16();
-    for (qsizetype at = 0; at < text.size(); at += block) {
-        const qsizetype end = qMin(text.size(), at + block);
-        // A surrogate is one of 0xd800 to 0xdfff: less than 0x800 past 0xd800.
-        char16_t least = 0xffff;
-        for (qsizetype i = at; i < end; ++i)
-            least = std::min(least, static_cast<char16_t>(units[i] - 0xd800));
-        if (least < 0x800)
-            return text.sliced(at).isValidUtf16();
-    }
-    return true;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        least = std::min(least, static_cast<std::int16_t>(units[i] ^ 0x5800));
+    return least >= static_cast<std::int16_t>(0x8800) || text.isValidUtf16();
 }
 
 // Calls each(start, end, next) for every line of text: end is where its line
