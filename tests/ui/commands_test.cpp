@@ -243,7 +243,18 @@ class MonitoringTest : public MasterTest
 protected:
     MonitoringTest() { EXPECT_TRUE(server.isListening()); }
 
+    // Opens the window shown and starts monitoring as a click on Start does;
+    // passesFinished counts the passes that end from then on.
+    void openAndStart()
+    {
+        openShown();
+        QObject::connect(&window->engine(), &CheckEngine::passFinished, window.get(),
+            [this] { ++passesFinished; });
+        QTest::mouseClick(pictureButton("imgStart"), Qt::LeftButton);
+    }
+
     HttpServer server;
+    int passesFinished = 0;
 };
 
 TEST_F(MonitoringTest, LinksOpenTheProductPages)
@@ -355,13 +366,9 @@ TEST_F(MonitoringTest, TheTrayShowsWhatThePassFound)
     addSite(server.url(u"/close"_s), false);
     database().setStatus(down, true);
     database().setStatus(up, false);
-    openShown();
-    bool finished = false;
-    QObject::connect(&window->engine(), &CheckEngine::passFinished, window.get(),
-        [&finished] { finished = true; });
 
-    QTest::mouseClick(pictureButton("imgStart"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    openAndStart();
+    ASSERT_TRUE(waitUntil([&] { return passesFinished == 1; }));
 
     TrayState expected;
     expected.look = TrayState::Look::SomeDown;
@@ -377,16 +384,12 @@ TEST_F(MonitoringTest, ARefillDuringAPassKeepsTheStoredCounts)
     const qint16 slow = addSite(server.url(u"/slow?ms=300"_s));
     for (int i = 0; i < 5; ++i)
         database().updateStatusCounter(slow, true);
-    openShown();
-    bool finished = false;
-    QObject::connect(&window->engine(), &CheckEngine::passFinished, window.get(),
-        [&finished] { finished = true; });
-    QTest::mouseClick(pictureButton("imgStart"), Qt::LeftButton);
+    openAndStart();
     ASSERT_TRUE(waitUntil([&] { return server.inFlight() == 1; }));
 
     window->store().clearCounters(slow);
     window->init();
-    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([&] { return passesFinished == 1; }));
 
     EXPECT_EQ(cell(rowOf(slow), 2), u"1"_s);
     EXPECT_EQ(window->store().site(slow)->success, 1);
