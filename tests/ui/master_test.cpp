@@ -5,6 +5,7 @@
 #include "base/timestamp.h"
 #include "store/schema.h"
 #include "store/store_error.h"
+#include "ui/elided_label.h"
 #include "ui/picture_button.h"
 #include "ui/site.h"
 #include "ui/startup_message.h"
@@ -136,6 +137,31 @@ TEST_F(MasterTest, ALongStatusTextNeverWidensTheWindow)
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_LE(control<QLabel>(window, "lStatus")->fontMetrics().horizontalAdvance(shown),
         control<QLabel>(window, "lStatus")->contentsRect().width());
+}
+
+// The status line keeps its size hints for a number of lines: as the texts
+// change, its height hint stays the one a label of the same text asks for.
+TEST(ElidedLabelTest, HeightHintFollowsTheTextAsALabelsDoes)
+{
+    ElidedLabel line;
+    line.setMinimumHeight(20);
+    QLabel twin;
+    twin.setMinimumHeight(20);
+    for (const QString &text :
+        {u"Testing: http://a.example/"_s, u"Testing: http://b.example/"_s, u"two\nlines"_s,
+            u"three\nlines\nnow"_s, u"<b>rich</b><br>text"_s, u"one again"_s, QString()}) {
+        line.setText(text);
+        twin.setText(text);
+        EXPECT_EQ(line.sizeHint().height(), twin.sizeHint().height()) << text.toStdString();
+        EXPECT_EQ(line.minimumSizeHint().height(), twin.minimumSizeHint().height())
+            << text.toStdString();
+        EXPECT_EQ(line.sizeHint().width(), 0);
+    }
+    QFont larger = line.font();
+    larger.setPointSize(larger.pointSize() * 3);
+    line.setFont(larger);
+    twin.setFont(larger);
+    EXPECT_EQ(line.sizeHint().height(), twin.sizeHint().height()) << "a new font";
 }
 
 TEST_F(MasterTest, BrightenLightensOneRowByThirtyTwoAndDarkensItBack)
