@@ -180,12 +180,16 @@ void master::refreshPendingRows()
     if (pending.isEmpty())
         return;
     timestamp::GeneralTextFormatter dates;
-    const std::optional<int> warnDays = m_store->settings().certWarnDays;
-    for (const Site &site : pending) {
-        if (!fromStore)
-            refreshRow(site, dates, warnDays);
-        else if (const std::optional<Site> stored = m_store->site(site.id))
-            refreshRow(*stored, dates, warnDays);
+    try {
+        const std::optional<int> warnDays = m_store->settings().certWarnDays;
+        for (const Site &site : pending) {
+            if (!fromStore)
+                refreshRow(site, dates, warnDays);
+            else if (const std::optional<Site> stored = m_store->site(site.id))
+                refreshRow(*stored, dates, warnDays);
+        }
+    } catch (const std::exception &) {
+        // The rows keep what they showed; the engine shows the store's failure.
     }
 }
 
