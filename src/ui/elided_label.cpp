@@ -3,6 +3,9 @@
 #include <QEvent>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace sentrel {
 
@@ -60,7 +63,57 @@ void ElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, displayedText());
+    QString line = text();
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (!drawIfWhole(painter, line))
+        painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine,
+            fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width()));
+}
+
+bool ElidedLabel::drawIfWhole(QPainter &painter, const QString &line) const
+{
+    // The common case, a line that fits, is shaped once: measured and drawn
+    // from the same layout, placed as drawText places a single line. Lines
+    // with characters drawText treats specially go the general way.
+    const QRect area = contentsRect();
+    const Qt::Alignment align = alignment();
+    if (line.isEmpty() || (align & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify))
+        || painter.layoutDirection() != Qt::LeftToRight
+        || std::any_of(line.cbegin(), line.cend(), [](QChar c) {
+               return c.unicode() < 0x20 || c.unicode() == 0x9c || c == QChar::LineSeparator
+                   || c == QChar::ParagraphSeparator || c.direction() == QChar::DirR
+                   || c.direction() == QChar::DirAL;
+           }))
+        return false;
+    QTextLayout layout(line, painter.font(), painter.device());
+    QTextOption option(Qt::AlignLeft);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine shaped = layout.createLine();
+    shaped.setLineWidth(0x01000000);
+    shaped.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const qreal width = shaped.naturalTextWidth();
+    if (width > area.width())
+        return false;
+    const qreal height = shaped.ascent() + shaped.descent();
+    qreal top = 0;
+    if (align & Qt::AlignBottom)
+        top = area.height() - height;
+    else if (align & Qt::AlignVCenter)
+        top = (area.height() - height) / 2;
+    const bool clip = !QRectF(area).contains(QRectF(area.x(), area.y() + top, width, height));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
+    }
+    shaped.draw(&painter, QPointF(area.x(), area.y() + top));
+    if (clip)
+        painter.restore();
+    return true;
 }
 
 } // namespace sentrel

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+class QPainter;
+
 namespace sentrel {
 
 // A one-line label that shows as much of its text as fits, cut with an
@@ -40,6 +42,9 @@ private:
         int minimumHeight = 0;
     };
     const Hints &hints() const;
+    // Draws line from one shaping when it fits whole; false when it does not
+    // (or holds what drawText treats specially), and nothing is drawn.
+    bool drawIfWhole(QPainter &painter, const QString &line) const;
 
     mutable Hints m_hints;
 };

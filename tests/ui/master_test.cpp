@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
@@ -162,6 +163,51 @@ TEST(ElidedLabelTest, HeightHintFollowsTheTextAsALabelsDoes)
     line.setFont(larger);
     twin.setFont(larger);
     EXPECT_EQ(line.sizeHint().height(), twin.sizeHint().height()) << "a new font";
+}
+
+// A label painted as the status line was before it drew a fitting line from
+// one shaping: every line elided by the font's measure, then drawText.
+class DrawTextLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        QString line = text();
+        line.replace(u'\n', u' ');
+        painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine,
+            fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width()));
+    }
+};
+
+// The status line looks the same, pixel for pixel, whether a text fits whole
+// or is cut, whatever its characters.
+TEST(ElidedLabelTest, PaintsEveryTextAsDrawTextDoes)
+{
+    const QString texts[] = {u"Testing: http://127.0.0.1:50123/site/17"_s, u"Ready ..."_s, u"x"_s,
+        u"Store error, next check in 00:59: database is locked"_s, u"trailing blanks   "_s,
+        u"  leading blanks"_s, u"two\nlines"_s, u"tab\there"_s,
+        u"Testing: http://b\u00fccher.example/\u65e5\u672c\u8a9e/\u2713"_s,
+        u"\u05e9\u05dc\u05d5\u05dd http://example.org/"_s, u"fi ffl AV To Wa kerning"_s,
+        u"Testing: http://very-long-host-name.example/"_s + QString(300, u'x'), QString()};
+    for (const int width : {400, 120}) {
+        for (const QString &text : texts) {
+            ElidedLabel line;
+            DrawTextLabel reference;
+            for (QLabel *label :
+                {static_cast<QLabel *>(&line), static_cast<QLabel *>(&reference)}) {
+                label->setMinimumHeight(20);
+                label->resize(width, 20);
+                label->setText(text);
+            }
+            EXPECT_EQ(line.grab().toImage(), reference.grab().toImage())
+                << width << " px: " << text.toStdString();
+        }
+    }
 }
 
 TEST_F(MasterTest, BrightenLightensOneRowByThirtyTwoAndDarkensItBack)
