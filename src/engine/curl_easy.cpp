@@ -68,22 +68,31 @@ void CurlEasy::prepare(const Request &request, Callback onHeader, Callback onBod
     curl_easy_setopt(m_easy, CURLOPT_PRIVATE, owner);
     curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &addProgramAuthorities);
 
-    for (const QByteArray &line : request.headerLines)
+    bool hasContentType = false;
+    for (const QByteArray &line : request.headerLines) {
         m_headers = curl_slist_append(m_headers, line.constData());
-    // A body goes at once, without waiting for the server's consent.
+        hasContentType = hasContentType || line.startsWith("Content-Type:");
+    }
+    // A body goes at once, without waiting for the server's consent, and with
+    // no content type but the one the request names.
     m_headers = curl_slist_append(m_headers, "Expect:");
+    if (!hasContentType)
+        m_headers = curl_slist_append(m_headers, "Content-Type:");
     curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
 
-    if (request.method == "HEAD") {
+    const QByteArray method = request.method.toUpper();
+    if (method == "HEAD") {
         curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
-    } else if (request.method == "GET" && request.body.isEmpty()) {
-        curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
-    } else {
+        return;
+    }
+    if (!request.body.isEmpty() || method == "POST") {
         curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
         curl_easy_setopt(m_easy, CURLOPT_COPYPOSTFIELDS, request.body.constData());
-        if (request.method != "POST")
-            curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    } else {
+        curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
     }
+    if (request.method != "GET" && request.method != "POST")
+        curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
 }
 
 QDateTime CurlEasy::peerCertificateExpiry() const

@@ -61,7 +61,8 @@ std::optional<QByteArray> headerValue(QByteArrayView line, QByteArrayView name)
 
 } // namespace
 
-Inet::Inet(QNetworkAccessManager *manager, QObject *parent) : QObject(parent), m_manager(manager)
+Inet::Inet(QNetworkAccessManager *manager, QObject *parent)
+    : QObject(parent), m_multi(manager ? &CurlMulti::of(manager) : new CurlMulti(this))
 {
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &Inet::onTimeout);
@@ -153,7 +154,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
             m_easy = std::make_unique<CurlEasy>();
         m_easy->prepare(request, &Inet::onHeader, &Inet::onBody,
             static_cast<CurlClient *>(this));
-        if (!CurlMulti::of(m_manager).add(m_easy->handle())) {
+        if (!m_multi || !m_multi->add(m_easy->handle())) {
             fail(QNetworkReply::UnknownNetworkError, QStringLiteral("The request cannot start"));
             return false;
         }
@@ -174,7 +175,9 @@ void Inet::stopTransfer()
     m_notice.stop();
     if (m_transferring) {
         m_transferring = false;
-        CurlMulti::of(m_manager).remove(m_easy->handle());
+        // The manager, and the multi handle with it, may have gone first.
+        if (m_multi)
+            m_multi->remove(m_easy->handle());
     }
 }
 
@@ -253,7 +256,14 @@ void Inet::resumeBody()
     if (!m_transferring)
         return;
     m_turnDecoded = 0;
-    curl_easy_pause(m_easy->handle(), CURLPAUSE_CONT);
+    // libcurl hands the held bytes over again before it answers; when they
+    // are refused (the page grew too large), the transfer ends here, as
+    // libcurl reports it no further.
+    const CURLcode resumed = curl_easy_pause(m_easy->handle(), CURLPAUSE_CONT);
+    if (resumed != CURLE_OK) {
+        stopTransfer();
+        transferEnded(resumed);
+    }
 }
 
 void Inet::reportReceiving()
@@ -362,7 +372,6 @@ void Inet::onTimeout()
     m_filePath.clear();
     fail(QNetworkReply::TimeoutError, timeoutText(m_timeoutSeconds));
     m_certExpiry = QDateTime();
-    m_httpStatus.reset();
     auto done = std::move(m_openUrlDone);
     m_openUrlDone = nullptr;
     reportError(std::move(done));

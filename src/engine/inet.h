@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -20,6 +21,7 @@ namespace sentrel {
 
 class ContentDecoder;
 class CurlEasy;
+class CurlMulti;
 
 // The HTTP transfer control: one request at a time on libcurl, driven by the
 // event loop of its thread (the transfers of one network access manager share
@@ -126,7 +128,7 @@ private:
     // Sets code and text from the decoder's refusal.
     void failOnBody();
 
-    QNetworkAccessManager *m_manager;
+    QPointer<CurlMulti> m_multi; // shared by the controls of one network access manager
     std::unique_ptr<CurlEasy> m_easy; // the libcurl transfer, kept from request to request
     QTimer m_timeout;
     QTimer m_nextTurn; // lets a paused body go on at the next turn of the event loop

@@ -39,7 +39,7 @@ TransferFailure transferFailure(int result, long status, long osError, const cha
         return {QNetworkReply::ProtocolUnknownError, detailOr(detail, result)};
     case CURLE_TOO_MANY_REDIRECTS:
         return {QNetworkReply::TooManyRedirectsError,
-            QStringLiteral("The page redirects too many times")};
+            QStringLiteral("Too many redirects")};
     case CURLE_COULDNT_CONNECT:
         if (osError != 0)
             return {osError == ECONNREFUSED ? QNetworkReply::ConnectionRefusedError

@@ -206,11 +206,15 @@ TEST_F(InetTest, TakesTheExpiryOfAnHttpsServersCertificate)
     HttpServer tlsServer(certificate);
     ASSERT_TRUE(tlsServer.isListening());
 
-    ASSERT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icResponseCompleted)
-        << inet.ResponseInfo().toStdString();
+    // The second request goes over the connection the first one left open.
+    for (int request = 1; request <= 2; ++request) {
+        states.clear();
+        ASSERT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icResponseCompleted)
+            << inet.ResponseInfo().toStdString();
 
-    EXPECT_EQ(inet.HttpStatus(), 200);
-    EXPECT_EQ(inet.CertificateExpiry(), certificate.certificate.expiryDate().toUTC());
+        EXPECT_EQ(inet.HttpStatus(), 200);
+        EXPECT_EQ(inet.CertificateExpiry(), certificate.certificate.expiryDate().toUTC());
+    }
 }
 
 TEST_F(InetTest, AnUntrustedCertificateFailsWithItsReasonAndNoMeasures)
@@ -294,6 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Transfers, InetBrokenTransferTest,
         BrokenTransferCase{"ChunkCutShort", u"/chunked?broken=cut"_s, cutShort, 0},
         BrokenTransferCase{"ChunkWithoutLineEnd", u"/chunked?broken=crlf"_s, cutShort, 0},
         BrokenTransferCase{"ChunksWithoutLastChunk", u"/chunked?broken=noend"_s, cutShort, 0},
+        BrokenTransferCase{"ChunkSizeNotHexadecimal", u"/chunked?broken=size"_s, cutShort, 0},
         BrokenTransferCase{"CorruptGzip", u"/encoded?coding=gzip&corrupt=1"_s,
             u"The page's gzip data is corrupt"_s, Inet::codeBadBody},
         BrokenTransferCase{"GzipCutShort", u"/encoded?coding=gzip&cut=1"_s,

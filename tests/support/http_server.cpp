@@ -716,6 +716,8 @@ void HttpServer::Connection::sendNextPiece()
             frame = QByteArray::number(piece.size() + 100, 16) + "\r\n" + piece;
         else if (broken == u"crlf")
             frame = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "xx";
+        else if (broken == u"size")
+            frame = "zz\r\n" + piece + "\r\n";
         else if (!piece.isEmpty())
             frame = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
         if (last && broken.isEmpty())

@@ -59,7 +59,8 @@ struct HttpRequestRecord
 //                         &broken=HOW breaks the framing of the last chunk and then closes the
 //                         connection: "cut" sends fewer bytes than its size line says,
 //                         "crlf" sends "xx" where its closing CR LF belongs, "noend" leaves
-//                         out the closing chunk
+//                         out the closing chunk, "size" gives it a size line that is no
+//                         hexadecimal number
 //   /encoded?coding=C     bigBody(N) (?bytes=N, 64 KiB at first; with &zeros=1, N zero bytes)
 //                         compressed with C (gzip, deflate in the zlib format, raw-deflate) and
 //                         sent with "Content-Encoding: C" (raw-deflate is sent as "deflate");
