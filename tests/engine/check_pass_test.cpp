@@ -6,6 +6,7 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -127,18 +128,25 @@ TEST_F(CheckPassTest, AnEmptyAddressIsLeftOutAndLaterSitesKeepTheirOwnRequest)
     ASSERT_TRUE(startAndFinishPass());
 
     EXPECT_EQ(engine.siteCount(), 3);
+    // The three requests are in flight together, so they may arrive in any order.
     const QList<HttpRequestRecord> requests = server.requests();
     ASSERT_EQ(requests.size(), 3);
-    EXPECT_EQ(requests[0].path, u"/auth"_s);
-    EXPECT_EQ(requests[0].header("Authorization"), "Basic c2VudHJlbDpzZWNyZXQ=");
+    const auto request = [&requests](const QString &path, const QByteArray &method) {
+        const auto found = std::find_if(requests.begin(), requests.end(),
+            [&](const HttpRequestRecord &r) { return r.path == path && r.method == method; });
+        return found == requests.end() ? HttpRequestRecord() : *found;
+    };
+    const HttpRequestRecord secure = request(u"/auth"_s, "GET");
+    EXPECT_EQ(secure.header("Authorization"), "Basic c2VudHJlbDpzZWNyZXQ=");
     const QByteArray formBody = store->getPostVarsAsString(form).toLatin1();
     ASSERT_FALSE(formBody.isEmpty());
-    EXPECT_EQ(requests[1].method, "POST");
-    EXPECT_EQ(requests[1].header("Content-Type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(requests[1].body, formBody);
-    EXPECT_EQ(requests[2].method, "GET");
-    EXPECT_TRUE(requests[2].header("Authorization").isEmpty());
-    EXPECT_TRUE(requests[2].body.isEmpty());
+    const HttpRequestRecord posted = request(u"/echo"_s, "POST");
+    EXPECT_EQ(posted.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(posted.body, formBody);
+    const HttpRequestRecord plain = request(u"/echo"_s, "GET");
+    EXPECT_EQ(plain.method, "GET");
+    EXPECT_TRUE(plain.header("Authorization").isEmpty());
+    EXPECT_TRUE(plain.body.isEmpty());
 
     // Each page went to its own site.
     EXPECT_TRUE(siteField(secured, "content_runtime").toString().contains(u"Hello sentrel"_s));
