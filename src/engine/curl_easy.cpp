@@ -39,6 +39,20 @@ CurlEasy::CurlEasy() : m_easy(curl_easy_init())
 {
     if (!m_easy)
         throw std::runtime_error("libcurl cannot make a transfer");
+    // What every request has alike is set once; the handle is never reset, as
+    // that would drop its cookie engine.
+    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
+    // No proxy, whatever the environment says, as with Qt Network's default.
+    curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_USERAGENT, userAgent);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &addProgramAuthorities);
+    // Cookies are kept in memory (in the jar the multi handle shares), never
+    // read from or written to a file.
+    curl_easy_setopt(m_easy, CURLOPT_COOKIEFILE, "");
 }
 
 CurlEasy::~CurlEasy()
@@ -49,50 +63,45 @@ CurlEasy::~CurlEasy()
 
 void CurlEasy::prepare(const Request &request, Callback onHeader, Callback onBody, void *owner)
 {
-    curl_easy_reset(m_easy);
-    curl_slist_free_all(m_headers);
-    m_headers = nullptr;
     m_errorText[0] = '\0';
     curl_easy_setopt(m_easy, CURLOPT_URL, request.url.constData());
-    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
-    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
-    curl_easy_setopt(m_easy, CURLOPT_USERAGENT, userAgent);
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, owner);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, owner);
     curl_easy_setopt(m_easy, CURLOPT_PRIVATE, owner);
-    curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &addProgramAuthorities);
 
+    curl_slist *headers = nullptr;
     bool hasContentType = false;
     for (const QByteArray &line : request.headerLines) {
-        m_headers = curl_slist_append(m_headers, line.constData());
+        headers = curl_slist_append(headers, line.constData());
         hasContentType = hasContentType || line.startsWith("Content-Type:");
     }
     // A body goes at once, without waiting for the server's consent, and with
     // no content type but the one the request names.
-    m_headers = curl_slist_append(m_headers, "Expect:");
+    headers = curl_slist_append(headers, "Expect:");
     if (!hasContentType)
-        m_headers = curl_slist_append(m_headers, "Content-Type:");
-    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
+        headers = curl_slist_append(headers, "Content-Type:");
+    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, headers);
+    curl_slist_free_all(m_headers);
+    m_headers = headers;
 
+    // Every option of the method is set, so nothing of the last request's stays.
     const QByteArray method = request.method.toUpper();
+    const bool named = method == "GET" || method == "POST" || method == "HEAD";
+    curl_easy_setopt(m_easy, CURLOPT_NOBODY, 0L);
     if (method == "HEAD") {
+        curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
-        return;
-    }
-    if (!request.body.isEmpty() || method == "POST") {
+    } else if (!request.body.isEmpty() || method == "POST") {
         curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
         curl_easy_setopt(m_easy, CURLOPT_COPYPOSTFIELDS, request.body.constData());
     } else {
         curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
     }
-    if (request.method != "GET" && request.method != "POST")
-        curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    curl_easy_setopt(
+        m_easy, CURLOPT_CUSTOMREQUEST, named ? nullptr : request.method.constData());
 }
 
 QDateTime CurlEasy::peerCertificateExpiry() const

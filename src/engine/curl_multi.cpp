@@ -31,14 +31,29 @@ void retire(QSocketNotifier *&notifier)
     notifier = nullptr;
 }
 
+// Holds a context's multi handle as a child of the context.
+class Holder : public QObject
+{
+public:
+    Holder(QObject *context, std::shared_ptr<CurlMulti> multi)
+        : QObject(context), multi(std::move(multi))
+    {
+        setObjectName(name());
+    }
+    static QString name() { return QStringLiteral("sentrel_curl_multi"); }
+    const std::shared_ptr<CurlMulti> multi;
+};
+
 } // namespace
 
-CurlMulti::CurlMulti(QObject *parent) : QObject(parent)
+CurlMulti::CurlMulti()
 {
     initCurlOnce();
     m_multi = curl_multi_init();
-    if (!m_multi)
+    m_share = curl_share_init();
+    if (!m_multi || !m_share)
         throw std::runtime_error("libcurl cannot make a multi handle");
+    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
@@ -49,24 +64,28 @@ CurlMulti::CurlMulti(QObject *parent) : QObject(parent)
 
 CurlMulti::~CurlMulti()
 {
-    // Transfers still added were their clients' to remove; what is left of the
-    // cache closes here.
+    // Every transfer has been removed by its control, the last of which let
+    // go of this; what is left of the cache of connections closes here.
     curl_multi_cleanup(m_multi);
+    curl_share_cleanup(m_share);
     for (Watch &watch : m_watches) {
         delete watch.read;
         delete watch.write;
     }
 }
 
-CurlMulti &CurlMulti::of(QObject *context)
+std::shared_ptr<CurlMulti> CurlMulti::of(QObject *context)
 {
-    if (auto *multi = context->findChild<CurlMulti *>(QString(), Qt::FindDirectChildrenOnly))
-        return *multi;
-    return *new CurlMulti(context);
+    if (!context)
+        return std::make_shared<CurlMulti>();
+    if (auto *held = context->findChild<QObject *>(Holder::name(), Qt::FindDirectChildrenOnly))
+        return static_cast<Holder *>(held)->multi;
+    return (new Holder(context, std::make_shared<CurlMulti>()))->multi;
 }
 
 bool CurlMulti::add(CURL *easy)
 {
+    curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
     // libcurl asks for a time-out of 0 to start the transfer at the next turn.
     return curl_multi_add_handle(m_multi, easy) == CURLM_OK;
 }

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
+
 #include "engine/curl_client.h"
 
 #include <curl/curl.h>
@@ -16,17 +18,21 @@ namespace sentrel {
 // each socket libcurl watches and one timer for its time-outs, so that every
 // transfer runs on the thread of the loop, without a thread of its own and
 // without waiting. Transfers added together share its cache of connections and
-// of host names. A transfer's CURLOPT_PRIVATE is its CurlClient, told when it ends.
+// of host names, and one jar of cookies kept in memory, as the requests of one
+// Qt network access manager do. A transfer's CURLOPT_PRIVATE is its
+// CurlClient, told when it ends.
 class CurlMulti : public QObject
 {
     Q_OBJECT
 public:
-    explicit CurlMulti(QObject *parent = nullptr);
+    CurlMulti();
     ~CurlMulti() override;
 
     // The multi handle that the transfers of the context share, made on first
-    // use as a child of the context.
-    static CurlMulti &of(QObject *context);
+    // use; each transfer control holds it, so it lasts as long as the last of
+    // them, whichever goes first, the context or the controls. Without a
+    // context a new one.
+    static std::shared_ptr<CurlMulti> of(QObject *context);
 
     // Starts the easy handle's transfer; its CURLOPT_PRIVATE is its CurlClient.
     bool add(CURL *easy);
@@ -46,6 +52,7 @@ private:
         QSocketNotifier *write = nullptr;
     };
     CURLM *m_multi;
+    CURLSH *m_share;
     QHash<curl_socket_t, Watch> m_watches;
     QTimer m_timer;
 };

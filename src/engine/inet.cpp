@@ -62,7 +62,7 @@ std::optional<QByteArray> headerValue(QByteArrayView line, QByteArrayView name)
 } // namespace
 
 Inet::Inet(QNetworkAccessManager *manager, QObject *parent)
-    : QObject(parent), m_multi(manager ? &CurlMulti::of(manager) : new CurlMulti(this))
+    : QObject(parent), m_multi(CurlMulti::of(manager))
 {
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &Inet::onTimeout);
@@ -154,7 +154,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
             m_easy = std::make_unique<CurlEasy>();
         m_easy->prepare(request, &Inet::onHeader, &Inet::onBody,
             static_cast<CurlClient *>(this));
-        if (!m_multi || !m_multi->add(m_easy->handle())) {
+        if (!m_multi->add(m_easy->handle())) {
             fail(QNetworkReply::UnknownNetworkError, QStringLiteral("The request cannot start"));
             return false;
         }
@@ -175,9 +175,7 @@ void Inet::stopTransfer()
     m_notice.stop();
     if (m_transferring) {
         m_transferring = false;
-        // The manager, and the multi handle with it, may have gone first.
-        if (m_multi)
-            m_multi->remove(m_easy->handle());
+        m_multi->remove(m_easy->handle());
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -128,7 +127,7 @@ private:
     // Sets code and text from the decoder's refusal.
     void failOnBody();
 
-    QPointer<CurlMulti> m_multi; // shared by the controls of one network access manager
+    std::shared_ptr<CurlMulti> m_multi; // shared by the controls of one network access manager
     std::unique_ptr<CurlEasy> m_easy; // the libcurl transfer, kept from request to request
     QTimer m_timeout;
     QTimer m_nextTurn; // lets a paused body go on at the next turn of the event loop

@@ -416,6 +416,25 @@ TEST_F(InetTest, SendsNoCredentialsWithoutAUserName)
     EXPECT_TRUE(server.lastRequest().header("Authorization").isEmpty());
 }
 
+TEST_F(InetTest, ControlsOfOneManagerSendBackTheCookiesOfEarlierAnswers)
+{
+    ASSERT_EQ(run(server.url(u"/cookie?set=visit%3D7"_s)), Inet::icResponseCompleted);
+    states.clear();
+    ASSERT_EQ(run(server.url(u"/echo"_s)), Inet::icResponseCompleted);
+    EXPECT_EQ(server.lastRequest().header("Cookie"), "visit=7");
+    Inet other(&manager);
+    bool ended = false;
+    QObject::connect(&other, &Inet::StateChanged, &other, [&ended](int state) {
+        ended = ended || state == Inet::icResponseCompleted || state == Inet::icError;
+    });
+    other.setURL(server.url(u"/echo"_s));
+
+    ASSERT_TRUE(other.Execute(u"GET"_s, QByteArray(), QString()));
+
+    ASSERT_TRUE(waitUntil([&ended] { return ended; }));
+    EXPECT_EQ(server.lastRequest().header("Cookie"), "visit=7");
+}
+
 TEST_F(InetTest, SendsTheOperationBodyAndHeaderText)
 {
     ASSERT_EQ(run(server.url(u"/echo"_s), u"PROPFIND"_s, "a=1&b=2",

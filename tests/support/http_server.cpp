@@ -593,6 +593,12 @@ HttpServer::Connection::Answer HttpServer::Connection::answerFor(
     } else if (path == u"/echo") {
         answer.contentType = TextType;
         answer.body = request.method + '\n' + request.header("content-type") + '\n' + request.body;
+    } else if (path == u"/cookie") {
+        answer.contentType = TextType;
+        answer.body = "cookie set";
+        answer.headers.append(qMakePair(QByteArray("Set-Cookie"),
+            query.queryItemValue(QStringLiteral("set"), QUrl::FullyDecoded).toLatin1()
+                + "; Path=/"));
     } else if (path == u"/close") {
         answer.kind = Answer::Kind::Close;
     } else if (path == u"/loop") {

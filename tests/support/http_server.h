@@ -71,6 +71,7 @@ struct HttpRequestRecord
 //                         credentials are missing or wrong, 200 with "Hello USER" when they
 //                         match setCredentials() (at first "sentrel" / "secret")
 //   /echo                 any method: "METHOD\nCONTENT-TYPE\nBODY" as text/plain
+//   /cookie?set=N=V       "cookie set" with the header "Set-Cookie: N=V; Path=/"
 //   /close                closes the connection without answering
 //   /404, /500            that status with a small HTML body
 //   /redirect             302 to "/page" (or to ?to=TARGET, which is sent as given)
