@@ -3,13 +3,14 @@
 // benchmark's local server answering at once with a 50 kB page and about 600
 // bytes of response headers. Each body is taken in 1024-character pieces, as a
 // check takes it. --fetches N sets how many are measured (2,000 unless told);
-// as many again go first, unmeasured, to warm up.
+// as many again go first, unmeasured, to warm up. --delay-ms N lets the server
+// wait N ms before each answer (0 unless told), as the pass benchmarks' does.
 //
 // Figures, printed as "name=value unit":
 //   fetch_cpu_per_request   CPU time of the whole process (user + system, all
 //                           threads) per fetch
-// then "fetch_targets_met=N/M". Target: under 0.5 ms a fetch, half of the
-// check's budget. The program reports figures, it does not fail on them.
+// then "fetch_targets_met=N/M". Target: under 0.2 ms a fetch, a fifth of the
+// check's budget of 1 ms. The program reports figures, it does not fail on them.
 #include "bench_pass.h"
 #include "bench_run.h"
 #include "bench_server.h"
@@ -91,10 +92,10 @@ void fetchAll(std::array<std::unique_ptr<Inet>, inFlight> &controls, const QStri
         throw std::runtime_error("fetch failed: " + failure.toStdString());
 }
 
-int run(int fetches)
+int run(int fetches, int delayMs)
 {
     ServerProcess server(QStringLiteral("sentrel-bench-http-server"),
-        {QStringLiteral("--delay-ms"), QStringLiteral("0"), QStringLiteral("--page-bytes"),
+        {QStringLiteral("--delay-ms"), QString::number(delayMs), QStringLiteral("--page-bytes"),
             QString::number(pageBytes), QStringLiteral("--header-bytes"),
             QString::number(extraHeaderBytes)});
     QNetworkAccessManager manager;
@@ -114,7 +115,7 @@ int run(int fetches)
     Targets targets;
     const double perFetch = cpuMs / fetches;
     printFigure("fetch_cpu_per_request", perFetch, "ms");
-    targets.add(perFetch < 0.5);
+    targets.add(perFetch < 0.2);
     targets.print("fetch");
     return 0;
 }
@@ -126,20 +127,24 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("sentrel-bench-fetch"));
     QCoreApplication app(argc, argv);
     int fetches = 2000;
+    int delayMs = 0;
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--fetches")) {
+    for (qsizetype i = 1; i < arguments.size(); i += 2) {
+        const QString &option = arguments.at(i);
         bool ok = false;
-        fetches = arguments.at(2).toInt(&ok);
-        if (!ok || fetches < inFlight) {
-            std::fprintf(stderr, "--fetches wants a number of at least %d\n", inFlight);
+        const int value = i + 1 < arguments.size() ? arguments.at(i + 1).toInt(&ok) : 0;
+        if (option == QLatin1String("--fetches") && ok && value >= inFlight) {
+            fetches = value;
+        } else if (option == QLatin1String("--delay-ms") && ok && value >= 0) {
+            delayMs = value;
+        } else {
+            std::fprintf(stderr, "usage: %s [--fetches N (at least %d)] [--delay-ms N]\n",
+                argv[0], inFlight);
             return 2;
         }
-    } else if (arguments.size() != 1) {
-        std::fprintf(stderr, "usage: %s [--fetches N]\n", argv[0]);
-        return 2;
     }
     try {
-        return run(fetches);
+        return run(fetches, delayMs);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "Error: %s\n", error.what());
         return 1;
