@@ -2,6 +2,7 @@
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QUrl>
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -16,12 +17,38 @@ namespace {
 // As Qt Network's default, which servers have long seen from this program.
 constexpr const char *userAgent = "Mozilla/5.0";
 
-// The authorities the program trusts beyond the system's, those of Qt's default
-// TLS configuration, join the store libcurl made from the system's.
-CURLcode addProgramAuthorities(CURL *, void *context, void *)
+// The index of the SSL_CTX data that points a connection's verification back
+// to its request.
+int requestIndex()
 {
-    const QList<QSslCertificate> authorities = QSslConfiguration::defaultConfiguration().caCertificates();
-    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(context));
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// The SHA-256 fingerprint of a certificate, in the form the sites store it.
+QString fingerprintOf(X509 *certificate)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!certificate || X509_digest(certificate, EVP_sha256(), digest, &length) != 1)
+        return {};
+    const QByteArray bytes(reinterpret_cast<const char *>(digest), int(length));
+    return QString::fromLatin1(bytes.toHex(':').toUpper());
+}
+
+} // namespace
+
+// The authorities the program trusts beyond the system's, those of Qt's default
+// TLS configuration, join the store libcurl made from the system's. A request
+// that trusts a certificate verifies the peer itself: the host name through
+// OpenSSL's own check (libcurl's is off for it), and the fingerprint of the
+// server's certificate letting its errors pass when it is the trusted one.
+CURLcode CurlEasy::setUpTls(CURL *, void *context, void *self)
+{
+    auto *tls = static_cast<SSL_CTX *>(context);
+    const QList<QSslCertificate> authorities
+        = QSslConfiguration::defaultConfiguration().caCertificates();
+    X509_STORE *store = SSL_CTX_get_cert_store(tls);
     for (const QSslCertificate &authority : authorities) {
         const QByteArray der = authority.toDer();
         const auto *bytes = reinterpret_cast<const unsigned char *>(der.constData());
@@ -30,10 +57,41 @@ CURLcode addProgramAuthorities(CURL *, void *context, void *)
             X509_free(certificate);
         }
     }
+    auto &easy = *static_cast<CurlEasy *>(self);
+    if (easy.m_trusted.isEmpty())
+        return CURLE_OK;
+    char *url = nullptr;
+    curl_easy_getinfo(easy.m_easy, CURLINFO_EFFECTIVE_URL, &url);
+    const QByteArray host = QUrl(QString::fromLatin1(url)).host().toLatin1();
+    X509_VERIFY_PARAM *param = SSL_CTX_get0_param(tls);
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.constData()) != 1
+        && X509_VERIFY_PARAM_set1_host(param, host.constData(), size_t(host.size())) != 1)
+        return CURLE_SSL_CONNECT_ERROR;
+    SSL_CTX_set_ex_data(tls, requestIndex(), &easy);
+    SSL_CTX_set_verify(tls, SSL_VERIFY_PEER, &CurlEasy::verifyTrusting);
     return CURLE_OK;
 }
 
-} // namespace
+int CurlEasy::verifyTrusting(int verified, X509_STORE_CTX *store)
+{
+    auto *ssl = static_cast<SSL *>(
+        X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto *easy = ssl ? static_cast<CurlEasy *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), requestIndex()))
+                     : nullptr;
+    if (!easy)
+        return verified;
+    // Whatever the error and wherever in the chain, the server's own
+    // certificate decides.
+    const QString shown = fingerprintOf(X509_STORE_CTX_get0_cert(store));
+    if (!shown.isEmpty() && shown == easy->m_trusted) {
+        // libcurl reads the verification's result after the handshake too.
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+        return 1;
+    }
+    if (!verified)
+        easy->m_refused = shown;
+    return verified;
+}
 
 CurlEasy::CurlEasy() : m_easy(curl_easy_init())
 {
@@ -49,7 +107,8 @@ CurlEasy::CurlEasy() : m_easy(curl_easy_init())
     curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(m_easy, CURLOPT_USERAGENT, userAgent);
-    curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &addProgramAuthorities);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &CurlEasy::setUpTls);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_DATA, this);
     // Cookies are kept in memory (in the jar the multi handle shares), never
     // read from or written to a file.
     curl_easy_setopt(m_easy, CURLOPT_COOKIEFILE, "");
@@ -64,6 +123,16 @@ CurlEasy::~CurlEasy()
 void CurlEasy::prepare(const Request &request, Callback onHeader, Callback onBody, void *owner)
 {
     m_errorText[0] = '\0';
+    m_refused.clear();
+    m_trusted = request.trustedFingerprint;
+    // A trusting request checks the host name itself (setUpTls), and runs on a
+    // connection of its own, opened for it and closed after it, without
+    // resuming a TLS session: the trust never reaches another request.
+    const bool trusting = !m_trusted.isEmpty();
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, trusting ? 0L : 2L);
+    curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, trusting ? 1L : 0L);
+    curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, trusting ? 1L : 0L);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_SESSIONID_CACHE, trusting ? 0L : 1L);
     curl_easy_setopt(m_easy, CURLOPT_URL, request.url.constData());
     curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, onHeader);
@@ -102,6 +171,19 @@ void CurlEasy::prepare(const Request &request, Callback onHeader, Callback onBod
     }
     curl_easy_setopt(
         m_easy, CURLOPT_CUSTOMREQUEST, named ? nullptr : request.method.constData());
+}
+
+QString CurlEasy::failureDetail(int result) const
+{
+    if (result == CURLE_PEER_FAILED_VERIFICATION) {
+        long verification = X509_V_OK;
+        curl_easy_getinfo(m_easy, CURLINFO_SSL_VERIFYRESULT, &verification);
+        if (verification != X509_V_OK)
+            return QString::fromLatin1(X509_verify_cert_error_string(verification));
+    }
+    if (m_errorText[0] != '\0')
+        return QString::fromLocal8Bit(m_errorText);
+    return QString::fromLatin1(curl_easy_strerror(static_cast<CURLcode>(result)));
 }
 
 QDateTime CurlEasy::peerCertificateExpiry() const

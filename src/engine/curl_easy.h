@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QString>
 
 #include <curl/curl.h>
+#include <openssl/types.h>
 
 namespace sentrel {
 
@@ -20,6 +22,9 @@ public:
         QByteArray body;
         QList<QByteArray> headerLines; // "Name: value"
         int maxRedirects = 0;
+        // The SHA-256 fingerprint of a server certificate trusted whatever its
+        // errors ("AB:01:..."); empty for none.
+        QString trustedFingerprint;
     };
     using Callback = size_t (*)(char *data, size_t size, size_t count, void *self);
 
@@ -32,14 +37,23 @@ public:
     // Sets the handle up for the request; headers and body go to the callbacks
     // with owner, and owner is the handle's private pointer.
     void prepare(const Request &request, Callback onHeader, Callback onBody, void *owner);
-    // libcurl's words for the last failure, empty when it gave none.
-    const char *errorText() const { return m_errorText; }
+    // Why the last transfer failed with libcurl's result: OpenSSL's reason for
+    // a peer it did not verify, else libcurl's words.
+    QString failureDetail(int result) const;
+    // The fingerprint of a certificate a trusting request refused; empty when
+    // none was.
+    QString refusedFingerprint() const { return m_refused; }
     // The expiry of the peer certificate of the connection in use, while the
     // transfer runs (libcurl's callbacks); invalid without TLS.
     QDateTime peerCertificateExpiry() const;
 
 private:
+    static CURLcode setUpTls(CURL *, void *context, void *self);
+    static int verifyTrusting(int verified, X509_STORE_CTX *store);
+
     CURL *m_easy;
+    QString m_trusted;
+    QString m_refused;
     curl_slist *m_headers = nullptr;
     char m_errorText[CURL_ERROR_SIZE] = {};
 };

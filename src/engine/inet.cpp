@@ -1,5 +1,6 @@
 #include "engine/inet.h"
 
+#include "base/certificate_fingerprint.h"
 #include "engine/body_text.h"
 #include "engine/content_decoder.h"
 #include "engine/curl_easy.h"
@@ -59,6 +60,15 @@ std::optional<QByteArray> headerValue(QByteArrayView line, QByteArrayView name)
     return line.sliced(name.size() + 1).trimmed().toByteArray();
 }
 
+// Why a trusting request refused its server, with the fingerprint of the
+// certificate it showed.
+QString untrustedText(const QString &reason, const QString &shown)
+{
+    return QStringLiteral("%1; the server's certificate (SHA-256 %2) is not the one trusted "
+                          "for this site")
+        .arg(reason, shown);
+}
+
 } // namespace
 
 Inet::Inet(QNetworkAccessManager *manager, QObject *parent)
@@ -80,6 +90,11 @@ Inet::Inet(QNetworkAccessManager *manager, QObject *parent)
 Inet::~Inet()
 {
     Cancel();
+}
+
+void Inet::setTrustedCertificate(const QString &fingerprint)
+{
+    m_trustedCert = canonicalFingerprint(fingerprint);
 }
 
 void Inet::setRequestTimeout(int seconds)
@@ -150,6 +165,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
             request.headerLines.append("Authorization: Basic " + credentials.toBase64());
         }
         request.maxRedirects = maxRedirects;
+        request.trustedFingerprint = m_trustedCert;
         if (!m_easy)
             m_easy = std::make_unique<CurlEasy>();
         m_easy->prepare(request, &Inet::onHeader, &Inet::onBody,
@@ -300,8 +316,9 @@ void Inet::transferEnded(int result)
         long osError = 0;
         curl_easy_getinfo(m_easy->handle(), CURLINFO_OS_ERRNO, &osError);
         const TransferFailure failure
-            = transferFailure(result, status, osError, m_easy->errorText());
-        fail(failure.code, failure.text);
+            = transferFailure(result, status, osError, m_easy->failureDetail(result));
+        const QString refused = m_easy->refusedFingerprint();
+        fail(failure.code, refused.isEmpty() ? failure.text : untrustedText(failure.text, refused));
         m_decoder.reset();
     }
     // A failed transfer has no measures of a whole answer.

@@ -36,6 +36,12 @@ class CurlMulti;
 // bundled help site) reads a file: address from disk with GET: the file's bytes
 // complete it, a missing or unreadable file is an error. Site checks never read
 // local files.
+//
+// A control given a trusted certificate (a SHA-256 fingerprint) lets an https
+// server pass whose certificate the system does not trust only while it shows
+// that very certificate; its requests run on connections of their own, opened
+// for the request and closed after it, so the trust never reaches another
+// control's request.
 class Inet : public QObject, private CurlClient
 {
     Q_OBJECT
@@ -77,6 +83,9 @@ public:
     void setUserName(const QString &userName) { m_userName = userName; }
     void setPassword(const QString &password) { m_password = password; }
     void setLocalFilesAllowed(bool allowed) { m_localFilesAllowed = allowed; }
+    // The fingerprint of the server certificate the next requests trust; empty
+    // (or no fingerprint at all) for none: the system's authorities decide alone.
+    void setTrustedCertificate(const QString &fingerprint);
 
     // Starts the request for URL in the background. Answers false, with
     // ResponseCode and ResponseInfo saying why, when it cannot start at all (an
@@ -137,6 +146,7 @@ private:
     QString m_userName;
     QString m_password;
     bool m_localFilesAllowed = false;
+    QString m_trustedCert; // canonical; empty: none
     QString m_filePath; // of a file: address being read
     bool m_executing = false;
     bool m_transferring = false; // the easy handle is in the multi handle

@@ -9,18 +9,7 @@
 
 namespace sentrel {
 
-namespace {
-
-QString detailOr(const char *detail, int result)
-{
-    if (detail && *detail)
-        return QString::fromLocal8Bit(detail);
-    return QString::fromLatin1(curl_easy_strerror(static_cast<CURLcode>(result)));
-}
-
-} // namespace
-
-TransferFailure transferFailure(int result, long status, long osError, const char *detail)
+TransferFailure transferFailure(int result, long status, long osError, const QString &detail)
 {
     const bool answered = status > 0;
     switch (static_cast<CURLcode>(result)) {
@@ -36,7 +25,7 @@ TransferFailure transferFailure(int result, long status, long osError, const cha
         if (status >= 300 && status < 400)
             return {QNetworkReply::ProtocolUnknownError,
                 QStringLiteral("The page redirects to an address that is not http or https")};
-        return {QNetworkReply::ProtocolUnknownError, detailOr(detail, result)};
+        return {QNetworkReply::ProtocolUnknownError, detail};
     case CURLE_TOO_MANY_REDIRECTS:
         return {QNetworkReply::TooManyRedirectsError,
             QStringLiteral("Too many redirects")};
@@ -45,24 +34,25 @@ TransferFailure transferFailure(int result, long status, long osError, const cha
             return {osError == ECONNREFUSED ? QNetworkReply::ConnectionRefusedError
                                             : QNetworkReply::UnknownNetworkError,
                 QString::fromLocal8Bit(std::strerror(static_cast<int>(osError)))};
-        return {QNetworkReply::ConnectionRefusedError, detailOr(detail, result)};
+        return {QNetworkReply::ConnectionRefusedError, detail};
     case CURLE_COULDNT_RESOLVE_HOST:
-        return {QNetworkReply::HostNotFoundError, detailOr(detail, result)};
+        return {QNetworkReply::HostNotFoundError, detail};
     case CURLE_OPERATION_TIMEDOUT:
-        return {QNetworkReply::TimeoutError, detailOr(detail, result)};
+        return {QNetworkReply::TimeoutError, detail};
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
-        return {QNetworkReply::SslHandshakeFailedError, detailOr(detail, result)};
+        return {QNetworkReply::SslHandshakeFailedError,
+            QStringLiteral("SSL handshake failed: ") + detail};
     case CURLE_SEND_ERROR:
-        return {QNetworkReply::RemoteHostClosedError, detailOr(detail, result)};
+        return {QNetworkReply::RemoteHostClosedError, detail};
     case CURLE_WEIRD_SERVER_REPLY:
-        return {QNetworkReply::ProtocolFailure, detailOr(detail, result)};
+        return {QNetworkReply::ProtocolFailure, detail};
     default:
-        return {QNetworkReply::UnknownNetworkError, detailOr(detail, result)};
+        return {QNetworkReply::UnknownNetworkError, detail};
     }
 }
 

@@ -17,8 +17,8 @@ struct TransferFailure
 // the last answer that came (0 for none): after one, a connection that closes
 // or breaks is a body cut short, and a refused protocol a redirect away from
 // http and https. osError is the system's error number of a failed connect;
-// detail libcurl's own text.
-TransferFailure transferFailure(int result, long status, long osError, const char *detail);
+// detail the reason libcurl or OpenSSL gave.
+TransferFailure transferFailure(int result, long status, long osError, const QString &detail);
 
 // "The request timed out after N seconds", in the singular for 1.
 QString timeoutText(int seconds);

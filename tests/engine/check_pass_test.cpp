@@ -1,5 +1,7 @@
 #include "engine/check_engine.h"
 
+#include "base/certificate_fingerprint.h"
+
 #include "engine_fixture.h"
 #include "store/schema.h"
 #include "support/test_certificate.h"
@@ -800,6 +802,43 @@ TEST_F(CheckPassTest, RecordsTheDaysLeftOnAnHttpsSitesCertificate)
 
     EXPECT_EQ(rows(u"select httpStatus, certDays from log"_s), (QList<QVariantList>{{200, 9}}));
     EXPECT_EQ(store->site(id)->measures.certDays, 9);
+}
+
+// Sites that trust the server's certificate by its fingerprint are up; on
+// the same address, a site without the trust and one that trusts another
+// certificate are still verified and down with the reason: in the same pass,
+// on the request slots the trusted checks have just used, and in a later pass.
+TEST_F(CheckPassTest, ATrustedCertificateHoldsForItsSiteAlone)
+{
+    const TestCertificate &certificate = testCertificate(9);
+    HttpServer tlsServer(certificate);
+    const QString shown = certificateFingerprint(certificate.certificate);
+    QList<qint16> trusting; // enough to fill every slot before the others start
+    for (int i = 0; i < CheckEngine::maxSockets; ++i) {
+        trusting << addSite(tlsServer.url(u"/page"_s));
+        store->setTrustedCert(trusting.constLast(), shown);
+    }
+    const qint16 plain = addSite(tlsServer.url(u"/page"_s));
+    const qint16 other = addSite(tlsServer.url(u"/page"_s));
+    store->setTrustedCert(other, certificateFingerprint(testCertificate(30).certificate));
+
+    ASSERT_TRUE(passOverAll());
+    ASSERT_TRUE(passOverAll());
+
+    for (const qint16 id : trusting)
+        EXPECT_EQ(siteField(id, "success").toInt(), 2) << id;
+    EXPECT_EQ(siteField(plain, "failure").toInt(), 2);
+    EXPECT_EQ(siteField(other, "failure").toInt(), 2);
+    EXPECT_EQ(tlsServer.requestCount(), 2 * CheckEngine::maxSockets);
+    for (const qint16 id : {plain, other}) {
+        const QList<QVariantList> log
+            = rows(u"select errDescription from log where idSite = ?"_s, {id});
+        ASSERT_EQ(log.size(), 2);
+        for (const QVariantList &row : log)
+            EXPECT_TRUE(row[0].toString().contains(u"SSL handshake failed"_s))
+                << row[0].toString().toStdString();
+    }
+    EXPECT_TRUE(siteField(other, "content_runtime").toString().contains(shown));
 }
 
 struct CertificateWarningCase
