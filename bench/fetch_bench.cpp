@@ -39,8 +39,8 @@ constexpr int inFlight = 5;
 
 // Runs `fetches` fetches, inFlight at a time, and waits until all have ended.
 // Any fetch that does not bring the whole page raises std::runtime_error.
-void fetchAll(std::array<std::unique_ptr<Inet>, inFlight> &controls, const QString &url,
-    int fetches)
+void fetchAll(
+    std::array<std::unique_ptr<Inet>, inFlight> &controls, const QString &url, int fetches)
 {
     QEventLoop loop;
     int started = 0;
@@ -55,23 +55,25 @@ void fetchAll(std::array<std::unique_ptr<Inet>, inFlight> &controls, const QStri
     std::array<QMetaObject::Connection, inFlight> connections;
     for (size_t i = 0; i < controls.size(); ++i) {
         Inet *control = controls[i].get();
-        connections[i] = QObject::connect(control, &Inet::StateChanged, &loop, [&, control](int state) {
-            Inet &inet = *control;
-            if (state == Inet::icError && failure.isEmpty())
-                failure = inet.ResponseInfo();
-            if (state != Inet::icResponseCompleted && state != Inet::icError)
-                return;
-            QString body;
-            for (QString piece = inet.GetChunk(1024); !piece.isEmpty(); piece = inet.GetChunk(1024))
-                body += piece;
-            if (state == Inet::icResponseCompleted && body.size() < pageBytes / 2
-                && failure.isEmpty())
-                failure = QStringLiteral("a page of %1 characters").arg(body.size());
-            if (++ended == fetches || !failure.isEmpty())
-                loop.quit();
-            else if (started < fetches)
-                QTimer::singleShot(0, &loop, [&, control] { start(*control); });
-        });
+        connections[i]
+            = QObject::connect(control, &Inet::StateChanged, &loop, [&, control](int state) {
+                  Inet &inet = *control;
+                  if (state == Inet::icError && failure.isEmpty())
+                      failure = inet.ResponseInfo();
+                  if (state != Inet::icResponseCompleted && state != Inet::icError)
+                      return;
+                  QString body;
+                  for (QString piece = inet.GetChunk(1024); !piece.isEmpty();
+                       piece = inet.GetChunk(1024))
+                      body += piece;
+                  if (state == Inet::icResponseCompleted && body.size() < pageBytes / 2
+                      && failure.isEmpty())
+                      failure = QStringLiteral("a page of %1 characters").arg(body.size());
+                  if (++ended == fetches || !failure.isEmpty())
+                      loop.quit();
+                  else if (started < fetches)
+                      QTimer::singleShot(0, &loop, [&, control] { start(*control); });
+              });
     }
     for (auto &control : controls) {
         if (started < fetches)
@@ -138,8 +140,8 @@ int main(int argc, char **argv)
         } else if (option == QLatin1String("--delay-ms") && ok && value >= 0) {
             delayMs = value;
         } else {
-            std::fprintf(stderr, "usage: %s [--fetches N (at least %d)] [--delay-ms N]\n",
-                argv[0], inFlight);
+            std::fprintf(stderr, "usage: %s [--fetches N (at least %d)] [--delay-ms N]\n", argv[0],
+                inFlight);
             return 2;
         }
     }

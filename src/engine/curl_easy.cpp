@@ -76,8 +76,9 @@ int CurlEasy::verifyTrusting(int verified, X509_STORE_CTX *store)
 {
     auto *ssl = static_cast<SSL *>(
         X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    auto *easy = ssl ? static_cast<CurlEasy *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), requestIndex()))
-                     : nullptr;
+    auto *easy = ssl
+        ? static_cast<CurlEasy *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), requestIndex()))
+        : nullptr;
     if (!easy)
         return verified;
     // Whatever the error and wherever in the chain, the server's own
@@ -169,8 +170,7 @@ void CurlEasy::prepare(const Request &request, Callback onHeader, Callback onBod
     } else {
         curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(
-        m_easy, CURLOPT_CUSTOMREQUEST, named ? nullptr : request.method.constData());
+    curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, named ? nullptr : request.method.constData());
 }
 
 QString CurlEasy::failureDetail(int result) const

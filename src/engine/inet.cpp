@@ -168,8 +168,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
         request.trustedFingerprint = m_trustedCert;
         if (!m_easy)
             m_easy = std::make_unique<CurlEasy>();
-        m_easy->prepare(request, &Inet::onHeader, &Inet::onBody,
-            static_cast<CurlClient *>(this));
+        m_easy->prepare(request, &Inet::onHeader, &Inet::onBody, static_cast<CurlClient *>(this));
         if (!m_multi->add(m_easy->handle())) {
             fail(QNetworkReply::UnknownNetworkError, QStringLiteral("The request cannot start"));
             return false;

@@ -24,18 +24,18 @@ class CurlMulti;
 
 // The HTTP transfer control: one request at a time on libcurl, driven by the
 // event loop of its thread (the transfers of one network access manager share
-// connections), reporting its progress through StateChanged on that loop. An HTTP answer whose whole
-// body arrived, whatever its status code, completes the request (state 12) and
-// its body is the page. Everything else is an error (state 11) with
-// ResponseCode and ResponseInfo: no answer at all (refused, unresolved, TLS
-// failure, time-out), and a transfer that fails after the headers (a body cut
-// short or reset, a broken chunked or compressed body, a redirect loop or a
-// redirect away from http and https, a page larger than 16 MB decoded). The
-// body is read and decoded as it arrives, so memory stays bounded whatever the
-// server sends. A control allowed to read local files (the ad panel's, for the
-// bundled help site) reads a file: address from disk with GET: the file's bytes
-// complete it, a missing or unreadable file is an error. Site checks never read
-// local files.
+// connections), reporting its progress through StateChanged on that loop. An
+// HTTP answer whose whole body arrived, whatever its status code, completes the
+// request (state 12) and its body is the page. Everything else is an error
+// (state 11) with ResponseCode and ResponseInfo: no answer at all (refused,
+// unresolved, TLS failure, time-out), and a transfer that fails after the
+// headers (a body cut short or reset, a broken chunked or compressed body, a
+// redirect loop or a redirect away from http and https, a page larger than 16
+// MB decoded). The body is read and decoded as it arrives, so memory stays
+// bounded whatever the server sends. A control allowed to read local files (the
+// ad panel's, for the bundled help site) reads a file: address from disk with
+// GET: the file's bytes complete it, a missing or unreadable file is an error.
+// Site checks never read local files.
 //
 // A control given a trusted certificate (a SHA-256 fingerprint) lets an https
 // server pass whose certificate the system does not trust only while it shows

@@ -27,8 +27,7 @@ TransferFailure transferFailure(int result, long status, long osError, const QSt
                 QStringLiteral("The page redirects to an address that is not http or https")};
         return {QNetworkReply::ProtocolUnknownError, detail};
     case CURLE_TOO_MANY_REDIRECTS:
-        return {QNetworkReply::TooManyRedirectsError,
-            QStringLiteral("Too many redirects")};
+        return {QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects")};
     case CURLE_COULDNT_CONNECT:
         if (osError != 0)
             return {osError == ECONNREFUSED ? QNetworkReply::ConnectionRefusedError
