@@ -306,8 +306,6 @@ void Inet::transferEnded(int result)
         completeBody();
         return;
     }
-    auto done = std::move(m_openUrlDone);
-    m_openUrlDone = nullptr;
     if (result == CURLE_WRITE_ERROR && m_decoder
         && m_decoder->fault() != ContentDecoder::Fault::None) {
         failOnBody();
@@ -323,36 +321,30 @@ void Inet::transferEnded(int result)
     // A failed transfer has no measures of a whole answer.
     if (status == 0)
         m_certExpiry = QDateTime();
-    reportError(std::move(done));
+    reportError();
 }
 
 void Inet::readFile()
 {
     QFile file(m_filePath);
     m_decoder = std::make_unique<ContentDecoder>(QByteArray());
-    if (!file.open(QIODevice::ReadOnly)) {
-        stopTransfer();
-        fail(QNetworkReply::ContentNotFoundError,
-            QStringLiteral("%1 cannot be read: %2").arg(m_filePath, file.errorString()));
-        m_decoder.reset();
-        auto done = std::move(m_openUrlDone);
-        m_openUrlDone = nullptr;
-        reportError(std::move(done));
-        return;
-    }
-    while (!file.atEnd()) {
+    bool read = file.open(QIODevice::ReadOnly);
+    while (read && !file.atEnd()) {
         const QByteArray piece = file.read(filePieceBytes);
         if (piece.isEmpty() || !m_decoder->feed(piece))
             break;
     }
     stopTransfer();
-    if (file.error() != QFileDevice::NoError && m_decoder->fault() == ContentDecoder::Fault::None) {
-        fail(QNetworkReply::ContentAccessDenied,
+    // A page too large is the decoder's to report, on completion.
+    read = read
+        && (file.error() == QFileDevice::NoError
+            || m_decoder->fault() != ContentDecoder::Fault::None);
+    if (!read) {
+        fail(file.isOpen() ? QNetworkReply::ContentAccessDenied
+                           : QNetworkReply::ContentNotFoundError,
             QStringLiteral("%1 cannot be read: %2").arg(m_filePath, file.errorString()));
         m_decoder.reset();
-        auto done = std::move(m_openUrlDone);
-        m_openUrlDone = nullptr;
-        reportError(std::move(done));
+        reportError();
         return;
     }
     m_responseMs = m_started.elapsed();
@@ -366,8 +358,9 @@ void Inet::failOnBody()
     m_decoder.reset();
 }
 
-void Inet::reportError(std::function<void(const QByteArray &, bool)> done)
+void Inet::reportError()
 {
+    auto done = std::exchange(m_openUrlDone, nullptr);
     m_executing = false;
     m_responseMs.reset();
     // A handler may destroy this control; nothing of it is touched afterwards.
@@ -386,9 +379,7 @@ void Inet::onTimeout()
     m_filePath.clear();
     fail(QNetworkReply::TimeoutError, timeoutText(m_timeoutSeconds));
     m_certExpiry = QDateTime();
-    auto done = std::move(m_openUrlDone);
-    m_openUrlDone = nullptr;
-    reportError(std::move(done));
+    reportError();
 }
 
 void Inet::fail(int code, const QString &text)
@@ -399,18 +390,17 @@ void Inet::fail(int code, const QString &text)
 
 void Inet::completeBody()
 {
-    auto done = std::move(m_openUrlDone);
-    m_openUrlDone = nullptr;
     m_filePath.clear();
     if (!m_decoder)
         m_decoder = std::make_unique<ContentDecoder>(m_contentEncoding);
     if (!m_decoder->finish()) {
         m_responseMs.reset();
         failOnBody();
-        reportError(std::move(done));
+        reportError();
         return;
     }
 
+    auto done = std::exchange(m_openUrlDone, nullptr);
     const QByteArray bytes = m_decoder->takeBody();
     m_decoder.reset();
     m_body = bodyText(bytes, m_contentType);

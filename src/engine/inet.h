@@ -131,7 +131,7 @@ private:
     void stopTransfer();
     void fail(int code, const QString &text);
     // Ends the request in state 11 with the code and text already set.
-    void reportError(std::function<void(const QByteArray &, bool)> done);
+    void reportError();
     void completeBody();
     // Sets code and text from the decoder's refusal.
     void failOnBody();
