@@ -147,7 +147,6 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     }
 
     m_headOnly = operation.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
-    m_https = scheme == QLatin1String("https");
     if (isFile) {
         m_filePath = url.toLocalFile();
         m_nextTurn.start(0);
@@ -229,8 +228,8 @@ size_t Inet::onHeader(char *data, size_t size, size_t count, void *self)
         inet.m_contentEncoding.clear();
         inet.m_contentType.clear();
     } else if (line.isEmpty()) {
-        if (inet.m_https)
-            inet.m_certExpiry = inet.m_easy->peerCertificateExpiry();
+        // Of the answer's own connection: after a redirect from https to http, none.
+        inet.m_certExpiry = inet.m_easy->peerCertificateExpiry();
         if (!inet.m_receiving && !inet.m_notice.isActive())
             inet.m_notice.start(0);
     } else if (auto coding = headerValue(line, "content-encoding")) {

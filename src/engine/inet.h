@@ -152,7 +152,6 @@ private:
     bool m_transferring = false; // the easy handle is in the multi handle
     bool m_receiving = false;
     bool m_headOnly = false; // a HEAD request: no body comes
-    bool m_https = false;
     qint64 m_turnDecoded = 0; // decoded since the body last paused
     QByteArray m_contentEncoding; // of the answer whose headers came last
     QByteArray m_contentType;

@@ -218,6 +218,20 @@ TEST_F(InetTest, TakesTheExpiryOfAnHttpsServersCertificate)
     }
 }
 
+TEST_F(InetTest, TakesTheExpiryOfTheHttpsServerAPlainAddressRedirectsTo)
+{
+    const TestCertificate &certificate = testCertificate(9);
+    const TrustedTestCertificate trusted(certificate);
+    HttpServer tlsServer(certificate);
+    const QString target = QString::fromLatin1(QUrl::toPercentEncoding(tlsServer.url(u"/page"_s)));
+
+    ASSERT_EQ(run(server.url(u"/redirect?to="_s + target)), Inet::icResponseCompleted)
+        << inet.ResponseInfo().toStdString();
+
+    EXPECT_EQ(tlsServer.requestCount(), 1);
+    EXPECT_EQ(inet.CertificateExpiry(), certificate.certificate.expiryDate().toUTC());
+}
+
 TEST_F(InetTest, AnUntrustedCertificateFailsWithItsReasonAndNoMeasures)
 {
     HttpServer tlsServer(testCertificate(9));
