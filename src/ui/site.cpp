@@ -13,6 +13,7 @@
 #include "ui/frm_content.h"
 #include "ui/frm_counters.h"
 #include "ui/message_box.h"
+#include "ui/minimum_height_for_width.h"
 #include "ui/new_post_var.h"
 
 #include <QButtonGroup>
@@ -67,6 +68,7 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
     auto *columns = new QHBoxLayout(this);
     columns->addLayout(left, 1);
     columns->addWidget(buildControlFrame(), 0, Qt::AlignTop);
+    keepMinimumHeightForWidth(*this);
     resize(620, 720);
 
     // Load: at the main window's position, the interval list empty, the grid
