@@ -7,6 +7,7 @@
 #include "ui/frm_counters.h"
 #include "ui/new_post_var.h"
 
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
 
@@ -116,17 +117,57 @@ TEST_P(WindowLayoutTest, NoControlOverlapsAnotherAtItsOpeningOrSmallestSize)
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown, waitMs));
     settle(shown);
-    EXPECT_EQ(layoutFaults(shown), QStringList()) << "at " << shown->width() << 'x'
-                                                  << shown->height();
+    EXPECT_EQ(layoutFaults(shown), QStringList())
+        << "at " << shown->width() << 'x' << shown->height();
     shown->resize(1, 1);
     settle(shown);
-    EXPECT_EQ(layoutFaults(shown), QStringList()) << "at the smallest size, " << shown->width()
-                                                  << 'x' << shown->height();
+    EXPECT_EQ(layoutFaults(shown), QStringList())
+        << "at the smallest size, " << shown->width() << 'x' << shown->height();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowLayoutTest,
     ::testing::Values("master", "site", "newPostVar", "frmContent", "frmCounters"),
     [](const auto &info) { return info.param; });
+
+// A screen 768 pixels high, less a panel and the title bar, holds the editor
+// whole, and its POST variable grid still shows a few rows.
+TEST_F(LayoutTest, TheEditorFitsALowScreenWithRoomForItsVariables)
+{
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    for (int variable = 0; variable < 3; ++variable)
+        store().addPostVars(id, u"name%1"_s.arg(variable), u"value"_s);
+    editor->populateMe();
+    settle(editor);
+    EXPECT_LE(editor->height(), 700) << "as it opens";
+    EXPECT_LE(editor->minimumHeight(), 700);
+    const QTableWidget *grid = control<QTableWidget>(editor, "grid1");
+    EXPECT_GE(grid->viewport()->height(), 3 * grid->rowHeight(0)) << "as it opens";
+    editor->resize(1, 1);
+    settle(editor);
+    EXPECT_GE(grid->viewport()->height(), 2 * grid->rowHeight(0)) << "at its smallest";
+}
+
+// The intervals lie side by side in one row, yet Up and Down still step
+// through them as in a list box.
+TEST_F(LayoutTest, TheIntervalRowStepsWithUpAndDown)
+{
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    auto *intervals = control<QListWidget>(editor, "lbInterval");
+    ASSERT_EQ(intervals->currentItem()->text(), u"10"_s);
+    const struct
+    {
+        Qt::Key key;
+        const char *selected;
+    } steps[] = {{Qt::Key_Down, "15"}, {Qt::Key_Up, "10"}, {Qt::Key_Up, "5"}, {Qt::Key_Up, "1"},
+        {Qt::Key_Up, "1"}};
+    for (const auto &step : steps) {
+        QTest::keyClick(intervals, step.key);
+        ASSERT_EQ(intervals->selectedItems().size(), 1);
+        EXPECT_EQ(intervals->selectedItems().constFirst()->text(), QLatin1String(step.selected));
+    }
+}
 
 } // namespace
 } // namespace sentrel::test
