@@ -169,5 +169,66 @@ TEST_F(LayoutTest, TheIntervalRowStepsWithUpAndDown)
     }
 }
 
+// Whether the text box shows at least this many characters of a line and lines.
+bool readable(const QPlainTextEdit *box, int characters, int lines)
+{
+    const QFontMetrics metrics(box->font());
+    return box->viewport()->width() >= characters * metrics.averageCharWidth()
+        && box->viewport()->height() >= lines * metrics.lineSpacing();
+}
+
+std::string modeName(CompareMode mode)
+{
+    const char *names[] = {"Exact", "Ignore", "Contains", "Status"};
+    return names[static_cast<int>(mode)];
+}
+
+class ContentLayoutTest : public LayoutTest, public ::testing::WithParamInterface<CompareMode>
+{
+};
+
+// With the difference beside it the reference text keeps a readable width, as
+// the dialog opens and at its smallest, whatever the compare mode's legend,
+// and the dialog still fits a screen 1024 pixels wide.
+TEST_P(ContentLayoutTest, BothTextsStayReadableWithTheDifferenceShown)
+{
+    Site stored = *store().site(id);
+    stored.compare.mode = GetParam();
+    stored.compare.trim = true;
+    store().saveSite(stored);
+    QWidget *dialog = open("frmContent");
+    ASSERT_NE(dialog, nullptr);
+    settle(dialog);
+    auto *showDifference = findButton(dialog, u"Show Difference"_s);
+    showDifference->click();
+    settle(dialog);
+    const int alone = dialog->width();
+    showDifference->click();
+    settle(dialog);
+    const auto *reference = control<QPlainTextEdit>(dialog, "tContent");
+    const auto *difference = control<QPlainTextEdit>(dialog, "tDifference");
+    ASSERT_TRUE(difference->isVisible());
+    EXPECT_TRUE(readable(reference, 40, 10)) << "as it opens, " << reference->width();
+    EXPECT_TRUE(readable(difference, 40, 10)) << "as it opens, " << difference->width();
+    EXPECT_LE(dialog->minimumWidth(), 1000);
+    EXPECT_GT(dialog->width(), alone);
+    showDifference->click();
+    settle(dialog);
+    EXPECT_EQ(dialog->width(), alone) << "the text alone again";
+    showDifference->click();
+    settle(dialog);
+    dialog->resize(1, 1);
+    settle(dialog);
+    EXPECT_TRUE(readable(reference, 30, 5))
+        << "at its smallest, " << reference->width() << 'x' << reference->height();
+    EXPECT_TRUE(readable(difference, 30, 5))
+        << "at its smallest, " << difference->width() << 'x' << difference->height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ContentLayoutTest,
+    ::testing::Values(
+        CompareMode::Exact, CompareMode::Ignore, CompareMode::Contains, CompareMode::Status),
+    [](const auto &info) { return modeName(info.param); });
+
 } // namespace
 } // namespace sentrel::test
