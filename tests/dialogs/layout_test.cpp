@@ -169,6 +169,25 @@ TEST_F(LayoutTest, TheIntervalRowStepsWithUpAndDown)
     }
 }
 
+// At its smallest the main window still shows three rows of sites, and an
+// address too long for its cell is cut with an ellipsis rather than broken
+// over two lines in a row one line high.
+TEST_F(LayoutTest, TheSiteGridShowsWholeRowsAtItsSmallest)
+{
+    for (int more = 0; more < 3; ++more)
+        addSite(u"http://status.example.com/api/health/check/%1"_s.arg(more));
+    window->fullInit();
+    QWidget *shown = open("master");
+    ASSERT_NE(shown, nullptr);
+    shown->resize(1, 1);
+    settle(shown);
+    const QTableWidget *grid = control<QTableWidget>(shown, "grid1");
+    ASSERT_GE(grid->rowCount(), 3);
+    EXPECT_GE(grid->viewport()->height(), 3 * grid->rowHeight(0));
+    EXPECT_FALSE(grid->wordWrap());
+    EXPECT_NE(grid->textElideMode(), Qt::ElideNone);
+}
+
 // Whether the text box shows at least this many characters of a line and lines.
 bool readable(const QPlainTextEdit *box, int characters, int lines)
 {
