@@ -77,13 +77,16 @@ void ResponseChart::paintEvent(QPaintEvent *)
         return plot.bottom() - ms * plot.height() / static_cast<qreal>(m_scaleMs);
     };
 
-    // Faint guides to read the chart by: half the time scale, and every six
-    // hours of a day's span, labelled with the hours before now.
+    // Faint guides to read the line by: half the time scale, and every six
+    // hours of a day's span, labelled with the hours before now. Without a
+    // line they would only cross out its "no data".
+    const bool guides = !m_points.isEmpty();
     painter.setPen(QPen(colours.color(QPalette::Midlight), 1, Qt::DotLine));
     const qreal half = yOf(static_cast<qreal>(m_scaleMs) / 2);
-    painter.drawLine(QPointF(plot.left(), half), QPointF(plot.right(), half));
+    if (guides)
+        painter.drawLine(QPointF(plot.left(), half), QPointF(plot.right(), half));
     QList<std::pair<qreal, QString>> hourTicks;
-    if (m_spanSeconds == secondsPerDay) {
+    if (guides && m_spanSeconds == secondsPerDay) {
         for (const int hoursAgo : {18, 12, 6}) {
             const qreal x = xOf(static_cast<qreal>(secondsPerDay - hoursAgo * 3600));
             painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
@@ -94,8 +97,9 @@ void ResponseChart::paintEvent(QPaintEvent *)
     painter.setPen(colours.color(QPalette::Text));
     painter.drawText(QRect(0, plot.top() - lineHeight / 2, left - 4, lineHeight),
         Qt::AlignRight | Qt::AlignVCenter, top);
-    painter.drawText(QRect(0, qRound(half) - lineHeight / 2, left - 4, lineHeight),
-        Qt::AlignRight | Qt::AlignVCenter, QString::number(m_scaleMs / 2));
+    if (guides)
+        painter.drawText(QRect(0, qRound(half) - lineHeight / 2, left - 4, lineHeight),
+            Qt::AlignRight | Qt::AlignVCenter, QString::number(m_scaleMs / 2));
     painter.drawText(QRect(0, plot.bottom() - lineHeight / 2, left - 4, lineHeight),
         Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
     const QRect below(plot.left(), plot.bottom() + 4, plot.width(), lineHeight);
