@@ -9,7 +9,6 @@
 
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QScreen>
 
 using namespace Qt::Literals::StringLiterals;
 
