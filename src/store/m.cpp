@@ -66,9 +66,13 @@ void m::openConnection()
     m_conn.open(m_connectionString);
     try {
         // A write-ahead log keeps each commit to one synced append; FULL syncs
-        // every commit, so a check that was recorded stays recorded.
+        // every commit, so a check that was recorded stays recorded. The page
+        // cache holds 512 KiB: the site rows, each a page or more with its page
+        // texts, are read once per pass and never fit in any small cache, so the
+        // default 2 MiB only made the process larger; the system's file cache
+        // serves them as fast.
         m_conn.execute(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
-                                      " PRAGMA busy_timeout = 2000;"));
+                                      " PRAGMA busy_timeout = 2000; PRAGMA cache_size = -512;"));
         registerSqlFunctions(m_conn.handle(), m_clock);
     } catch (...) {
         m_conn.close();
