@@ -1,44 +1,39 @@
 #include "alerts/system_operations.h"
 
+#include "alerts/sound_module.h"
 #include "alerts/wave_file.h"
+#include "sound/sound_player.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSoundEffect>
-
-#include <memory>
 
 namespace sentrel {
 
-// Keeps the sound that plays alive until the next one replaces it.
-class DesktopOperations::Player
-{
-public:
-    std::unique_ptr<QSoundEffect> effect;
-};
+DesktopOperations::DesktopOperations() : m_sound(std::make_unique<SoundModule>()) { }
 
-DesktopOperations::DesktopOperations() : m_player(new Player) { }
-
-DesktopOperations::~DesktopOperations()
+DesktopOperations::DesktopOperations(const QStringList &soundModuleCandidates)
+    : m_sound(std::make_unique<SoundModule>(soundModuleCandidates))
 {
-    delete m_player;
 }
+
+DesktopOperations::~DesktopOperations() = default;
 
 bool DesktopOperations::playSound(const QString &wavPath)
 {
     // The player loads a file in the background and only then finds it
-    // unplayable: the header says so before it is asked.
+    // unplayable: the header says so before it is asked. A file that is no
+    // sound loads no sound module either.
     const QFileInfo file(wavPath);
     if (wavPath.isEmpty() || !file.isFile() || !isPlayableWave(wavPath))
         return false;
-    auto effect = std::make_unique<QSoundEffect>();
-    effect->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
-    if (effect->status() == QSoundEffect::Error)
-        return false;
-    effect->play();
-    m_player->effect = std::move(effect);
-    return true;
+    SoundPlayer *player = m_sound->player();
+    return player && player->play(file.absoluteFilePath());
+}
+
+QString DesktopOperations::soundFailure() const
+{
+    return m_sound->failure();
 }
 
 bool DesktopOperations::startProgram(const QString &program, const QStringList &arguments)

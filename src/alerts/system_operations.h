@@ -4,7 +4,11 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
 namespace sentrel {
+
+class SoundModule;
 
 // What the alerts and the windows ask of the desktop: play a sound, start a
 // program, open a URL or file with its application. Tests put a recorder here.
@@ -21,19 +25,27 @@ public:
     virtual bool openUrl(const QUrl &url) = 0;
 };
 
-// The real desktop: Qt Multimedia, QProcess and QDesktopServices.
+// The real desktop: the sound module (Qt Multimedia, loaded on the first
+// sound), QProcess and QDesktopServices.
 class DesktopOperations : public SystemOperations
 {
 public:
+    // Sounds through the program's own sound module.
     DesktopOperations();
+    // Sounds through the sound module at the first of these files that exists.
+    explicit DesktopOperations(const QStringList &soundModuleCandidates);
     ~DesktopOperations() override;
+    DesktopOperations(const DesktopOperations &) = delete;
+    DesktopOperations &operator=(const DesktopOperations &) = delete;
     bool playSound(const QString &wavPath) override;
     bool startProgram(const QString &program, const QStringList &arguments) override;
     bool openUrl(const QUrl &url) override;
+    // Why no sound can be played (the sound module could not be loaded); empty
+    // while sounds can be played.
+    QString soundFailure() const;
 
 private:
-    class Player;
-    Player *m_player;
+    std::unique_ptr<SoundModule> m_sound;
 };
 
 } // namespace sentrel

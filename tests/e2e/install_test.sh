@@ -28,6 +28,17 @@ for file in share/sentrel/email.txt share/applications/sentrel.desktop \
   share/icons/hicolor/256x256/apps/sentrel.png; do
   [ -f "$prefix/$file" ] || fail "$file was not installed"
 done
+# The sound module, the one file that links Qt Multimedia, where the program
+# looks for it: lib/sentrel beside its bin directory.
+module="$prefix/lib/sentrel/sentrel-sound.so"
+[ -f "$module" ] || fail "the sound module lib/sentrel/sentrel-sound.so was not installed"
+ldd "$module" | grep -q 'libQt6Multimedia\.so' || fail "the sound module does not link Qt Multimedia"
+if ldd "$module" | grep -q 'not found'; then
+  fail "the sound module lacks libraries: $(ldd "$module" | grep 'not found')"
+fi
+if ldd "$prefix/bin/sentrel" | grep -q 'libQt6Multimedia\.so'; then
+  fail "bin/sentrel links Qt Multimedia, which only the sound module may load"
+fi
 compgen -G "$prefix/share/sentrel/images/*.bmp" >/dev/null || fail "no button pictures installed"
 if [ -f "$source/resources/coding/sentrel/docs.htm" ]; then
   [ -f "$prefix/share/sentrel/coding/sentrel/docs.htm" ] || fail "the help site was not installed"

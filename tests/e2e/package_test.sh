@@ -54,15 +54,17 @@ deb="${debs[0]}"
 
 version="$(dpkg-deb -f "$deb" Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libc6 libqt6core6 libqt6widgets6 libqt6network6 libsqlite3-0 libsodium \
-  libqt6keychain; do
+# Qt Multimedia comes in through the sound module.
+for library in libc6 libqt6core6 libqt6widgets6 libqt6network6 libqt6multimedia6 libsqlite3-0 \
+  libsodium libqt6keychain; do
   grep -Eq "(^|, )$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
 contents="$(dpkg-deb -c "$deb" | awk '{ print $NF }')"
 for file in usr/bin/sentrel usr/share/applications/sentrel.desktop \
   usr/share/icons/hicolor/256x256/apps/sentrel.png "usr/share/metainfo/$metainfo_name" \
-  usr/share/man/man1/sentrel.1.gz usr/share/sentrel/email.txt usr/share/sentrel/images/start.bmp; do
+  usr/share/man/man1/sentrel.1.gz usr/share/sentrel/email.txt usr/share/sentrel/images/start.bmp \
+  usr/lib/sentrel/sentrel-sound.so; do
   grep -qx "\./$file" <<<"$contents" || fail "the package lacks /$file"
 done
 grep -q '<launchable type="desktop-id">sentrel.desktop</launchable>' "${metainfo[0]}" \
@@ -74,6 +76,9 @@ grep -q "<release version=\"$version\"" "${metainfo[0]}" \
 root="$scratch/root"
 dpkg -x "$deb" "$root"
 program="$root/usr/bin/sentrel"
+if ldd "$program" | grep -q 'libQt6Multimedia\.so'; then
+  fail "/usr/bin/sentrel links Qt Multimedia, which only the sound module may load"
+fi
 answer="$("$program" --version)" || fail "--version exited with code $?"
 [ "$answer" = "Sentrel $version" ] || fail "--version said: $answer"
 
