@@ -128,8 +128,13 @@ private:
     void finish();
     void startSite(int slot, int entry);
     void takeResult(int slot);
-    SiteCondition recordResult(
-        const Site &before, bool up, const QString &failure, std::function<void()> recorded);
+    // Applies the site's alert policy to a judged check and has record write
+    // the result with the site's new alert state (counted: the check counts
+    // in success or failure), then raises the alerts; recorded runs once
+    // they have gone out.
+    SiteCondition recordResult(const Site &before, bool up, const QString &failure,
+        const std::function<void(const Site &after, bool counted)> &record,
+        std::function<void()> recorded);
     void commitBatch();
     // Raises the certificate warning for an up site whose certificate expires
     // within the setting's days and that was not warned of today.

@@ -141,14 +141,20 @@ void CheckEngine::takeResult(int slot)
     SqliteTransaction batch(m_store.connection());
     m_batch = &batch;
     const auto forgetBatch = qScopeGuard([this] { m_batch = nullptr; });
-    const Verdict verdict = m_store.testSite(site.id, result.content, result.errCode,
-        result.errDescription, result.httpStatus, result.measures);
-    const bool up = verdict.up;
+    const SiteJudgement judged = m_store.judgeSite(
+        site.id, result.content, result.errCode, result.errDescription, result.httpStatus);
+    const bool up = judged.verdict.up;
     // A page that came but does not pass is down for the compare's reason.
     const QString failure
-        = up || !result.errDescription.isEmpty() ? result.errDescription : verdict.reason;
-    const SiteCondition condition = recordResult(
-        site, up, failure, [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
+        = up || !result.errDescription.isEmpty() ? result.errDescription : judged.verdict.reason;
+    // The page, the log row, the alert state and the counter are written
+    // together, the site row in one update.
+    const auto record = [&](const Site &after, bool counted) {
+        m_store.recordCheck(site.id, judged, result.errCode, result.errDescription,
+            result.measures, &after, counted);
+    };
+    const SiteCondition condition = recordResult(site, up, failure, record,
+        [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
     // A down site has had its alerts; an up one may still be warned of.
     if (up && !m_alertPending)
         warnOfCertificate(site, result.measures);
@@ -165,8 +171,9 @@ void CheckEngine::commitBatch()
     }
 }
 
-SiteCondition CheckEngine::recordResult(
-    const Site &before, bool up, const QString &failure, std::function<void()> recorded)
+SiteCondition CheckEngine::recordResult(const Site &before, bool up, const QString &failure,
+    const std::function<void(const Site &after, bool counted)> &record,
+    std::function<void()> recorded)
 {
     const qint16 idSite = before.id;
     Q_EMIT brighten(idSite, true);
@@ -176,12 +183,10 @@ SiteCondition CheckEngine::recordResult(
         = applyAlertPolicy(policyOf(before), track, up, m_store.clock().nowUtc(), muted);
     Site after = before;
     recordOutcome(after, outcome);
-    m_store.saveAlertState(after);
     // The counter goes into the commit of the test and the status, before any
     // alert: a crash while alerts go out cannot leave it behind the log. A
     // failing site is not down yet: it counts in neither column.
-    if (outcome.condition != SiteCondition::Failing)
-        m_store.updateStatusCounter(idSite, up);
+    record(after, outcome.condition != SiteCondition::Failing);
     auto rest = [this, idSite, recorded = std::move(recorded)] {
         Q_EMIT brighten(idSite, false);
         Q_EMIT siteRowChanged(idSite);

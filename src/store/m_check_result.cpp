@@ -1,5 +1,5 @@
 // Judging one fetched page by the site's compare rule: by default up when it
-// equals the site's reference text exactly.
+// equals the site's reference text exactly. Then recording the check.
 #include "store/m.h"
 
 #include <QHash>
@@ -25,6 +25,28 @@ const PageComparison &comparisonFor(const CompareRule &rule)
     return *found;
 }
 
+// The update of a site row that records one check, in one statement: every
+// change of the row's size rewrites the whole row with its page texts, so a
+// result writes it once. The page is bound last, without a copy; the
+// reference takes the same value when the page becomes it.
+const QString recordSql = QStringLiteral(
+    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,"
+    " content_runtime = ?6 where idSite = ?5");
+const QString recordReferenceSql = QStringLiteral(
+    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,"
+    " content_runtime = ?6, content_compare = ?6 where idSite = ?5");
+// The same with the alert state and the counters of the check's policy.
+const QString recordPolicySql = QStringLiteral(
+    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,"
+    " status = ?5, failedChecks = ?6, failingSince = ?7, lastAlert = ?8,"
+    " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),"
+    " content_runtime = ?13 where idSite = ?12");
+const QString recordPolicyReferenceSql = QStringLiteral(
+    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,"
+    " status = ?5, failedChecks = ?6, failingSince = ?7, lastAlert = ?8,"
+    " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),"
+    " content_runtime = ?13, content_compare = ?13 where idSite = ?12");
+
 } // namespace
 
 bool m::isFailureText(const QString &reference)
@@ -47,7 +69,17 @@ Verdict m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCod
     // One transaction: the page, the log row and the time of the check are
     // recorded together or not at all.
     SqliteTransaction transaction(m_conn);
-    QString url;
+    const SiteJudgement judged
+        = judgeSite(idSite, content_runtime, errCode, errDescription, httpStatus);
+    recordCheck(idSite, judged, errCode, errDescription, measures);
+    transaction.commit();
+    return judged.verdict;
+}
+
+SiteJudgement m::judgeSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
+    const QString &errDescription, int httpStatus)
+{
+    SiteJudgement judged;
     QString reference;
     CompareRule rule;
     {
@@ -56,33 +88,52 @@ Verdict m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCod
                            " from sites where idSite = ?"),
             {idSite});
         if (site.next()) {
-            url = site.text(0);
+            judged.url = site.text(0);
             reference = site.text(1);
             rule = {compareModeFromName(site.text(2)), site.text(3), site.integer(4) != 0};
         }
     }
+    judged.page = content_runtime.toUtf8();
     // A check that got no page is down and leaves the reference alone; the
     // first page seen for a site becomes its reference, also in place of a
     // failure text that an older version stored as one.
     const bool gotPage = errCode == 0 && errDescription.isEmpty();
     if (gotPage && (reference.isEmpty() || isFailureText(reference))) {
         reference = content_runtime;
-        m_conn.run(QStringLiteral("update sites set content_compare = ? WHERE idsite = ?"),
-            {content_runtime, idSite});
+        judged.becomesReference = true;
     }
-    m_conn.run(QStringLiteral("update sites set content_runtime = ? WHERE idsite = ?"),
-        {content_runtime, idSite});
-    const Verdict verdict = gotPage
-        ? comparisonFor(rule).judge(reference, content_runtime, httpStatus)
-        : Verdict{false, errDescription};
-    const bool up = verdict.up;
-    writeLog(idSite, url, up, errCode, errDescription, up ? QString() : content_runtime, measures);
-    m_conn.run(QStringLiteral("update sites set lastChecked = ?, responseMs = ?, httpStatus = ?,"
-                              " certDays = ? where idsite = ?"),
-        {nowStored(), sqlValue(measures.responseMs), sqlValue(measures.httpStatus),
-            sqlValue(measures.certDays), idSite});
-    transaction.commit();
-    return verdict;
+    judged.verdict = gotPage ? comparisonFor(rule).judge(reference, content_runtime, httpStatus)
+                             : Verdict{false, errDescription};
+    return judged;
+}
+
+void m::recordCheck(qint16 idSite, const SiteJudgement &judged, qint32 errCode,
+    const QString &errDescription, const CheckMeasures &measures, const Site *alertState,
+    bool counted)
+{
+    const bool up = judged.verdict.up;
+    const QString now = nowStored();
+    const QVariant responseMs = sqlValue(measures.responseMs);
+    const QVariant httpStatus = sqlValue(measures.httpStatus);
+    const QVariant certDays = sqlValue(measures.certDays);
+    if (alertState) {
+        // A counter holds 16 bits: it stays at its ceiling instead of overflowing.
+        SqliteStatement update = m_conn.prepare(
+            judged.becomesReference ? recordPolicyReferenceSql : recordPolicySql,
+            {now, responseMs, httpStatus, certDays, alertState->status, alertState->failedChecks,
+                storedUtc(alertState->failingSince), storedUtc(alertState->lastAlert),
+                counted && up ? 1 : 0, counted && !up ? 1 : 0, maxCount, idSite});
+        update.bindUtf8(13, judged.page);
+        update.next();
+    } else {
+        SqliteStatement update
+            = m_conn.prepare(judged.becomesReference ? recordReferenceSql : recordSql,
+                {now, responseMs, httpStatus, certDays, idSite});
+        update.bindUtf8(6, judged.page);
+        update.next();
+    }
+    insertLog(idSite, judged.url, up, errCode, errDescription,
+        up ? QByteArrayView() : QByteArrayView(judged.page), measures);
 }
 
 } // namespace sentrel
