@@ -66,9 +66,13 @@ void m::openConnection()
     m_conn.open(m_connectionString);
     try {
         // A write-ahead log keeps each commit to one synced append; FULL syncs
-        // every commit, so a check that was recorded stays recorded.
+        // every commit, so a check that was recorded stays recorded. A site
+        // row whose size changes is written anew with its page texts; with
+        // secure_delete FAST (where the library zeroes freed pages by default)
+        // the pages it leaves are not written over as well, which halves what
+        // such a commit appends.
         m_conn.execute(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
-                                      " PRAGMA busy_timeout = 2000;"));
+                                      " PRAGMA secure_delete = FAST; PRAGMA busy_timeout = 2000;"));
         registerSqlFunctions(m_conn.handle(), m_clock);
     } catch (...) {
         m_conn.close();
