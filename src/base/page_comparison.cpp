@@ -85,10 +85,19 @@ Verdict PageComparison::judge(const QString &reference, const QString &page, int
     return judgeText(reference, page);
 }
 
+bool PageComparison::comparesWholeText() const
+{
+    return m_rule.mode == CompareMode::Exact && !m_rule.trim;
+}
+
 Verdict PageComparison::judgeText(const QString &reference, const QString &page) const
 {
-    const bool plain = m_rule.mode == CompareMode::Exact && !m_rule.trim;
-    const bool equal = plain ? page == reference : countingText(page) == countingText(reference);
+    return sameTextVerdict(comparesWholeText() ? page == reference
+                                               : countingText(page) == countingText(reference));
+}
+
+Verdict PageComparison::sameTextVerdict(bool equal) const
+{
     if (m_rule.mode == CompareMode::Ignore) {
         return equal ? Verdict{true,
                    QStringLiteral("the page equals the reference text outside the"

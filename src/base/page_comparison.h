@@ -53,6 +53,11 @@ public:
     // Judges a whole page against the reference text; httpStatus is the final
     // status code of the answer, 0 when none is known.
     Verdict judge(const QString &reference, const QString &page, int httpStatus) const;
+    // True when judge compares the whole page with the reference as they
+    // stand (exact mode without trim); then sameTextVerdict answers its
+    // verdict from whether the two are equal, however the caller found out.
+    bool comparesWholeText() const;
+    Verdict sameTextVerdict(bool equal) const;
 
     // The parts of a text the mode does not look at, ascending and apart:
     // the matches of the ignore patterns; in contains mode all but the texts

@@ -163,6 +163,7 @@ public:
     // version stored it as the reference): "11:" and the control's one-line
     // reason, or "ERROR".
     static bool isFailureText(const QString &text);
+    static bool isFailureText(QByteArrayView utf8);
 
     // Check log and maintenance. writeLog is called by the site test.
     void writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,

@@ -47,14 +47,34 @@ const QString recordPolicyReferenceSql = QStringLiteral(
     " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),"
     " content_runtime = ?13, content_compare = ?13 where idSite = ?12");
 
+// True when the page is known to be the stored text from the UTF-8 forms
+// both have already, without making the stored one a text: equal bytes are
+// the same text when the page holds no UTF-16 surrogate (a lone one has no
+// UTF-8 form). False says only that the texts must be compared as texts.
+bool knownSameAsStored(const QString &page, QByteArrayView pageUtf8, QByteArrayView stored)
+{
+    if (pageUtf8 != stored)
+        return false;
+    // One pass without branches, which the compiler makes a vector loop.
+    const auto *units = page.utf16();
+    unsigned surrogates = 0;
+    for (qsizetype i = 0; i < page.size(); ++i)
+        surrogates |= (units[i] & 0xf800u) == 0xd800u ? 1u : 0u;
+    return surrogates == 0;
+}
+
 } // namespace
 
-bool m::isFailureText(const QString &reference)
+bool m::isFailureText(const QString &text)
 {
-    if (reference == QLatin1String("ERROR"))
+    return isFailureText(QByteArrayView(text.toUtf8()));
+}
+
+bool m::isFailureText(QByteArrayView text)
+{
+    if (text == "ERROR")
         return true;
-    return reference.startsWith(QLatin1String("11:")) && !reference.contains(QLatin1Char('\n'))
-        && !reference.contains(QLatin1Char('\r'));
+    return text.startsWith("11:") && !text.contains('\n') && !text.contains('\r');
 }
 
 bool m::testSite(
@@ -80,30 +100,35 @@ SiteJudgement m::judgeSite(qint16 idSite, const QString &content_runtime, qint32
     const QString &errDescription, int httpStatus)
 {
     SiteJudgement judged;
-    QString reference;
-    CompareRule rule;
-    {
-        SqliteStatement site = m_conn.prepare(
-            QStringLiteral("select url,content_compare,compareMode,comparePattern,compareTrim"
-                           " from sites where idSite = ?"),
-            {idSite});
-        if (site.next()) {
-            judged.url = site.text(0);
-            reference = site.text(1);
-            rule = {compareModeFromName(site.text(2)), site.text(3), site.integer(4) != 0};
-        }
-    }
     judged.page = content_runtime.toUtf8();
-    // A check that got no page is down and leaves the reference alone; the
-    // first page seen for a site becomes its reference, also in place of a
-    // failure text that an older version stored as one.
     const bool gotPage = errCode == 0 && errDescription.isEmpty();
-    if (gotPage && (reference.isEmpty() || isFailureText(reference))) {
-        reference = content_runtime;
-        judged.becomesReference = true;
+    SqliteStatement site = m_conn.prepare(
+        QStringLiteral("select url,content_compare,compareMode,comparePattern,compareTrim"
+                       " from sites where idSite = ?"),
+        {idSite});
+    QByteArrayView reference; // the stored reference text, valid while site stays on its row
+    CompareRule rule;
+    if (site.next()) {
+        judged.url = site.text(0);
+        reference = site.utf8(1);
+        rule = {compareModeFromName(site.text(2)), site.text(3), site.integer(4) != 0};
     }
-    judged.verdict = gotPage ? comparisonFor(rule).judge(reference, content_runtime, httpStatus)
-                             : Verdict{false, errDescription};
+    const PageComparison &comparison = comparisonFor(rule);
+    if (!gotPage) {
+        // A check that got no page is down and leaves the reference alone.
+        judged.verdict = {false, errDescription};
+    } else if (reference.isEmpty() || isFailureText(reference)) {
+        // The first page seen for a site becomes its reference, also in place
+        // of a failure text that an older version stored as one.
+        judged.becomesReference = true;
+        judged.verdict = comparison.judge(content_runtime, content_runtime, httpStatus);
+    } else if (comparison.comparesWholeText()
+        && knownSameAsStored(content_runtime, judged.page, reference)) {
+        judged.verdict = comparison.sameTextVerdict(true);
+    } else {
+        judged.verdict
+            = comparison.judge(QString::fromUtf8(reference), content_runtime, httpStatus);
+    }
     return judged;
 }
 
