@@ -55,12 +55,24 @@ bool knownSameAsStored(const QString &page, QByteArrayView pageUtf8, QByteArrayV
 {
     if (pageUtf8 != stored)
         return false;
-    // One pass without branches, which the compiler makes a vector loop.
-    const auto *units = page.utf16();
-    unsigned surrogates = 0;
-    for (qsizetype i = 0; i < page.size(); ++i)
-        surrogates |= (units[i] & 0xf800u) == 0xd800u ? 1u : 0u;
-    return surrogates == 0;
+    // Blocks of 64 units without a branch inside, in 16-bit lanes, so that
+    // the compiler makes each a few vector steps.
+    const auto *units = reinterpret_cast<const char16_t *>(page.utf16());
+    const qsizetype size = page.size();
+    constexpr qsizetype block = 64;
+    qsizetype at = 0;
+    for (; at + block <= size; at += block) {
+        quint16 surrogates = 0;
+        for (qsizetype i = at; i < at + block; ++i)
+            surrogates |= (units[i] & 0xf800) == 0xd800 ? 0xffff : 0;
+        if (surrogates != 0)
+            return false;
+    }
+    for (; at < size; ++at) {
+        if ((units[at] & 0xf800) == 0xd800)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
