@@ -92,8 +92,8 @@ bool PageComparison::comparesWholeText() const
 
 Verdict PageComparison::judgeText(const QString &reference, const QString &page) const
 {
-    return sameTextVerdict(comparesWholeText() ? page == reference
-                                               : countingText(page) == countingText(reference));
+    return sameTextVerdict(
+        comparesWholeText() ? page == reference : countingText(page) == countingText(reference));
 }
 
 Verdict PageComparison::sameTextVerdict(bool equal) const

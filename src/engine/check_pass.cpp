@@ -150,8 +150,8 @@ void CheckEngine::takeResult(int slot)
     // The page, the log row, the alert state and the counter are written
     // together, the site row in one update.
     const auto record = [&](const Site &after, bool counted) {
-        m_store.recordCheck(site.id, judged, result.errCode, result.errDescription,
-            result.measures, &after, counted);
+        m_store.recordCheck(site.id, judged, result.errCode, result.errDescription, result.measures,
+            &after, counted);
     };
     const SiteCondition condition = recordResult(site, up, failure, record,
         [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
