@@ -3,7 +3,9 @@
 // grouping query with the per-address uptime and average) and one site's
 // history as the counters dialog reads it. Each figure is the median of
 // several timed runs after a warm-up; the last line counts the figures that
-// meet their targets.
+// meet their targets. --zone NAME runs the day in that time zone instead of
+// the machine's, its figures named with "_zone": a day away from UTC spans two
+// UTC dates, each read with a test of the rows' times.
 #include "base/clock.h"
 #include "base/timestamp.h"
 #include "bench_figures.h"
@@ -19,7 +21,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QTimeZone>
 
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -67,7 +72,7 @@ void populate(m &store, const QDateTime &dayStart)
     connection.execute(QStringLiteral("COMMIT"));
 }
 
-int run(const QString &directory)
+int run(const QString &directory, const std::string &suffix)
 {
     const PasswordProtector protector(PasswordProtector::generateKey());
     const QDateTime dayStart = QDate::currentDate().startOfDay().toUTC();
@@ -76,17 +81,17 @@ int run(const QString &directory)
 
     const auto populateStart = SteadyClock::now();
     populate(store, dayStart);
-    printFigure("report_populate", millisecondsSince(populateStart) / 1000, "s");
+    printFigure(("report_populate" + suffix).c_str(), millisecondsSince(populateStart) / 1000, "s");
 
     Targets targets;
     StatusReport report(store);
     qsizetype length = 0;
-    targets.measure("report_build",
+    targets.measure(("report_build" + suffix).c_str(),
         medianMilliseconds(1, 5, [&] { length = report.buildReport().size(); }), 300);
     std::fprintf(stderr, "report: %lld characters\n", static_cast<long long>(length));
-    printFigure("report_grouping",
+    printFigure(("report_grouping" + suffix).c_str(),
         medianMilliseconds(1, 5, [&] { dayResults(store.connection(), clock.nowUtc()); }), "ms");
-    targets.measure("report_siteHistory",
+    targets.measure(("report_siteHistory" + suffix).c_str(),
         medianMilliseconds(2, 21,
             [&] {
                 siteHistory(store.connection(),
@@ -103,5 +108,20 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setApplicationName(QStringLiteral("sentrel-bench-report"));
     QCoreApplication app(argc, argv);
-    return runInTemporaryDirectory(run);
+    const QStringList arguments = QCoreApplication::arguments();
+    std::string suffix;
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--zone")) {
+        if (!QTimeZone(arguments.at(2).toLatin1()).isValid()) {
+            std::fprintf(stderr, "--zone wants a time zone name, such as America/New_York\n");
+            return 2;
+        }
+        // Local time follows TZ from here on.
+        qputenv("TZ", arguments.at(2).toLatin1());
+        suffix = "_zone";
+    } else if (arguments.size() != 1) {
+        std::fprintf(stderr, "usage: %s [--zone NAME]\n", argv[0]);
+        return 2;
+    }
+    return runInTemporaryDirectory(
+        [&](const QString &directory) { return run(directory, suffix); });
 }

@@ -2,15 +2,7 @@
 
 #include "store/settings.h"
 
-#include <QCryptographicHash>
-
 namespace sentrel {
-
-namespace {
-
-constexpr qsizetype maxSubjectLength = 200;
-
-} // namespace
 
 quint16 MailAccount::defaultPort() const
 {
@@ -52,34 +44,6 @@ MailAccount mailAccountOf(const Settings &settings)
 {
     return {mailSecurityOf(settings.smtpSecurity), settings.smtpUserName, settings.smtpPassWord,
         settings.smtpTrustedCert};
-}
-
-QString certificateFingerprint(const QSslCertificate &certificate)
-{
-    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
-}
-
-bool fingerprintMatches(const QSslCertificate &certificate, const QString &fingerprint)
-{
-    QString hex;
-    for (const QChar c : fingerprint) {
-        if (c != QLatin1Char(':') && !c.isSpace())
-            hex += c.toLower();
-    }
-    if (hex.isEmpty() || certificate.isNull())
-        return false;
-    return hex.toLatin1() == certificate.digest(QCryptographicHash::Sha256).toHex();
-}
-
-QString certificateSubject(const QSslCertificate &certificate)
-{
-    // The server wrote it: no control character of it reaches a status line.
-    QString name = certificate.subjectDisplayName().left(maxSubjectLength);
-    for (QChar &c : name) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    }
-    return name.trimmed().isEmpty() ? QStringLiteral("(no subject)") : name;
 }
 
 MailServerOffer MailServerOffer::fromEhloReply(const QStringList &lines)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSslCertificate>
+#include "base/certificate_fingerprint.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,14 +30,6 @@ struct MailAccount
 MailSecurity mailSecurityOf(const QString &setting);
 QString mailSecurityName(MailSecurity security);
 MailAccount mailAccountOf(const Settings &settings);
-
-// A certificate's SHA-256 fingerprint as users compare it: "AB:01:...".
-QString certificateFingerprint(const QSslCertificate &certificate);
-// True when fingerprint (hex; colons, blanks and letter case aside) is the
-// certificate's SHA-256 fingerprint. An empty fingerprint matches nothing.
-bool fingerprintMatches(const QSslCertificate &certificate, const QString &fingerprint);
-// The subject's name as one short line ("mail.example.com").
-QString certificateSubject(const QSslCertificate &certificate);
 
 // What a server's EHLO reply offers, read from its lines ("250-STARTTLS").
 struct MailServerOffer

@@ -101,6 +101,7 @@ void CheckEngine::startSite(int slot, int entry)
     inet.setURL(site.url);
     inet.setUserName(site.userName);
     inet.setPassword(site.password);
+    inet.setTrustedCertificate(site.trustedCert);
     if (!inet.Execute(operation.verb, operation.body, operation.headers)) {
         // A request the control refuses counts as a failed check of the site.
         recordSlotFailure(slot, inet.ResponseCode(), inet.ResponseInfo());

@@ -1,8 +1,10 @@
 #include "engine/inet.h"
 
+#include "base/certificate_fingerprint.h"
 #include "engine/body_text.h"
 #include "engine/content_decoder.h"
 #include "engine/transfer_outcome.h"
+#include "engine/trusting_managers.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -49,6 +51,15 @@ void addHeaderLines(QNetworkRequest &request, const QString &headers)
     }
 }
 
+// Why a trusting request refused its server, with the fingerprint of the
+// certificate it showed.
+QString untrustedText(const QString &reason, const QString &shown)
+{
+    return QStringLiteral("%1; the server's certificate (SHA-256 %2) is not the one trusted "
+                          "for this site")
+        .arg(reason, shown);
+}
+
 } // namespace
 
 Inet::Inet(QNetworkAccessManager *manager, QObject *parent) : QObject(parent), m_manager(manager)
@@ -62,6 +73,34 @@ Inet::Inet(QNetworkAccessManager *manager, QObject *parent) : QObject(parent), m
 Inet::~Inet()
 {
     Cancel();
+    releaseTrustingManager();
+}
+
+void Inet::setTrustedCertificate(const QString &fingerprint)
+{
+    m_trustedCert = canonicalFingerprint(fingerprint);
+}
+
+QNetworkAccessManager *Inet::managerForRequest()
+{
+    if (m_trustedCert != m_heldTrust || !m_trustingManager)
+        releaseTrustingManager();
+    if (m_trustedCert.isEmpty())
+        return m_manager;
+    if (!m_trustingManager) {
+        m_trustingManager = TrustingManagers::of(*m_manager).acquire(m_trustedCert);
+        m_heldTrust = m_trustedCert;
+    }
+    return m_trustingManager;
+}
+
+void Inet::releaseTrustingManager()
+{
+    // The registry goes with the shared manager, and the trusting ones with it.
+    if (!m_heldTrust.isEmpty() && m_trustingManager)
+        TrustingManagers::of(*m_manager).release(m_heldTrust);
+    m_heldTrust.clear();
+    m_trustingManager = nullptr;
 }
 
 void Inet::setRequestTimeout(int seconds)
@@ -78,6 +117,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     m_responseMs.reset();
     m_httpStatus.reset();
     m_certExpiry = QDateTime();
+    m_refusedFingerprint.clear();
     m_body.clear();
     m_chunkPosition = 0;
     m_receiving = false;
@@ -123,8 +163,9 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
         request.setRawHeader("Authorization", "Basic " + credentials.toBase64());
     }
     m_headOnly = operation.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
-    m_reply = isFile ? m_manager->get(request)
-                     : m_manager->sendCustomRequest(request, operation.toLatin1(), body);
+    QNetworkAccessManager *manager = isFile ? m_manager : managerForRequest();
+    m_reply = isFile ? manager->get(request)
+                     : manager->sendCustomRequest(request, operation.toLatin1(), body);
     m_reply->setReadBufferSize(readBufferBytes);
     // Qt Network bounds its own reading of the socket by the read buffer size
     // only when the size is set once the request is under way: set only
@@ -134,6 +175,9 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
         if (m_reply)
             m_reply->setReadBufferSize(readBufferBytes);
     });
+    // Without a trusted certificate an error is never ignored: no handler is needed.
+    if (!m_heldTrust.isEmpty())
+        connect(m_reply, &QNetworkReply::sslErrors, this, &Inet::onSslErrors);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Inet::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &Inet::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &Inet::onFinished);
@@ -174,11 +218,49 @@ bool Inet::OpenURL(const QString &url, std::function<void(const QByteArray &, bo
     return true;
 }
 
+void Inet::onSslErrors(const QList<QSslError> &errors)
+{
+    QNetworkReply *reply = m_reply;
+    if (!reply)
+        return;
+    QSslCertificate peer = reply->sslConfiguration().peerCertificate();
+    if (peer.isNull() && !errors.isEmpty())
+        peer = errors.constFirst().certificate();
+    if (fingerprintMatches(peer, m_heldTrust))
+        reply->ignoreSslErrors(errors); // these errors of this certificate only
+    else // not ignored: the handshake fails with Qt's reason
+        m_refusedFingerprint = certificateFingerprint(peer);
+}
+
+bool Inet::peerStillTrusted(const QNetworkReply &reply)
+{
+    if (m_heldTrust.isEmpty()
+        || reply.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return true;
+    // Every answer is checked, not only a new connection's handshake: a
+    // reused connection reports no errors again.
+    const QSslConfiguration tls = reply.sslConfiguration();
+    const QSslCertificate peer = tls.peerCertificate();
+    if (fingerprintMatches(peer, m_heldTrust))
+        return true;
+    const QList<QSslError> errors
+        = QSslCertificate::verify(tls.peerCertificateChain(), reply.url().host());
+    if (errors.isEmpty())
+        return true;
+    fail(QNetworkReply::SslHandshakeFailedError,
+        untrustedText(errors.constFirst().errorString(), certificateFingerprint(peer)));
+    return false;
+}
+
 void Inet::onMetaData()
 {
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
+    if (!peerStillTrusted(*reply)) {
+        refuseAnswer();
+        return;
+    }
     noteAnswer(*reply);
     // The headers that count are those of the answer whose body comes: a
     // redirect followed before it has none.
@@ -250,6 +332,12 @@ void Inet::pumpBody()
 
 void Inet::refuseBody()
 {
+    failOnBody();
+    refuseAnswer();
+}
+
+void Inet::refuseAnswer()
+{
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     m_timeout.stop();
@@ -257,7 +345,7 @@ void Inet::refuseBody()
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
-    failOnBody();
+    m_decoder.reset();
     auto done = std::move(m_openUrlDone);
     m_openUrlDone = nullptr;
     reportError(std::move(done));
@@ -316,6 +404,8 @@ void Inet::onFinished()
     m_decoder.reset();
     if (m_timedOut)
         fail(QNetworkReply::TimeoutError, timeoutText(m_timeoutSeconds));
+    else if (!m_refusedFingerprint.isEmpty())
+        fail(reply->error(), untrustedText(failureText(*reply), m_refusedFingerprint));
     else
         fail(reply->error(), failureText(*reply));
     reportError(std::move(done));

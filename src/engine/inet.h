@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSslError>
 #include <QString>
 #include <QTimer>
 
@@ -32,6 +33,11 @@ class ContentDecoder;
 // bundled help site) reads a file: address from disk with GET: the file's bytes
 // complete it, a missing or unreadable file is an error. Site checks never read
 // local files.
+//
+// A control given a trusted certificate (a SHA-256 fingerprint) lets an https
+// server pass whose certificate the system does not trust only while it shows
+// that very certificate; its requests run on connections of their own (see
+// trusting_managers.h), so the trust never reaches another control's request.
 class Inet : public QObject
 {
     Q_OBJECT
@@ -75,6 +81,9 @@ public:
     void setUserName(const QString &userName) { m_userName = userName; }
     void setPassword(const QString &password) { m_password = password; }
     void setLocalFilesAllowed(bool allowed) { m_localFilesAllowed = allowed; }
+    // The fingerprint of the server certificate the next requests trust; empty
+    // (or no fingerprint at all) for none: the system's authorities decide alone.
+    void setTrustedCertificate(const QString &fingerprint);
 
     // Starts the request for URL in the background. Answers false, with
     // ResponseCode and ResponseInfo saying why, when it cannot start at all (an
@@ -108,6 +117,14 @@ Q_SIGNALS:
     void StateChanged(int state);
 
 private:
+    // The manager the next request runs on: the shared one, or with a trusted
+    // certificate the one of that fingerprint.
+    QNetworkAccessManager *managerForRequest();
+    void releaseTrustingManager();
+    void onSslErrors(const QList<QSslError> &errors);
+    // False (and the request refused) when a trusting request's answer came
+    // from a certificate that is neither the trusted one nor verified.
+    bool peerStillTrusted(const QNetworkReply &reply);
     void onMetaData();
     // Takes the status code and the certificate from the reply's answer.
     void noteAnswer(const QNetworkReply &reply);
@@ -121,10 +138,19 @@ private:
     void completeBody();
     // Aborts the running request because of its body and reports why.
     void refuseBody();
+    // Aborts the running request and reports the code and text already set.
+    void refuseAnswer();
     // Sets code and text from the decoder's refusal.
     void failOnBody();
 
     QNetworkAccessManager *m_manager;
+    QString m_trustedCert; // canonical; empty: none
+    // The trust of the running (or last) request: the fingerprint whose manager is held.
+    QString m_heldTrust;
+    QPointer<QNetworkAccessManager> m_trustingManager;
+    // Of the certificate a server showed that is not the trusted one. Kept as
+    // text: a certificate object loads the TLS backend, which plain checks never need.
+    QString m_refusedFingerprint;
     QPointer<QNetworkReply> m_reply;
     QTimer m_timeout;
     QTimer m_nextTurn; // decodes more of the body at the next turn of the event loop

@@ -23,6 +23,7 @@ void PageFetch::getHtmlFromSite(qint16 idSite, std::function<void(const QString 
     m_sInet.setURL(site.url);
     m_sInet.setUserName(site.userName);
     m_sInet.setPassword(site.password);
+    m_sInet.setTrustedCertificate(site.trustedCert);
     const HttpOperation operation = httpOperation(m_store, site);
 
     m_sInetContent.clear();

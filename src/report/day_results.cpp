@@ -5,8 +5,9 @@
 
 #include <QTimeZone>
 
-#include <map>
+#include <algorithm>
 #include <tuple>
+#include <vector>
 
 namespace sentrel {
 
@@ -16,19 +17,60 @@ namespace {
 // status: for one UTC date the groups are read in index order, without a sort
 // and without reading the table. A local day spans one or two UTC dates (three
 // on the rare day a zone moves across the date line); each is read on its own
-// and the groups are merged. A UTC date wholly inside the span needs no test
-// of each row's time.
+// and the groups are merged. A row is tested against only the ends of the span
+// that fall inside its UTC date, so a date wholly inside the span needs no test
+// of each row's time. The unary plus takes the column's numeric affinity off
+// dateStamp: the stored text is compared as text right away instead of each
+// row's text and the bound first being tried as numbers, with the same result.
 const QString groupsSelect
     = QStringLiteral("select url, status, count(*), status = 0, status <> 0,"
                      " count(responseMs), coalesce(sum(responseMs), 0) from log"
                      " where substr(dateStamp, 1, 10) = ?");
+const QString fromStart = QStringLiteral(" and +dateStamp >= ?");
+const QString untilEnd = QStringLiteral(" and +dateStamp < ?");
 const QString groupBy = QStringLiteral(" group by url, status");
-const QString groupsOfWholeUtcDate = groupsSelect + groupBy;
-const QString groupsOfPartOfUtcDate
-    = groupsSelect + QStringLiteral(" and dateStamp >= ? and dateStamp < ?") + groupBy;
 
 // A group is told apart by its url and its status value, nulls included.
 using GroupKey = std::tuple<bool, QString, bool, QString>;
+
+struct KeyedGroup
+{
+    GroupKey key;
+    UrlResult result;
+};
+
+bool keyLess(const KeyedGroup &a, const KeyedGroup &b)
+{
+    return a.key < b.key;
+}
+
+// Appends the groups of one UTC date, restricted to the span's ends inside it.
+void readUtcDate(SqliteConnection &connection, const QString &date, const QString *start,
+    const QString *end, std::vector<KeyedGroup> &groups)
+{
+    SqliteStatement rows = start && end
+        ? connection.prepare(groupsSelect + fromStart + untilEnd + groupBy, {date, *start, *end})
+        : start ? connection.prepare(groupsSelect + fromStart + groupBy, {date, *start})
+        : end   ? connection.prepare(groupsSelect + untilEnd + groupBy, {date, *end})
+                : connection.prepare(groupsSelect + groupBy, {date});
+    while (rows.next()) {
+        const bool hasUrl = !rows.isNull(0);
+        const bool hasStatus = !rows.isNull(1);
+        const QString url = hasUrl ? rows.text(0) : QString();
+        UrlResult group;
+        group.url = url;
+        group.up = rows.integer(1) != 0;
+        // count(url): a group's rows when it has a url, else none.
+        group.total = hasUrl ? rows.integer(2) : 0;
+        group.rows = rows.integer(2);
+        group.countsAsError = !rows.isNull(3) && rows.integer(3) != 0;
+        group.countsAsSuccess = !rows.isNull(4) && rows.integer(4) != 0;
+        group.timedRows = rows.integer(5);
+        group.sumMs = rows.integer(6);
+        groups.push_back({GroupKey{hasUrl, url, hasStatus, hasStatus ? rows.text(1) : QString()},
+            std::move(group)});
+    }
+}
 
 } // namespace
 
@@ -45,39 +87,41 @@ QList<UrlResult> spanResults(
     const QString startStored = timestamp::toStored(start);
     const QString endStored = timestamp::toStored(end);
 
-    std::map<GroupKey, UrlResult> groups;
+    // The groups of every date, in the order of their keys: each date's come
+    // in index order already, so a date is merged in after the ones before it
+    // (sorted first only when the engine's order of urls and results is not
+    // that of the keys, as for status values that are not numbers).
+    std::vector<KeyedGroup> groups;
     for (QDate utcDate = start.date(); utcDate <= end.addSecs(-1).date();
          utcDate = utcDate.addDays(1)) {
-        const QString date = utcDate.toString(Qt::ISODate);
-        const bool whole = start <= utcDate.startOfDay(QTimeZone::utc())
-            && utcDate.addDays(1).startOfDay(QTimeZone::utc()) <= end;
-        SqliteStatement rows = whole
-            ? connection.prepare(groupsOfWholeUtcDate, {date})
-            : connection.prepare(groupsOfPartOfUtcDate, {date, startStored, endStored});
-        while (rows.next()) {
-            const bool hasUrl = !rows.isNull(0);
-            const bool hasStatus = !rows.isNull(1);
-            const QString url = hasUrl ? rows.text(0) : QString();
-            UrlResult &group
-                = groups[GroupKey{hasUrl, url, hasStatus, hasStatus ? rows.text(1) : QString()}];
-            group.url = url;
-            group.up = rows.integer(1) != 0;
-            // count(url): a group's rows when it has a url, else none.
-            group.total += hasUrl ? rows.integer(2) : 0;
-            group.rows += rows.integer(2);
-            group.countsAsError = !rows.isNull(3) && rows.integer(3) != 0;
-            group.countsAsSuccess = !rows.isNull(4) && rows.integer(4) != 0;
-            group.timedRows += rows.integer(5);
-            group.sumMs += rows.integer(6);
-        }
+        const bool startsInside = start > utcDate.startOfDay(QTimeZone::utc());
+        const bool endsInside = end < utcDate.addDays(1).startOfDay(QTimeZone::utc());
+        const auto before = static_cast<std::ptrdiff_t>(groups.size());
+        readUtcDate(connection, utcDate.toString(Qt::ISODate),
+            startsInside ? &startStored : nullptr, endsInside ? &endStored : nullptr, groups);
+        const auto dateBegin = groups.begin() + before;
+        if (!std::is_sorted(dateBegin, groups.end(), keyLess))
+            std::stable_sort(dateBegin, groups.end(), keyLess);
+        std::inplace_merge(groups.begin(), dateBegin, groups.end(), keyLess);
     }
+
+    // A url and result found on two dates is one group.
     QList<UrlResult> results;
     results.reserve(static_cast<qsizetype>(groups.size()));
-    for (auto &[key, group] : groups)
-        results.append(std::move(group));
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (i > 0 && groups[i].key == groups[i - 1].key) {
+            UrlResult &merged = results.last();
+            const UrlResult &more = groups[i].result;
+            merged.total += more.total;
+            merged.rows += more.rows;
+            merged.timedRows += more.timedRows;
+            merged.sumMs += more.sumMs;
+        } else {
+            results.append(std::move(groups[i].result));
+        }
+    }
     return results;
 }
-
 DayTotals dayTotals(const QList<UrlResult> &results)
 {
     DayTotals totals;

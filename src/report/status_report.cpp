@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "report/day_results.h"
+#include "report/record_table.h"
 #include "store/m.h"
 #include "store/store_error.h"
 
@@ -51,82 +52,72 @@ QString StatusReport::buildReport()
     const QDateTime now = m_store.clock().nowUtc();
     const QDateTime local = now.toLocalTime();
     const QLocale locale;
-    QString page = QStringLiteral("REPORT TIME: ")
-        + locale.toString(local.date(), QLocale::LongFormat) + QLatin1Char(' ')
-        + locale.toString(local.time(), QLocale::LongFormat) + crlf;
     // One pass over the day's log rows gives the per-URL table and the three
     // totals: count(*) of all the day's rows, of those with status = 0 and of
     // those with status <> 0.
     const QList<UrlResult> results = dayResults(m_store.connection(), now);
-    page += buildUrlStatusTable(results);
+    const QList<AddressFigures> addresses = addressFigures(results);
+    QString page;
+    // About as much as the page takes with addresses of common length, so it
+    // is seldom copied while it grows.
+    page.reserve(1024 + 160 * (results.size() + addresses.size()));
+    page += QStringLiteral("REPORT TIME: ") + locale.toString(local.date(), QLocale::LongFormat)
+        + QLatin1Char(' ') + locale.toString(local.time(), QLocale::LongFormat) + crlf;
+    writeUrlStatusTable(page, results);
     const DayTotals totals = dayTotals(results);
-    page += countTable(QStringLiteral("Total Log Entries"), totals.all);
-    page += countTable(QStringLiteral("Total Errors"), totals.errors);
-    page += countTable(QStringLiteral("Total Success"), totals.successes);
-    page += buildAddressTable(addressFigures(results));
+    writeCountTable(page, u"Total Log Entries", totals.all);
+    writeCountTable(page, u"Total Errors", totals.errors);
+    writeCountTable(page, u"Total Success", totals.successes);
+    writeAddressTable(page, addresses);
     return page;
 }
 
-QString StatusReport::countTable(const QString &name, qint64 count)
+void StatusReport::writeCountTable(QString &page, QStringView name, qint64 count)
 {
-    return buildRecordTable({name}, {{QString::number(count)}});
+    RecordTable table(page, {name}, true);
+    table.beginRow();
+    table.numberCell(count);
+    table.endRow();
+    table.finish();
 }
 
-QString StatusReport::buildUrlStatusTable(const QList<UrlResult> &results)
+void StatusReport::writeUrlStatusTable(QString &page, const QList<UrlResult> &results)
 {
-    QList<QStringList> rows;
-    rows.reserve(results.size());
+    RecordTable table(page, {u"url", u"total", u"status"}, !results.isEmpty());
     for (const UrlResult &group : results) {
-        const qint64 barWidth = qMin<qint64>(group.total + 5, 100);
-        rows.append({group.url.toHtmlEscaped(), QString::number(group.total),
-            QStringLiteral("<img height=12 width=") + QString::number(barWidth)
-                + (group.up ? QStringLiteral(" src=green.jpg>")
-                            : QStringLiteral(" src=red.jpg>"))});
+        table.beginRow();
+        table.textCell(group.url);
+        table.numberCell(group.total);
+        table.beginCell();
+        page += QLatin1StringView("<img height=12 width=");
+        appendNumber(page, qMin<qint64>(group.total + 5, 100));
+        page
+            += group.up ? QLatin1StringView(" src=green.jpg>") : QLatin1StringView(" src=red.jpg>");
+        table.endCell();
+        table.endRow();
     }
-    return buildRecordTable(
-        {QStringLiteral("url"), QStringLiteral("total"), QStringLiteral("status")}, rows);
+    table.finish();
 }
 
-QString StatusReport::buildAddressTable(const QList<AddressFigures> &addresses)
+void StatusReport::writeAddressTable(QString &page, const QList<AddressFigures> &addresses)
 {
-    QList<QStringList> rows;
-    rows.reserve(addresses.size());
+    RecordTable table(page, {u"url", u"uptime", u"average ms"}, !addresses.isEmpty());
     for (const AddressFigures &address : addresses) {
         const double uptime = 100.0 * static_cast<double>(address.up)
             / static_cast<double>(std::max<qint64>(address.checks, 1));
-        const QString average = address.timedRows > 0
-            ? QString::number(std::llround(
-                static_cast<double>(address.sumMs) / static_cast<double>(address.timedRows)))
-            : QStringLiteral("no data");
-        rows.append({address.url.toHtmlEscaped(),
-            QString::number(uptime, 'f', 1) + QStringLiteral(" %"), average});
+        table.beginRow();
+        table.textCell(address.url);
+        table.beginCell();
+        page += QString::number(uptime, 'f', 1) + QLatin1StringView(" %");
+        table.endCell();
+        if (address.timedRows > 0)
+            table.numberCell(std::llround(
+                static_cast<double>(address.sumMs) / static_cast<double>(address.timedRows)));
+        else
+            table.cell(u"no data");
+        table.endRow();
     }
-    return buildRecordTable(
-        {QStringLiteral("url"), QStringLiteral("uptime"), QStringLiteral("average ms")}, rows);
-}
-
-QString StatusReport::buildRecordTable(const QStringList &fields, const QList<QStringList> &rows)
-{
-    QString table = QStringLiteral("<table width=500 border=1 cellpadding=2 cellspacing=0>") + crlf;
-    if (!rows.isEmpty()) {
-        table += QStringLiteral("<tr>") + crlf;
-        for (const QString &field : fields)
-            table += QStringLiteral("   <td>") + field.toHtmlEscaped() + QStringLiteral("</td>")
-                + crlf;
-        table += QStringLiteral("</tr>") + crlf;
-    }
-    bool darker = true;
-    for (const QStringList &cells : rows) {
-        table += QStringLiteral("<tr bgcolor=#")
-            + (darker ? QStringLiteral("d0d0d0") : QStringLiteral("e0e0e0")) + QStringLiteral(">")
-            + crlf;
-        darker = !darker;
-        for (const QString &cell : cells)
-            table += QStringLiteral("   <td>") + cell + QStringLiteral("</td>") + crlf;
-        table += QStringLiteral("</tr>") + crlf;
-    }
-    table += QStringLiteral("</table>") + crlf;
-    return table;
+    table.finish();
 }
 
 } // namespace sentrel

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace sentrel {
 
@@ -26,14 +25,12 @@ public:
     QString buildReport();
 
 private:
-    QString buildUrlStatusTable(const QList<UrlResult> &results);
+    // Each writes its table at the end of the page.
+    static void writeUrlStatusTable(QString &page, const QList<UrlResult> &results);
     // Per address: the share of the day's checks that found it up and the
     // average response time of those that were timed.
-    static QString buildAddressTable(const QList<AddressFigures> &addresses);
-    // A table with a header row of the field names above the rows of cells;
-    // just its opening and closing lines when there are no rows.
-    static QString buildRecordTable(const QStringList &fields, const QList<QStringList> &rows);
-    static QString countTable(const QString &name, qint64 count);
+    static void writeAddressTable(QString &page, const QList<AddressFigures> &addresses);
+    static void writeCountTable(QString &page, QStringView name, qint64 count);
     void copyBarPictures(const QString &reportsDirectory);
 
     m &m_store;

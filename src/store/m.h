@@ -87,6 +87,10 @@ public:
     // Writes what a check makes of the site under its policy: status,
     // failedChecks, failingSince and lastAlert.
     void saveAlertState(const Site &site);
+    // Trusts the server certificate with this SHA-256 fingerprint for the site
+    // alone (stored in the canonical form); empty trusts none again. Throws
+    // when the text is not a SHA-256 fingerprint.
+    void setTrustedCert(qint16 idSite, const QString &fingerprint);
     void updateSites(qint16 idSite, const QString &url, const QString &method, bool Active,
         qint16 tInterval, bool alertEmail, const QString &email, const QString &sUserName,
         const QString &sPassWord);

@@ -3,7 +3,9 @@
 // (and in saveSite when the site editor edits it) and a schema step.
 #include "store/m.h"
 
+#include "base/certificate_fingerprint.h"
 #include "base/timestamp.h"
+#include "store/store_error.h"
 
 #include <string_view>
 
@@ -21,7 +23,7 @@ constexpr int arrayColumnCount = 13;
 const QString siteColumns = arrayColumns
     + QStringLiteral(",compareMode,comparePattern,compareTrim,"
                      "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,"
-                     "responseMs,httpStatus,certDays,certWarned");
+                     "responseMs,httpStatus,certDays,certWarned,trustedCert");
 
 template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
 {
@@ -80,6 +82,7 @@ Site m::readSite(const SqliteStatement &row) const
         = {optionalOf<qint64>(row, 22), optionalOf<int>(row, 23), optionalOf<int>(row, 24)};
     if (!row.isNull(25))
         site.certWarned = QDate::fromString(row.text(25), Qt::ISODate);
+    site.trustedCert = row.text(26);
     return site;
 }
 
@@ -107,6 +110,16 @@ void m::saveSite(const Site &site)
 QVariant m::storedUtc(const QDateTime &utc)
 {
     return utc.isValid() ? QVariant(timestamp::toStored(utc)) : QVariant();
+}
+
+void m::setTrustedCert(qint16 idSite, const QString &fingerprint)
+{
+    const QString stored = canonicalFingerprint(fingerprint);
+    if (stored.isEmpty() && !fingerprint.trimmed().isEmpty())
+        throw StoreError(StoreError::Kind::Limit, 0,
+            QStringLiteral("\"%1\" is not a SHA-256 fingerprint").arg(fingerprint.left(120)));
+    m_conn.run(
+        QStringLiteral("update sites set trustedCert = ? where idSite = ?"), {stored, idSite});
 }
 
 void m::saveAlertState(const Site &site)

@@ -110,6 +110,9 @@ const std::vector<Step> upgradeSteps{
         {"log", "certDays", "INTEGER"}, {"sites", "responseMs", "INTEGER"},
         {"sites", "httpStatus", "INTEGER"}, {"sites", "certDays", "INTEGER"},
         {"sites", "certWarned", "TEXT"}, {"control", "certWarnDays", "INTEGER"}},
+    // 5: the SHA-256 fingerprint of a server certificate the user trusts for
+    // one https site; empty: the system's authorities decide, as before.
+    {{"sites", "trustedCert", "TEXT NOT NULL DEFAULT ''"}},
 };
 
 void createTables(SqliteConnection &connection)

@@ -39,6 +39,10 @@ struct Site
     QDateTime lastAlert;
     CheckMeasures measures; // responseMs, httpStatus, certDays of the latest check
     QDate certWarned; // the local day the certificate's expiry was last alerted
+    // trustedCert: the SHA-256 fingerprint ("AB:01:...") of the one server
+    // certificate the user trusts for this site although no authority vouches
+    // for it; empty: the system's authorities decide alone.
+    QString trustedCert;
 };
 
 // One POST variable of a site.

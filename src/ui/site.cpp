@@ -6,6 +6,7 @@
 #include "store/m.h"
 #include "ui/action_guard.h"
 #include "ui/alert_policy_frame.h"
+#include "ui/certificate_trust_row.h"
 #include "ui/compare_frame.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
@@ -126,6 +127,9 @@ QWidget *site::buildSiteFrame()
     grid->addWidget(m_tUsername, 3, 1);
     addLabel(QStringLiteral("Password"), 4, m_tPassword);
     grid->addWidget(m_tPassword, 4, 1);
+    // For an https server whose certificate no authority vouches for.
+    m_certTrust = new CertificateTrustRow(m_store, m_idSite, *m_tUrl, this);
+    m_certTrust->placeIn(*grid, 5);
     return m_fraSite;
 }
 
@@ -234,6 +238,7 @@ void site::populateMe()
     (post ? m_tPost : m_tGet)->setChecked(true);
     m_tActive->setChecked(m_site.active);
     m_fraCompare->setRule(m_site.compare);
+    m_certTrust->load(m_site.trustedCert);
     fillPostVarGrid();
 }
 

@@ -16,13 +16,14 @@ namespace sentrel {
 
 class AlertDispatch;
 class AlertPolicyFrame;
+class CertificateTrustRow;
 class CompareFrame;
 class PageFetch;
 class m;
 class newPostVar;
 
 // The site editor: one monitored site with its credentials, interval, alert
-// address and POST variables. Created for each opening, destroyed when left;
+// address, trusted certificate and POST variables. Created for each opening, destroyed when left;
 // modeless, so the main window keeps running behind it. It says when it has
 // been left; the opener refreshes what it shows.
 class site : public QWidget
@@ -93,6 +94,7 @@ private:
     QListWidget *m_lbInterval = nullptr;
     QLineEdit *m_tUsername = nullptr;
     QLineEdit *m_tPassword = nullptr;
+    CertificateTrustRow *m_certTrust = nullptr;
     QCheckBox *m_cEmail = nullptr;
     QLineEdit *m_tEmail = nullptr;
     AlertPolicyFrame *m_alertPolicy = nullptr;

@@ -1,11 +1,14 @@
 #include "engine/check_engine.h"
 
+#include "base/certificate_fingerprint.h"
+
 #include "engine_fixture.h"
 #include "store/schema.h"
 #include "support/test_certificate.h"
 
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -127,18 +130,25 @@ TEST_F(CheckPassTest, AnEmptyAddressIsLeftOutAndLaterSitesKeepTheirOwnRequest)
     ASSERT_TRUE(startAndFinishPass());
 
     EXPECT_EQ(engine.siteCount(), 3);
+    // The three requests are in flight together, so they may arrive in any order.
     const QList<HttpRequestRecord> requests = server.requests();
     ASSERT_EQ(requests.size(), 3);
-    EXPECT_EQ(requests[0].path, u"/auth"_s);
-    EXPECT_EQ(requests[0].header("Authorization"), "Basic c2VudHJlbDpzZWNyZXQ=");
+    const auto request = [&requests](const QString &path, const QByteArray &method) {
+        const auto found = std::find_if(requests.begin(), requests.end(),
+            [&](const HttpRequestRecord &r) { return r.path == path && r.method == method; });
+        return found == requests.end() ? HttpRequestRecord() : *found;
+    };
+    const HttpRequestRecord secure = request(u"/auth"_s, "GET");
+    EXPECT_EQ(secure.header("Authorization"), "Basic c2VudHJlbDpzZWNyZXQ=");
     const QByteArray formBody = store->getPostVarsAsString(form).toLatin1();
     ASSERT_FALSE(formBody.isEmpty());
-    EXPECT_EQ(requests[1].method, "POST");
-    EXPECT_EQ(requests[1].header("Content-Type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(requests[1].body, formBody);
-    EXPECT_EQ(requests[2].method, "GET");
-    EXPECT_TRUE(requests[2].header("Authorization").isEmpty());
-    EXPECT_TRUE(requests[2].body.isEmpty());
+    const HttpRequestRecord posted = request(u"/echo"_s, "POST");
+    EXPECT_EQ(posted.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(posted.body, formBody);
+    const HttpRequestRecord plain = request(u"/echo"_s, "GET");
+    EXPECT_EQ(plain.method, "GET");
+    EXPECT_TRUE(plain.header("Authorization").isEmpty());
+    EXPECT_TRUE(plain.body.isEmpty());
 
     // Each page went to its own site.
     EXPECT_TRUE(siteField(secured, "content_runtime").toString().contains(u"Hello sentrel"_s));
@@ -792,6 +802,43 @@ TEST_F(CheckPassTest, RecordsTheDaysLeftOnAnHttpsSitesCertificate)
 
     EXPECT_EQ(rows(u"select httpStatus, certDays from log"_s), (QList<QVariantList>{{200, 9}}));
     EXPECT_EQ(store->site(id)->measures.certDays, 9);
+}
+
+// Sites that trust the server's certificate by its fingerprint are up; on
+// the same address, a site without the trust and one that trusts another
+// certificate are still verified and down with the reason: in the same pass,
+// on the request slots the trusted checks have just used, and in a later pass.
+TEST_F(CheckPassTest, ATrustedCertificateHoldsForItsSiteAlone)
+{
+    const TestCertificate &certificate = testCertificate(9);
+    HttpServer tlsServer(certificate);
+    const QString shown = certificateFingerprint(certificate.certificate);
+    QList<qint16> trusting; // enough to fill every slot before the others start
+    for (int i = 0; i < CheckEngine::maxSockets; ++i) {
+        trusting << addSite(tlsServer.url(u"/page"_s));
+        store->setTrustedCert(trusting.constLast(), shown);
+    }
+    const qint16 plain = addSite(tlsServer.url(u"/page"_s));
+    const qint16 other = addSite(tlsServer.url(u"/page"_s));
+    store->setTrustedCert(other, certificateFingerprint(testCertificate(30).certificate));
+
+    ASSERT_TRUE(passOverAll());
+    ASSERT_TRUE(passOverAll());
+
+    for (const qint16 id : trusting)
+        EXPECT_EQ(siteField(id, "success").toInt(), 2) << id;
+    EXPECT_EQ(siteField(plain, "failure").toInt(), 2);
+    EXPECT_EQ(siteField(other, "failure").toInt(), 2);
+    EXPECT_EQ(tlsServer.requestCount(), 2 * CheckEngine::maxSockets);
+    for (const qint16 id : {plain, other}) {
+        const QList<QVariantList> log
+            = rows(u"select errDescription from log where idSite = ?"_s, {id});
+        ASSERT_EQ(log.size(), 2);
+        for (const QVariantList &row : log)
+            EXPECT_TRUE(row[0].toString().contains(u"SSL handshake failed"_s))
+                << row[0].toString().toStdString();
+    }
+    EXPECT_TRUE(siteField(other, "content_runtime").toString().contains(shown));
 }
 
 struct CertificateWarningCase

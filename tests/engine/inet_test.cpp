@@ -1,5 +1,6 @@
 #include "engine/inet.h"
 
+#include "base/certificate_fingerprint.h"
 #include "engine_fixture.h"
 
 #include "support/test_certificate.h"
@@ -222,6 +223,89 @@ TEST_F(InetTest, AnUntrustedCertificateFailsWithItsReasonAndNoMeasures)
     EXPECT_FALSE(inet.ResponseInfo().isEmpty());
     EXPECT_FALSE(inet.HttpStatus());
     EXPECT_FALSE(inet.ResponseMs());
+}
+
+// Runs one request of control to its end on the event loop; answers its final state.
+int runOn(Inet &control, const QString &url)
+{
+    int last = 0;
+    const QMetaObject::Connection watch
+        = QObject::connect(&control, &Inet::StateChanged, &control, [&last](int state) {
+              if (state == Inet::icResponseCompleted || state == Inet::icError)
+                  last = state;
+          });
+    control.setURL(url);
+    if (control.Execute(u"GET"_s, {}, {}))
+        waitUntil([&last] { return last != 0; });
+    QObject::disconnect(watch);
+    return last;
+}
+
+// A control that trusts the server's certificate by its fingerprint reaches
+// the server no authority vouches for. The trust is that control's alone:
+// another one on the same manager and address is still verified and fails,
+// after the trusted request, while one runs and after it again.
+TEST_F(InetTest, ATrustedFingerprintPassesForItsControlAlone)
+{
+    const TestCertificate &certificate = testCertificate(9);
+    HttpServer tlsServer(certificate);
+    tlsServer.setAnswerDelayMs(200);
+    inet.setTrustedCertificate(certificateFingerprint(certificate.certificate));
+    Inet other(&manager);
+
+    ASSERT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icResponseCompleted)
+        << inet.ResponseInfo().toStdString();
+    EXPECT_EQ(inet.HttpStatus(), 200);
+    EXPECT_EQ(inet.CertificateExpiry(), certificate.certificate.expiryDate().toUTC());
+    EXPECT_EQ(runOn(other, tlsServer.url(u"/page"_s)), Inet::icError);
+    EXPECT_FALSE(other.ResponseInfo().isEmpty());
+
+    states.clear();
+    inet.setURL(tlsServer.url(u"/page"_s));
+    ASSERT_TRUE(inet.Execute(u"GET"_s, {}, {}));
+    EXPECT_EQ(runOn(other, tlsServer.url(u"/page"_s)), Inet::icError);
+    waitUntil([this] { return ended(); });
+    EXPECT_EQ(states.constLast(), Inet::icResponseCompleted);
+
+    EXPECT_EQ(runOn(other, tlsServer.url(u"/page"_s)), Inet::icError);
+    EXPECT_EQ(tlsServer.requestCount(), 2);
+
+    // The same control without the trust is verified again.
+    inet.setTrustedCertificate(QString());
+    states.clear();
+    EXPECT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icError);
+    EXPECT_EQ(tlsServer.requestCount(), 2);
+}
+
+// Trusting another certificate fails as an untrusted one does, with the
+// reason and the fingerprint of the certificate the server showed.
+TEST_F(InetTest, AWrongTrustedFingerprintFailsWithTheReason)
+{
+    const TestCertificate &certificate = testCertificate(9);
+    HttpServer tlsServer(certificate);
+    inet.setTrustedCertificate(certificateFingerprint(testCertificate(30).certificate));
+
+    ASSERT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icError);
+
+    EXPECT_TRUE(inet.ResponseInfo().contains(u"SSL handshake failed"_s))
+        << inet.ResponseInfo().toStdString();
+    EXPECT_TRUE(inet.ResponseInfo().contains(certificateFingerprint(certificate.certificate)));
+    EXPECT_FALSE(inet.HttpStatus());
+    EXPECT_EQ(tlsServer.requestCount(), 0);
+}
+
+// A trusting control still takes a certificate the system vouches for, as a
+// server that has since been given one shows it.
+TEST_F(InetTest, ATrustingControlAcceptsACertificateTheSystemTrusts)
+{
+    const TestCertificate &certificate = testCertificate(9);
+    const TrustedTestCertificate trusted(certificate);
+    HttpServer tlsServer(certificate);
+    inet.setTrustedCertificate(certificateFingerprint(testCertificate(30).certificate));
+
+    ASSERT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icResponseCompleted)
+        << inet.ResponseInfo().toStdString();
+    EXPECT_EQ(inet.HttpStatus(), 200);
 }
 
 TEST_F(InetTest, ARequestLongerThanTheTimeOutEndsInError)

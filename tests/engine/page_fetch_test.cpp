@@ -1,7 +1,9 @@
 #include "engine/page_fetch.h"
 
+#include "base/certificate_fingerprint.h"
 #include "engine/inet.h"
 #include "engine_fixture.h"
+#include "support/test_certificate.h"
 
 #include <QRegularExpression>
 
@@ -210,6 +212,23 @@ TEST_F(PageFetchTest, SendsTheSitesCredentials)
     EXPECT_TRUE(fetchPage(id).contains(u"Hello sentrel"_s));
     EXPECT_EQ(server.lastAuthUser(), u"sentrel"_s);
     EXPECT_EQ(server.lastAuthPassword(), u"secret"_s);
+}
+
+// Load From Url follows the site's own trust: the trusting site's page comes,
+// a site on the same address without the trust still fails with the reason.
+TEST_F(PageFetchTest, FetchesWithTheSitesTrustedCertificateOnly)
+{
+    const TestCertificate &certificate = testCertificate(9);
+    HttpServer tlsServer(certificate);
+    const qint16 trusting = addSite(tlsServer.url(u"/page"_s));
+    store->setTrustedCert(trusting, certificateFingerprint(certificate.certificate));
+    const qint16 plain = addSite(tlsServer.url(u"/page"_s));
+
+    EXPECT_TRUE(fetchPage(trusting).contains(u"<html"_s, Qt::CaseInsensitive));
+    const QString refused = fetchPage(plain);
+    EXPECT_TRUE(refused.contains(u" : SSL handshake failed"_s)) << refused.toStdString();
+    EXPECT_TRUE(fetchPage(trusting).contains(u"<html"_s, Qt::CaseInsensitive));
+    EXPECT_EQ(tlsServer.requestCount(), 2);
 }
 
 TEST_F(PageFetchTest, ASiteNeverSavedSendsNoCredentials)

@@ -146,8 +146,34 @@ INSTANTIATE_TEST_SUITE_P(Spans, SpanResultsTest,
     ::testing::Values(SpanCase{"WholeUtcDate", u"2026-03-10 00:00:00"_s, u"2026-03-11 00:00:00"_s},
         SpanCase{"PartsOfTwoDates", u"2026-03-10 13:30:00"_s, u"2026-03-11 06:00:00"_s},
         SpanCase{"WholeDateAndAPart", u"2026-03-10 00:00:00"_s, u"2026-03-11 06:00:01"_s},
+        SpanCase{"PartOfOneDate", u"2026-03-10 00:00:01"_s, u"2026-03-10 23:59:59"_s},
         SpanCase{"WithTheRowWithoutUrl", u"2026-03-11 00:00:00"_s, u"2026-03-13 00:00:00"_s}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Groups come in the order of their urls as text, one per url and result over
+// all the span's dates, also where the engine orders the urls otherwise (it
+// puts U+FF01 before U+1F600, whose UTF-16 begins with a lower code unit).
+TEST_F(StoreTest, SpanGroupsFollowTheUrlsAsTextAcrossDates)
+{
+    store->setControl(u"clogs"_s, true);
+    const QString fullwidth = u"http://x.example/\uFF01"_s;
+    const QString emoji = u"http://x.example/\U0001F600"_s;
+    for (const QString &stamp : {u"2026-03-10 12:00:00"_s, u"2026-03-11 12:00:00"_s}) {
+        setNow(stamp);
+        for (const QString &url : {fullwidth, emoji})
+            store->writeLog(1, url, true, 0, QString(), QString(), {100, 200, std::nullopt});
+        store->writeLog(1, fullwidth, false, 0, QString(), QString());
+    }
+
+    QList<QVariantList> got;
+    for (const UrlResult &group : spanResults(
+             store->connection(), utcAt(u"2026-03-10 06:00:00"_s), utcAt(u"2026-03-11 18:00:00"_s)))
+        got.append({group.url, group.up, group.rows, group.timedRows, group.sumMs});
+
+    const QList<QVariantList> expected{
+        {emoji, true, 2, 2, 200}, {fullwidth, false, 2, 0, 0}, {fullwidth, true, 2, 2, 200}};
+    EXPECT_EQ(got, expected);
+}
 
 } // namespace
 } // namespace sentrel::test

@@ -1,5 +1,6 @@
 #include "store/m.h"
 #include "store/schema.h"
+#include "store/store_error.h"
 #include "support/store_fixture.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -132,6 +133,29 @@ TEST_F(SchemaTest, AnOlderDatabaseGainsTheMailSettingsWithThePlainConversation)
     EXPECT_EQ(settings.smtpUserName, QString());
     EXPECT_EQ(settings.smtpPassWord, QString());
     EXPECT_EQ(settings.smtpTrustedCert, QString());
+}
+
+// A database from before certificate trust opens with nothing trusted; a trust
+// is then stored in one form, whatever separators and letter case it came in.
+TEST_F(SchemaTest, ADatabaseWithoutTrustedCertificatesTrustsNoneAndThenStoresOneForm)
+{
+    const qint16 id = store->addSite();
+    connection().execute(u"ALTER TABLE sites DROP COLUMN trustedCert"_s);
+    connection().execute(u"PRAGMA user_version = 4"_s);
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    ASSERT_TRUE(store->site(id));
+    EXPECT_EQ(store->site(id)->trustedCert, QString());
+    const QString typed = u"ab cd"_s + QString(u"0f"_s).repeated(29) + u"12"_s;
+    store->setTrustedCert(id, typed);
+    EXPECT_EQ(store->site(id)->trustedCert, u"AB:CD:"_s + QString(u"0F:"_s).repeated(29) + u"12"_s);
+    EXPECT_THROW(store->setTrustedCert(id, u"AB:CD"_s), StoreError);
+    EXPECT_THROW(store->setTrustedCert(id, typed + u"z"_s), StoreError);
+    EXPECT_EQ(store->site(id)->trustedCert.size(), 95);
+    store->setTrustedCert(id, QString());
+    EXPECT_EQ(store->site(id)->trustedCert, QString());
 }
 
 } // namespace

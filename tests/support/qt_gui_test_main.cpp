@@ -2,6 +2,7 @@
 // on the offscreen platform (unless the environment names another), so that
 // windows can be built, shown and clicked without a display.
 #include "support/leak_suppressions.h"
+#include "support/private_home.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -10,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    const PrivateHome home;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
