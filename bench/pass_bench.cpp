@@ -17,7 +17,14 @@
 // time stamp, form token and visitor count change every time (stamped_page.h),
 // and every site compares in ignore mode with the three patterns that leave
 // those out, against a reference with other stamps: every site must come up.
-// The figures are printed with the prefix "pass_ignore" instead of "pass".
+// The figures are printed with the prefix "pass_ignore" instead of "pass",
+// and pass_ignore_compare_us adds what judging one such page against the
+// reference costs alone, outside the pass (the median of many, one thread).
+// With --stamped-exact the same changing pages are checked in exact mode, no
+// reference stored, so each site's first page becomes its reference and is
+// up: the pass of the larger pages without the work of ignore mode (it writes
+// the reference once more per site). Its figures have the prefix
+// "pass_stamped_exact".
 // then "pass_targets_met=N/M", and last "pass_ratio=<wall / ideal>".
 // Targets: ratio at most 1.15, CPU share under 15 %, longest stall under 50 ms,
 // peak RSS under 60 MB, and with --idle an idle CPU share under 0.5 % with no
@@ -26,6 +33,7 @@
 // The directory is made under QDir::tempPath() (TMPDIR): on tmpfs the syncs
 // cost nothing and the figures flatter the program.
 #include "base/clock.h"
+#include "base/page_comparison.h"
 #include "bench_figures.h"
 #include "bench_pass.h"
 #include "bench_run.h"
@@ -161,10 +169,31 @@ qint64 count(m &store, const QString &sql)
     return statement.next() ? statement.integer(0) : -1;
 }
 
-int run(StallWatchingApplication &app, const QString &directory, bool idle, bool ignoreMode)
+// The pages a pass is checked with and how they are compared.
+enum class Pages { Plain, StampedIgnored, StampedExact };
+
+// Microseconds to judge one stamped page against a reference with other
+// stamps, by the rule ignore mode uses in the pass.
+double compareMicroseconds()
 {
+    const PageComparison comparison({CompareMode::Ignore, stampedPatterns(), false});
+    const QString reference = QString::fromUtf8(stampedPage(-1));
+    const QString page = QString::fromUtf8(stampedPage(1));
+    bool up = true;
+    const double ms = medianMilliseconds(20, 201, [&] {
+        for (int i = 0; i < 10; ++i)
+            up = comparison.judge(reference, page, 200).up && up;
+    });
+    if (!up)
+        throw std::runtime_error("a stamped page was found down by its comparison");
+    return ms * 100.0;
+}
+
+int run(StallWatchingApplication &app, const QString &directory, bool idle, Pages pages)
+{
+    const bool ignoreMode = pages == Pages::StampedIgnored;
     QStringList serverArguments{QStringLiteral("--delay-ms"), QString::number(answerDelayMs)};
-    if (ignoreMode)
+    if (pages != Pages::Plain)
         serverArguments << QStringLiteral("--stamped");
     ServerProcess server(QStringLiteral("sentrel-bench-http-server"), serverArguments);
     const PasswordProtector protector(PasswordProtector::generateKey());
@@ -172,7 +201,9 @@ int run(StallWatchingApplication &app, const QString &directory, bool idle, bool
     addSites(store, server.port());
     if (ignoreMode)
         compareIgnoringStamps(store);
-    const std::string prefix = ignoreMode ? "pass_ignore" : "pass";
+    const std::string prefix = ignoreMode ? "pass_ignore"
+        : pages == Pages::StampedExact    ? "pass_stamped_exact"
+                                          : "pass";
     const auto figure = [&prefix](const char *name, double value, const char *unit) {
         printFigure((prefix + name).c_str(), value, unit);
     };
@@ -233,8 +264,8 @@ int run(StallWatchingApplication &app, const QString &directory, bool idle, bool
         static_cast<long long>(logged));
     if (logged != siteCount || checked != siteCount)
         throw std::runtime_error("the pass did not check every site once");
-    if (ignoreMode && up != siteCount)
-        throw std::runtime_error("a stamped page was found down in ignore mode");
+    if (pages != Pages::Plain && up != siteCount)
+        throw std::runtime_error("a stamped page was found down");
 
     figure("_wall", wall, "ms");
     figure("_ideal", ideal, "ms");
@@ -276,6 +307,9 @@ int run(StallWatchingApplication &app, const QString &directory, bool idle, bool
     figure("_peak_rss", peakRss, "MB");
     targets.add(peakRss < 60.0);
 
+    if (ignoreMode)
+        figure("_compare_us", compareMicroseconds(), "us");
+
     targets.print(prefix.c_str());
     std::printf("%s_ratio=%.3f\n", prefix.c_str(), ratio);
     std::fflush(stdout);
@@ -289,18 +323,20 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("sentrel-bench-pass"));
     StallWatchingApplication app(argc, argv);
     bool idle = false;
-    bool ignoreMode = false;
+    Pages pages = Pages::Plain;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--idle")) {
             idle = true;
         } else if (arguments.at(i) == QLatin1String("--ignore-mode")) {
-            ignoreMode = true;
+            pages = Pages::StampedIgnored;
+        } else if (arguments.at(i) == QLatin1String("--stamped-exact")) {
+            pages = Pages::StampedExact;
         } else {
-            std::fprintf(stderr, "usage: %s [--idle] [--ignore-mode]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--idle] [--ignore-mode | --stamped-exact]\n", argv[0]);
             return 2;
         }
     }
     return runInTemporaryDirectory(
-        [&](const QString &directory) { return run(app, directory, idle, ignoreMode); });
+        [&](const QString &directory) { return run(app, directory, idle, pages); });
 }

@@ -1,5 +1,10 @@
 #include "base/page_comparison.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
 namespace sentrel {
 
 namespace {
@@ -9,23 +14,18 @@ bool isSuccessStatus(int httpStatus)
     return httpStatus >= 200 && httpStatus < 400;
 }
 
-// Runs of set bits between first and last, as spans counted from first.
-QList<TextSpan> setRuns(const QBitArray &mask, qsizetype first, qsizetype last)
+// Whether text is valid UTF-16, as QStringView::isValidUtf16() answers,
+// looking first for any surrogate (0xd800 to 0xdfff) in a loop the compiler
+// vectorizes: a page without one, as nearly every page is, is valid.
+bool isValidUtf16(QStringView text)
 {
-    QList<TextSpan> runs;
-    if (mask.isEmpty())
-        return runs;
-    qsizetype at = first;
-    while (at < last) {
-        while (at < last && !mask.testBit(at))
-            ++at;
-        const qsizetype start = at;
-        while (at < last && mask.testBit(at))
-            ++at;
-        if (at > start)
-            runs.append({start - first, at - start});
-    }
-    return runs;
+    // The flip takes the surrogates, and only them, to the lowest 0x800
+    // values a signed 16-bit number has.
+    std::int16_t least = std::numeric_limits<std::int16_t>::max();
+    const char16_t *const units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        least = std::min(least, static_cast<std::int16_t>(units[i] ^ 0x5800));
+    return least >= static_cast<std::int16_t>(0x8800) || text.isValidUtf16();
 }
 
 // Calls each(start, end, next) for every line of text: end is where its line
@@ -92,8 +92,24 @@ bool PageComparison::comparesWholeText() const
 
 Verdict PageComparison::judgeText(const QString &reference, const QString &page) const
 {
-    return sameTextVerdict(
-        comparesWholeText() ? page == reference : countingText(page) == countingText(reference));
+    bool equal = false;
+    if (comparesWholeText()) {
+        equal = page == reference;
+    } else {
+        // What counts of each text is compared as it is walked, without a
+        // stripped copy of either.
+        std::optional<MergedSpans> pageIgnored;
+        std::optional<MergedSpans> referenceIgnored;
+        if (m_rule.mode == CompareMode::Ignore) {
+            pageIgnored.emplace(matchedSpans(page));
+            referenceIgnored.emplace(matchedSpans(reference));
+        }
+        CountedRuns pageRuns(page, pageIgnored ? &*pageIgnored : nullptr, m_rule.trim);
+        CountedRuns referenceRuns(
+            reference, referenceIgnored ? &*referenceIgnored : nullptr, m_rule.trim);
+        equal = sameRuns(pageRuns, referenceRuns);
+    }
+    return sameTextVerdict(equal);
 }
 
 Verdict PageComparison::sameTextVerdict(bool equal) const
@@ -127,105 +143,103 @@ Verdict PageComparison::judgeContains(const QString &page) const
     return {true, QStringLiteral("every line of the pattern holds")};
 }
 
-QString PageComparison::countingText(const QString &text) const
+MergedSpans PageComparison::matchedSpans(const QString &text) const
 {
-    // The text countedLines describes, made in one go: what counts of each
-    // line with its line end, without a text for each line.
-    const QBitArray mask = m_rule.mode == CompareMode::Ignore ? ignoredMask(text) : QBitArray();
-    QString counting;
-    counting.reserve(text.size());
-    QString trimmed;
-    forEachLine(text, [&](qsizetype start, qsizetype end, qsizetype next) {
-        const qsizetype lineStart = counting.size();
-        if (mask.isEmpty()) {
-            counting += QStringView(text).mid(start, end - start);
-        } else {
-            for (qsizetype at = start; at < end;) {
-                const qsizetype kept = at;
-                while (at < end && !mask.testBit(at))
-                    ++at;
-                counting += QStringView(text).mid(kept, at - kept);
-                while (at < end && mask.testBit(at))
-                    ++at;
-            }
-        }
-        if (m_rule.trim) {
-            // With trim, line ends are white space like any other.
-            trimmed = QStringView(counting).mid(lineStart).toString().simplified();
-            counting.truncate(lineStart);
-            if (!trimmed.isEmpty()) {
-                counting += trimmed;
-                counting += u'\n';
-            }
-        } else if (end == start || counting.size() > lineStart) {
-            // A line the patterns emptied goes as a whole, its line end with it.
-            counting += QStringView(text).mid(end, next - end);
-        }
-    });
-    return counting;
+    // The engine would check the whole text is valid UTF-16 again at each
+    // match; it is checked here once.
+    const auto options = isValidUtf16(text) ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                            : QRegularExpression::NoMatchOption;
+    std::vector<MergedSpans::Sequence> sequences;
+    sequences.reserve(m_expressions.size());
+    for (const QRegularExpression &expression : m_expressions) {
+        sequences.emplace_back(
+            [matches = expression.globalMatch(text, 0, QRegularExpression::NormalMatch, options)](
+                TextSpan &span) mutable {
+                if (!matches.hasNext())
+                    return false;
+                const QRegularExpressionMatch match = matches.next();
+                span = {match.capturedStart(), match.capturedLength()};
+                return true;
+            });
+    }
+    return MergedSpans(std::move(sequences));
 }
 
-QBitArray PageComparison::ignoredMask(const QString &text) const
+MergedSpans PageComparison::foundSpans(const QString &text) const
 {
-    QBitArray mask;
-    switch (m_rule.mode) {
-    case CompareMode::Exact:
-        break;
-    case CompareMode::Status:
-        mask.resize(text.size());
-        mask.fill(true);
-        break;
-    case CompareMode::Ignore: {
-        mask.resize(text.size());
-        // The engine would check the whole text is valid UTF-16 again at each
-        // match; it is checked here once.
-        const auto options = text.isValidUtf16()
-            ? QRegularExpression::DontCheckSubjectStringMatchOption
-            : QRegularExpression::NoMatchOption;
-        for (const QRegularExpression &expression : m_expressions) {
-            for (auto matches
-                 = expression.globalMatch(text, 0, QRegularExpression::NormalMatch, options);
-                 matches.hasNext();) {
-                const QRegularExpressionMatch match = matches.next();
-                if (match.capturedLength() > 0)
-                    mask.fill(true, match.capturedStart(), match.capturedEnd());
-            }
-        }
-        break;
+    std::vector<MergedSpans::Sequence> sequences;
+    for (const PatternLine &line : m_texts) {
+        const QStringView wanted = line.text.startsWith(absentMark) ? QStringView(line.text).mid(1)
+                                                                    : QStringView(line.text);
+        if (wanted.isEmpty())
+            continue;
+        sequences.emplace_back([&text, wanted, from = qsizetype(0)](TextSpan &span) mutable {
+            const qsizetype at = text.indexOf(wanted, from);
+            if (at < 0)
+                return false;
+            from = at + wanted.size();
+            span = {at, wanted.size()};
+            return true;
+        });
     }
-    case CompareMode::Contains:
-        // What counts is where the pattern's texts stand; the rest is not looked at.
-        mask.resize(text.size());
-        mask.fill(true);
-        for (const PatternLine &line : m_texts) {
-            const QStringView wanted = line.text.startsWith(absentMark)
-                ? QStringView(line.text).mid(1)
-                : QStringView(line.text);
-            if (wanted.isEmpty())
-                continue;
-            for (qsizetype at = text.indexOf(wanted); at >= 0;
-                 at = text.indexOf(wanted, at + wanted.size()))
-                mask.fill(false, at, at + wanted.size());
-        }
-        break;
-    }
-    return mask;
+    return MergedSpans(std::move(sequences));
 }
 
 QList<TextSpan> PageComparison::ignoredSpans(const QString &text) const
 {
-    return setRuns(ignoredMask(text), 0, text.size());
+    QList<TextSpan> spans;
+    switch (m_rule.mode) {
+    case CompareMode::Exact:
+        break;
+    case CompareMode::Status:
+        if (!text.isEmpty())
+            spans.append({0, text.size()});
+        break;
+    case CompareMode::Ignore: {
+        MergedSpans matched = matchedSpans(text);
+        for (TextSpan span; matched.next(span);)
+            spans.append(span);
+        break;
+    }
+    case CompareMode::Contains: {
+        // What counts is where the pattern's texts stand; the rest is not looked at.
+        qsizetype kept = 0;
+        MergedSpans found = foundSpans(text);
+        for (TextSpan span; found.next(span);) {
+            if (span.start > kept)
+                spans.append({kept, span.start - kept});
+            kept = span.end();
+        }
+        if (text.size() > kept)
+            spans.append({kept, text.size() - kept});
+        break;
+    }
+    }
+    return spans;
 }
 
 std::vector<CountedLine> PageComparison::countedLines(const QString &text) const
 {
-    const QBitArray mask = m_rule.mode == CompareMode::Ignore ? ignoredMask(text) : QBitArray();
+    std::optional<MergedSpans> matched;
+    if (m_rule.mode == CompareMode::Ignore)
+        matched.emplace(matchedSpans(text));
+    TextSpan pending; // the first span not yet cut to the lines it is in
+    bool more = matched && matched->next(pending);
     std::vector<CountedLine> lines;
     forEachLine(text, [&](qsizetype start, qsizetype end, qsizetype next) {
         CountedLine line;
         line.text = QStringView(text).mid(start, end - start);
         line.lineEnd = QStringView(text).mid(end, next - end);
-        line.ignored = setRuns(mask, start, end);
+        // The spans in this line, cut to it; one that goes on past the line
+        // stays for the next.
+        for (; more && pending.start < end; more = matched->next(pending)) {
+            const qsizetype from = qMax(pending.start, start);
+            const qsizetype to = qMin(pending.end(), end);
+            if (to > from)
+                line.ignored.append({from - start, to - from});
+            if (pending.end() > end)
+                break;
+        }
         qsizetype kept = 0;
         for (const TextSpan &span : std::as_const(line.ignored)) {
             line.counts += line.text.mid(kept, span.start - kept);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/compare_rule.h"
+#include "base/counted_text.h"
 
-#include <QBitArray>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -12,16 +12,6 @@
 #include <vector>
 
 namespace sentrel {
-
-// A part of a text: its first character and how many follow.
-struct TextSpan
-{
-    qsizetype start = 0;
-    qsizetype length = 0;
-
-    qsizetype end() const { return start + length; }
-    friend bool operator==(const TextSpan &, const TextSpan &) = default;
-};
 
 // Whether a page is up, and in a few words why.
 struct Verdict
@@ -73,11 +63,11 @@ public:
 private:
     Verdict judgeText(const QString &reference, const QString &page) const;
     Verdict judgeContains(const QString &page) const;
-    QString countingText(const QString &text) const;
-    // One bit a character, set where the mode does not look; empty when it
-    // looks at everything. A bit array keeps memory bounded however many
-    // matches a pattern has in a large page.
-    QBitArray ignoredMask(const QString &text) const;
+    // The matches of the ignore patterns in text, merged, found as they are
+    // asked for: memory stays bounded however many a large page has.
+    MergedSpans matchedSpans(const QString &text) const;
+    // Where the texts of contains mode stand in text, merged.
+    MergedSpans foundSpans(const QString &text) const;
 
     CompareRule m_rule;
     std::vector<QRegularExpression> m_expressions; // ignore mode
