@@ -14,20 +14,6 @@ bool isSuccessStatus(int httpStatus)
     return httpStatus >= 200 && httpStatus < 400;
 }
 
-// Whether text is valid UTF-16, as QStringView::isValidUtf16() answers,
-// looking first for any surrogate (0xd800 to 0xdfff) in a loop the compiler
-// vectorizes: a page without one, as nearly every page is, is valid.
-bool isValidUtf16(QStringView text)
-{
-    // The flip takes the surrogates, and only them, to the lowest 0x800
-    // values a signed 16-bit number has.
-    std::int16_t least = std::numeric_limits<std::int16_t>::max();
-    const char16_t *const units = text.utf16();
-    for (qsizetype i = 0; i < text.size(); ++i)
-        least = std::min(least, static_cast<std::int16_t>(units[i] ^ 0x5800));
-    return least >= static_cast<std::int16_t>(0x8800) || text.isValidUtf16();
-}
-
 // Calls each(start, end, next) for every line of text: end is where its line
 // end ("\n" or "\r\n", none for the last line) begins, next where it ends.
 template <typename Each> void forEachLine(const QString &text, Each each)
@@ -47,6 +33,17 @@ template <typename Each> void forEachLine(const QString &text, Each each)
 }
 
 } // namespace
+
+bool isValidUtf16(QStringView text)
+{
+    // The flip takes the surrogates, and only them, to the lowest 0x800
+    // values a signed 16-bit number has.
+    std::int16_t least = std::numeric_limits<std::int16_t>::max();
+    const char16_t *const units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        least = std::min(least, static_cast<std::int16_t>(units[i] ^ 0x5800));
+    return least >= static_cast<std::int16_t>(0x8800) || text.isValidUtf16();
+}
 
 PageComparison::PageComparison(const CompareRule &rule) : m_rule(rule)
 {

@@ -30,6 +30,11 @@ struct CountedLine
     bool dropped = false; // the whole line is left out
 };
 
+// Whether text is valid UTF-16, as QStringView::isValidUtf16() answers,
+// looking first for any surrogate (0xd800 to 0xdfff) in a loop the compiler
+// vectorizes: a page without one, as nearly every page is, is valid.
+bool isValidUtf16(QStringView text);
+
 // A site's compare rule made ready to judge pages: its regular expressions are
 // compiled once, here, so a pass compiles each site's patterns once however
 // long its pages are.

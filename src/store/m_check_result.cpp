@@ -49,30 +49,11 @@ const QString recordPolicyReferenceSql = QStringLiteral(
 
 // True when the page is known to be the stored text from the UTF-8 forms
 // both have already, without making the stored one a text: equal bytes are
-// the same text when the page holds no UTF-16 surrogate (a lone one has no
-// UTF-8 form). False says only that the texts must be compared as texts.
+// the same text when the page is valid UTF-16 (a lone surrogate has no UTF-8
+// form). False says only that the texts must be compared as texts.
 bool knownSameAsStored(const QString &page, QByteArrayView pageUtf8, QByteArrayView stored)
 {
-    if (pageUtf8 != stored)
-        return false;
-    // Blocks of 64 units without a branch inside, in 16-bit lanes, so that
-    // the compiler makes each a few vector steps.
-    const auto *units = reinterpret_cast<const char16_t *>(page.utf16());
-    const qsizetype size = page.size();
-    constexpr qsizetype block = 64;
-    qsizetype at = 0;
-    for (; at + block <= size; at += block) {
-        quint16 surrogates = 0;
-        for (qsizetype i = at; i < at + block; ++i)
-            surrogates |= (units[i] & 0xf800) == 0xd800 ? 0xffff : 0;
-        if (surrogates != 0)
-            return false;
-    }
-    for (; at < size; ++at) {
-        if ((units[at] & 0xf800) == 0xd800)
-            return false;
-    }
-    return true;
+    return pageUtf8 == stored && isValidUtf16(page);
 }
 
 } // namespace
