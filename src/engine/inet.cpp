@@ -3,33 +3,29 @@
 #include "base/certificate_fingerprint.h"
 #include "engine/body_text.h"
 #include "engine/content_decoder.h"
+#include "engine/curl_easy.h"
+#include "engine/curl_multi.h"
 #include "engine/transfer_outcome.h"
-#include "engine/trusting_managers.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include <algorithm>
-#include <limits>
 
 namespace sentrel {
 
 namespace {
 
-// A body is taken from Qt Network in pieces of at most this size; a
-// compressed one in small pieces, since one byte of it may unpack to a
-// thousand.
-constexpr qint64 readPieceBytes = 64 * 1024;
-constexpr qint64 compressedPieceBytes = 1024;
-// At most this much of a body is decoded in one turn of the event loop, so
-// that a compression bomb does not hold the loop (and with it the throttle
-// of every other transfer) while it unpacks.
+// At most this much of a compressed body is decoded before the transfer
+// pauses for a turn of the event loop, so that a compression bomb does not
+// hold the loop (and with it the throttle of every other transfer) while it
+// unpacks.
 constexpr qint64 decodedBytesPerTurn = 1024 * 1024;
+// A file is read in pieces of this size.
+constexpr qint64 filePieceBytes = 64 * 1024;
 // As browsers do: more redirects than this are a loop.
 constexpr int maxRedirects = 20;
 
@@ -40,15 +36,28 @@ bool isHttpToken(const QString &operation)
     return token.match(operation).hasMatch();
 }
 
-void addHeaderLines(QNetworkRequest &request, const QString &headers)
+// The header lines of the text as "Name: value"; a line without a name is left out.
+QList<QByteArray> headerLines(const QString &headers)
 {
     static const QRegularExpression lineEnd(QStringLiteral("\r?\n"));
+    QList<QByteArray> lines;
     for (const QString &line : headers.split(lineEnd, Qt::SkipEmptyParts)) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon > 0)
-            request.setRawHeader(
-                line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1());
+            lines.append(line.left(colon).trimmed().toLatin1() + ": "
+                + line.mid(colon + 1).trimmed().toLatin1());
     }
+    return lines;
+}
+
+// The value of a header line when it has that name (in lower case), else none.
+std::optional<QByteArray> headerValue(QByteArrayView line, QByteArrayView name)
+{
+    if (line.size() <= name.size() || line.at(name.size()) != ':')
+        return std::nullopt;
+    if (line.first(name.size()).compare(name, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return line.sliced(name.size() + 1).trimmed().toByteArray();
 }
 
 // Why a trusting request refused its server, with the fingerprint of the
@@ -62,45 +71,30 @@ QString untrustedText(const QString &reason, const QString &shown)
 
 } // namespace
 
-Inet::Inet(QNetworkAccessManager *manager, QObject *parent) : QObject(parent), m_manager(manager)
+Inet::Inet(QNetworkAccessManager *manager, QObject *parent)
+    : QObject(parent), m_multi(CurlMulti::of(manager))
 {
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &Inet::onTimeout);
     m_nextTurn.setSingleShot(true);
-    connect(&m_nextTurn, &QTimer::timeout, this, &Inet::pumpBody);
+    connect(&m_nextTurn, &QTimer::timeout, this, [this] {
+        if (!m_filePath.isEmpty())
+            readFile();
+        else
+            resumeBody();
+    });
+    m_notice.setSingleShot(true);
+    connect(&m_notice, &QTimer::timeout, this, &Inet::reportReceiving);
 }
 
 Inet::~Inet()
 {
     Cancel();
-    releaseTrustingManager();
 }
 
 void Inet::setTrustedCertificate(const QString &fingerprint)
 {
     m_trustedCert = canonicalFingerprint(fingerprint);
-}
-
-QNetworkAccessManager *Inet::managerForRequest()
-{
-    if (m_trustedCert != m_heldTrust || !m_trustingManager)
-        releaseTrustingManager();
-    if (m_trustedCert.isEmpty())
-        return m_manager;
-    if (!m_trustingManager) {
-        m_trustingManager = TrustingManagers::of(*m_manager).acquire(m_trustedCert);
-        m_heldTrust = m_trustedCert;
-    }
-    return m_trustingManager;
-}
-
-void Inet::releaseTrustingManager()
-{
-    // The registry goes with the shared manager, and the trusting ones with it.
-    if (!m_heldTrust.isEmpty() && m_trustingManager)
-        TrustingManagers::of(*m_manager).release(m_heldTrust);
-    m_heldTrust.clear();
-    m_trustingManager = nullptr;
 }
 
 void Inet::setRequestTimeout(int seconds)
@@ -111,19 +105,19 @@ void Inet::setRequestTimeout(int seconds)
 bool Inet::Execute(const QString &operation, const QByteArray &body, const QString &headers)
 {
     Cancel();
+    ++m_requestNumber;
     m_responseCode = 0;
     m_responseInfo.clear();
-    m_lastByteMs.reset();
     m_responseMs.reset();
     m_httpStatus.reset();
     m_certExpiry = QDateTime();
-    m_refusedFingerprint.clear();
     m_body.clear();
     m_chunkPosition = 0;
     m_receiving = false;
-    m_timedOut = false;
-    m_bodyFed = false;
-    m_replyFinished = false;
+    m_turnDecoded = 0;
+    m_contentEncoding.clear();
+    m_contentType.clear();
+    m_filePath.clear();
     m_decoder.reset();
 
     const QUrl url(m_url.trimmed());
@@ -152,35 +146,35 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
         return false;
     }
 
-    QNetworkRequest request(url);
-    addHeaderLines(request, headers);
-    // Only the codings that are decoded here, in bounded steps; naming them
-    // also keeps Qt Network from decoding the body on its own.
-    request.setRawHeader("Accept-Encoding", ContentDecoder::acceptedEncodings);
-    request.setMaximumRedirectsAllowed(maxRedirects);
-    if (!m_userName.isEmpty()) {
-        const QByteArray credentials = (m_userName + QLatin1Char(':') + m_password).toUtf8();
-        request.setRawHeader("Authorization", "Basic " + credentials.toBase64());
-    }
     m_headOnly = operation.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
-    QNetworkAccessManager *manager = isFile ? m_manager : managerForRequest();
-    m_reply = isFile ? manager->get(request)
-                     : manager->sendCustomRequest(request, operation.toLatin1(), body);
-    m_reply->setReadBufferSize(readBufferBytes);
-    // Qt Network bounds its own reading of the socket by the read buffer size
-    // only when the size is set once the request is under way: set only
-    // before, it bounds what is handed over here, and the rest of a fast body
-    // piles up unread. So it is set again when the request has gone out.
-    connect(m_reply, &QNetworkReply::requestSent, this, [this] {
-        if (m_reply)
-            m_reply->setReadBufferSize(readBufferBytes);
-    });
-    // Without a trusted certificate an error is never ignored: no handler is needed.
-    if (!m_heldTrust.isEmpty())
-        connect(m_reply, &QNetworkReply::sslErrors, this, &Inet::onSslErrors);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &Inet::onMetaData);
-    connect(m_reply, &QNetworkReply::readyRead, this, &Inet::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &Inet::onFinished);
+    if (isFile) {
+        m_filePath = url.toLocalFile();
+        m_nextTurn.start(0);
+    } else {
+        CurlEasy::Request request;
+        request.url = url.toEncoded();
+        request.method = operation.toLatin1();
+        request.body = body;
+        request.headerLines = headerLines(headers);
+        // Only the codings that are decoded here, in bounded steps.
+        request.headerLines.append(
+            QByteArray("Accept-Encoding: ") + ContentDecoder::acceptedEncodings);
+        if (!m_userName.isEmpty()) {
+            const QByteArray credentials = (m_userName + QLatin1Char(':') + m_password).toUtf8();
+            request.headerLines.append("Authorization: Basic " + credentials.toBase64());
+        }
+        request.maxRedirects = maxRedirects;
+        request.trustedFingerprint = m_trustedCert;
+        if (!m_easy)
+            m_easy = std::make_unique<CurlEasy>();
+        m_easy->prepare(request, &Inet::onHeader, &Inet::onBody, static_cast<CurlClient *>(this));
+        if (!m_multi->add(m_easy->handle())) {
+            fail(QNetworkReply::UnknownNetworkError, QStringLiteral("The request cannot start"));
+            return false;
+        }
+        m_transferring = true;
+    }
+    m_executing = true;
     if (m_timeoutSeconds > 0)
         m_timeout.start(m_timeoutSeconds * 1000);
     m_started.start();
@@ -188,18 +182,24 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     return true;
 }
 
-void Inet::Cancel()
+void Inet::stopTransfer()
 {
     m_timeout.stop();
     m_nextTurn.stop();
+    m_notice.stop();
+    if (m_transferring) {
+        m_transferring = false;
+        m_multi->remove(m_easy->handle());
+    }
+}
+
+void Inet::Cancel()
+{
+    stopTransfer();
+    m_executing = false;
     m_openUrlDone = nullptr;
     m_decoder.reset();
-    if (QNetworkReply *reply = m_reply) {
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    m_filePath.clear();
 }
 
 QString Inet::GetChunk(int size)
@@ -218,137 +218,136 @@ bool Inet::OpenURL(const QString &url, std::function<void(const QByteArray &, bo
     return true;
 }
 
-void Inet::onSslErrors(const QList<QSslError> &errors)
+size_t Inet::onHeader(char *data, size_t size, size_t count, void *self)
 {
-    QNetworkReply *reply = m_reply;
-    if (!reply)
-        return;
-    QSslCertificate peer = reply->sslConfiguration().peerCertificate();
-    if (peer.isNull() && !errors.isEmpty())
-        peer = errors.constFirst().certificate();
-    if (fingerprintMatches(peer, m_heldTrust))
-        reply->ignoreSslErrors(errors); // these errors of this certificate only
-    else // not ignored: the handshake fails with Qt's reason
-        m_refusedFingerprint = certificateFingerprint(peer);
-}
-
-bool Inet::peerStillTrusted(const QNetworkReply &reply)
-{
-    if (m_heldTrust.isEmpty()
-        || reply.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
-        return true;
-    // Every answer is checked, not only a new connection's handshake: a
-    // reused connection reports no errors again.
-    const QSslConfiguration tls = reply.sslConfiguration();
-    const QSslCertificate peer = tls.peerCertificate();
-    if (fingerprintMatches(peer, m_heldTrust))
-        return true;
-    const QList<QSslError> errors
-        = QSslCertificate::verify(tls.peerCertificateChain(), reply.url().host());
-    if (errors.isEmpty())
-        return true;
-    fail(QNetworkReply::SslHandshakeFailedError,
-        untrustedText(errors.constFirst().errorString(), certificateFingerprint(peer)));
-    return false;
-}
-
-void Inet::onMetaData()
-{
-    QNetworkReply *reply = m_reply;
-    if (!reply)
-        return;
-    if (!peerStillTrusted(*reply)) {
-        refuseAnswer();
-        return;
+    auto &inet = *static_cast<Inet *>(static_cast<CurlClient *>(self));
+    const QByteArrayView line = QByteArrayView(data, qsizetype(size * count)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // The headers that count are those of the answer whose body comes: a
+        // redirect followed before it has none.
+        inet.m_contentEncoding.clear();
+        inet.m_contentType.clear();
+    } else if (line.isEmpty()) {
+        // Of the answer's own connection: after a redirect from https to http, none.
+        inet.m_certExpiry = inet.m_easy->peerCertificateExpiry();
+        if (!inet.m_receiving && !inet.m_notice.isActive())
+            inet.m_notice.start(0);
+    } else if (auto coding = headerValue(line, "content-encoding")) {
+        inet.m_contentEncoding = *coding;
+    } else if (auto type = headerValue(line, "content-type")) {
+        inet.m_contentType = *type;
     }
-    noteAnswer(*reply);
-    // The headers that count are those of the answer whose body comes: a
-    // redirect followed before it has none.
-    if (!m_bodyFed) {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        m_decoder = std::make_unique<ContentDecoder>(reply->rawHeader("Content-Encoding"),
-            m_headOnly || !length.isValid() ? -1 : length.toLongLong());
-        if (m_decoder->fault() != ContentDecoder::Fault::None) {
-            refuseBody();
+    return size * count;
+}
+
+size_t Inet::onBody(char *data, size_t size, size_t count, void *self)
+{
+    auto &inet = *static_cast<Inet *>(static_cast<CurlClient *>(self));
+    const size_t bytes = size * count;
+    if (!inet.m_decoder) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(inet.m_easy->handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        inet.m_decoder = std::make_unique<ContentDecoder>(inet.m_contentEncoding, length);
+        if (inet.m_decoder->fault() != ContentDecoder::Fault::None)
+            return 0; // refused: libcurl ends the transfer
+    }
+    if (inet.m_decoder->isCompressed() && inet.m_turnDecoded >= decodedBytesPerTurn) {
+        if (!inet.m_nextTurn.isActive())
+            inet.m_nextTurn.start(0);
+        return CURL_WRITEFUNC_PAUSE; // libcurl hands the same bytes over again
+    }
+    const qint64 before = inet.m_decoder->size();
+    if (!inet.m_decoder->feed(QByteArray(data, qsizetype(bytes))))
+        return 0;
+    inet.m_turnDecoded += inet.m_decoder->size() - before;
+    return bytes;
+}
+
+void Inet::resumeBody()
+{
+    if (!m_transferring)
+        return;
+    m_turnDecoded = 0;
+    // libcurl hands the held bytes over again before it answers; when they
+    // are refused (the page grew too large), the transfer ends here, as
+    // libcurl reports it no further.
+    const CURLcode resumed = curl_easy_pause(m_easy->handle(), CURLPAUSE_CONT);
+    if (resumed != CURLE_OK) {
+        stopTransfer();
+        transferEnded(resumed);
+    }
+}
+
+void Inet::reportReceiving()
+{
+    if (m_receiving)
+        return;
+    m_receiving = true;
+    Q_EMIT StateChanged(icReceivingResponse);
+}
+
+void Inet::transferEnded(int result)
+{
+    m_transferring = false;
+    stopTransfer();
+    long status = 0;
+    curl_easy_getinfo(m_easy->handle(), CURLINFO_RESPONSE_CODE, &status);
+    if (status > 0)
+        m_httpStatus = static_cast<int>(status);
+    if (status > 0 && !m_receiving) {
+        const QPointer<Inet> self(this);
+        reportReceiving();
+        if (!self || !m_executing)
             return;
-        }
     }
-    if (!m_receiving) {
-        m_receiving = true;
-        Q_EMIT StateChanged(icReceivingResponse);
-    }
-}
-
-void Inet::noteAnswer(const QNetworkReply &reply)
-{
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        m_httpStatus = status.toInt();
-    // Only an https answer has a certificate; asking a plain one would load
-    // the TLS backend for nothing.
-    if (reply.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
-        m_certExpiry = QDateTime();
-        return;
-    }
-    const QSslCertificate peer = reply.sslConfiguration().peerCertificate();
-    m_certExpiry = peer.isNull() ? QDateTime() : peer.expiryDate().toUTC();
-}
-
-void Inet::onReadyRead()
-{
-    if (!m_nextTurn.isActive())
-        pumpBody();
-}
-
-// Decodes what has arrived of the body, up to a turn's share; more waits for
-// the next turn. Once all is in and decoded, the request completes.
-void Inet::pumpBody()
-{
-    QNetworkReply *reply = m_reply;
-    if (!reply)
-        return;
-    if (!m_decoder)
-        m_decoder = std::make_unique<ContentDecoder>(reply->rawHeader("Content-Encoding"));
-    // A plain body is only copied: all that has arrived is taken at once.
-    const bool compressed = m_decoder->isCompressed();
-    const qint64 piece = compressed ? compressedPieceBytes : readPieceBytes;
-    const qint64 until
-        = compressed ? m_decoder->size() + decodedBytesPerTurn : std::numeric_limits<qint64>::max();
-    while (reply->bytesAvailable() > 0 && m_decoder->size() < until) {
-        const QByteArray bytes = reply->read(piece);
-        if (bytes.isEmpty())
-            break;
-        m_bodyFed = true;
-        if (!m_decoder->feed(bytes)) {
-            refuseBody();
-            return;
-        }
-    }
-    if (reply->bytesAvailable() > 0)
-        m_nextTurn.start(0);
-    else if (m_replyFinished)
+    if (result == CURLE_OK) {
+        m_responseMs = m_started.elapsed();
         completeBody();
+        return;
+    }
+    if (result == CURLE_WRITE_ERROR && m_decoder
+        && m_decoder->fault() != ContentDecoder::Fault::None) {
+        failOnBody();
+    } else {
+        long osError = 0;
+        curl_easy_getinfo(m_easy->handle(), CURLINFO_OS_ERRNO, &osError);
+        const TransferFailure failure
+            = transferFailure(result, status, osError, m_easy->failureDetail(result));
+        const QString refused = m_easy->refusedFingerprint();
+        fail(failure.code, refused.isEmpty() ? failure.text : untrustedText(failure.text, refused));
+        m_decoder.reset();
+    }
+    // A failed transfer has no measures of a whole answer.
+    if (status == 0)
+        m_certExpiry = QDateTime();
+    reportError();
 }
 
-void Inet::refuseBody()
+void Inet::readFile()
 {
-    failOnBody();
-    refuseAnswer();
-}
-
-void Inet::refuseAnswer()
-{
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    m_timeout.stop();
-    m_nextTurn.stop();
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
-    m_decoder.reset();
-    auto done = std::move(m_openUrlDone);
-    m_openUrlDone = nullptr;
-    reportError(std::move(done));
+    QFile file(m_filePath);
+    m_decoder = std::make_unique<ContentDecoder>(QByteArray());
+    bool read = file.open(QIODevice::ReadOnly);
+    while (read && !file.atEnd()) {
+        const QByteArray piece = file.read(filePieceBytes);
+        if (piece.isEmpty() || !m_decoder->feed(piece))
+            break;
+    }
+    stopTransfer();
+    // A page too large is the decoder's to report, on completion.
+    read = read
+        && (file.error() == QFileDevice::NoError
+            || m_decoder->fault() != ContentDecoder::Fault::None);
+    if (!read) {
+        fail(file.isOpen() ? QNetworkReply::ContentAccessDenied
+                           : QNetworkReply::ContentNotFoundError,
+            QStringLiteral("%1 cannot be read: %2").arg(m_filePath, file.errorString()));
+        m_decoder.reset();
+        reportError();
+        return;
+    }
+    m_responseMs = m_started.elapsed();
+    completeBody();
 }
 
 void Inet::failOnBody()
@@ -358,8 +357,11 @@ void Inet::failOnBody()
     m_decoder.reset();
 }
 
-void Inet::reportError(std::function<void(const QByteArray &, bool)> done)
+void Inet::reportError()
 {
+    auto done = std::exchange(m_openUrlDone, nullptr);
+    m_executing = false;
+    m_responseMs.reset();
     // A handler may destroy this control; nothing of it is touched afterwards.
     const QPointer<Inet> self(this);
     Q_EMIT StateChanged(icError);
@@ -369,10 +371,14 @@ void Inet::reportError(std::function<void(const QByteArray &, bool)> done)
 
 void Inet::onTimeout()
 {
-    if (!m_reply)
+    if (!m_executing)
         return;
-    m_timedOut = true;
-    m_reply->abort(); // finishes the reply, which reports the time-out
+    stopTransfer();
+    m_decoder.reset();
+    m_filePath.clear();
+    fail(QNetworkReply::TimeoutError, timeoutText(m_timeoutSeconds));
+    m_certExpiry = QDateTime();
+    reportError();
 }
 
 void Inet::fail(int code, const QString &text)
@@ -381,62 +387,33 @@ void Inet::fail(int code, const QString &text)
     m_responseInfo = text;
 }
 
-void Inet::onFinished()
-{
-    QNetworkReply *reply = m_reply;
-    if (!reply)
-        return;
-    m_timeout.stop();
-    if (!m_timedOut && isWholeAnswer(*reply)) {
-        // The rest of the body may still wait to be decoded.
-        m_replyFinished = true;
-        m_lastByteMs = m_started.elapsed();
-        noteAnswer(*reply);
-        if (!m_nextTurn.isActive())
-            pumpBody();
-        return;
-    }
-    m_reply = nullptr;
-    m_nextTurn.stop();
-    reply->deleteLater();
-    auto done = std::move(m_openUrlDone);
-    m_openUrlDone = nullptr;
-    m_decoder.reset();
-    if (m_timedOut)
-        fail(QNetworkReply::TimeoutError, timeoutText(m_timeoutSeconds));
-    else if (!m_refusedFingerprint.isEmpty())
-        fail(reply->error(), untrustedText(failureText(*reply), m_refusedFingerprint));
-    else
-        fail(reply->error(), failureText(*reply));
-    reportError(std::move(done));
-}
-
 void Inet::completeBody()
 {
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->deleteLater();
-    auto done = std::move(m_openUrlDone);
-    m_openUrlDone = nullptr;
+    m_filePath.clear();
+    if (!m_decoder)
+        m_decoder = std::make_unique<ContentDecoder>(m_contentEncoding);
     if (!m_decoder->finish()) {
+        m_responseMs.reset();
         failOnBody();
-        reportError(std::move(done));
+        reportError();
         return;
     }
 
+    auto done = std::exchange(m_openUrlDone, nullptr);
     const QByteArray bytes = m_decoder->takeBody();
     m_decoder.reset();
-    m_body = bodyText(bytes, reply->rawHeader("Content-Type"));
+    m_body = bodyText(bytes, m_contentType);
     m_chunkPosition = 0;
+    const std::optional<qint64> responseMs = std::exchange(m_responseMs, std::nullopt);
     // "Response received" comes while the request still counts as executing,
     // "completed" once it no longer does.
-    m_reply = reply;
     const QPointer<Inet> self(this);
+    const quint64 request = m_requestNumber;
     Q_EMIT StateChanged(icResponseReceived);
-    if (!self || m_reply != reply)
+    if (!self || !m_executing || m_requestNumber != request)
         return;
-    m_reply = nullptr;
-    m_responseMs = m_lastByteMs;
+    m_executing = false;
+    m_responseMs = responseMs;
     Q_EMIT StateChanged(icResponseCompleted);
     if (self && done)
         done(bytes, true);

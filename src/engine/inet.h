@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/curl_client.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
-#include <QSslError>
 #include <QString>
 #include <QTimer>
 
@@ -19,26 +19,30 @@ class QNetworkAccessManager;
 namespace sentrel {
 
 class ContentDecoder;
+class CurlEasy;
+class CurlMulti;
 
-// The HTTP transfer control: one request at a time on Qt Network, reporting its
-// progress through StateChanged on the event loop. An HTTP answer whose whole
-// body arrived, whatever its status code, completes the request (state 12) and
-// its body is the page. Everything else is an error (state 11) with
-// ResponseCode and ResponseInfo: no answer at all (refused, unresolved, TLS
-// failure, time-out), and a transfer that fails after the headers (a body cut
-// short or reset, a broken chunked or compressed body, a redirect loop or a
-// redirect away from http and https, a page larger than 16 MB decoded). The
-// body is read and decoded as it arrives, so memory stays bounded whatever the
-// server sends. A control allowed to read local files (the ad panel's, for the
-// bundled help site) reads a file: address from disk with GET: the file's bytes
-// complete it, a missing or unreadable file is an error. Site checks never read
-// local files.
+// The HTTP transfer control: one request at a time on libcurl, driven by the
+// event loop of its thread (the transfers of one network access manager share
+// connections), reporting its progress through StateChanged on that loop. An
+// HTTP answer whose whole body arrived, whatever its status code, completes the
+// request (state 12) and its body is the page. Everything else is an error
+// (state 11) with ResponseCode and ResponseInfo: no answer at all (refused,
+// unresolved, TLS failure, time-out), and a transfer that fails after the
+// headers (a body cut short or reset, a broken chunked or compressed body, a
+// redirect loop or a redirect away from http and https, a page larger than 16
+// MB decoded). The body is read and decoded as it arrives, so memory stays
+// bounded whatever the server sends. A control allowed to read local files (the
+// ad panel's, for the bundled help site) reads a file: address from disk with
+// GET: the file's bytes complete it, a missing or unreadable file is an error.
+// Site checks never read local files.
 //
 // A control given a trusted certificate (a SHA-256 fingerprint) lets an https
 // server pass whose certificate the system does not trust only while it shows
-// that very certificate; its requests run on connections of their own (see
-// trusting_managers.h), so the trust never reaches another control's request.
-class Inet : public QObject
+// that very certificate; its requests run on connections of their own, opened
+// for the request and closed after it, so the trust never reaches another
+// control's request.
+class Inet : public QObject, private CurlClient
 {
     Q_OBJECT
 public:
@@ -67,8 +71,6 @@ public:
     // A longer time-out (only an edited database holds one) is cut to this, so
     // that it stays a valid number of milliseconds.
     static constexpr int maxTimeoutSeconds = 24 * 60 * 60;
-    // Qt Network holds at most this much of a body that is not read yet.
-    static constexpr qint64 readBufferBytes = 256 * 1024;
 
     explicit Inet(QNetworkAccessManager *manager, QObject *parent = nullptr);
     ~Inet() override;
@@ -91,7 +93,7 @@ public:
     // where allowed), an operation that is no HTTP method, a file: address with
     // another operation than GET); nothing is reported through StateChanged then.
     bool Execute(const QString &operation, const QByteArray &body, const QString &headers);
-    bool StillExecuting() const { return m_reply != nullptr; }
+    bool StillExecuting() const { return m_executing; }
     // Aborts the request; it reports nothing more.
     void Cancel();
 
@@ -117,60 +119,49 @@ Q_SIGNALS:
     void StateChanged(int state);
 
 private:
-    // The manager the next request runs on: the shared one, or with a trusted
-    // certificate the one of that fingerprint.
-    QNetworkAccessManager *managerForRequest();
-    void releaseTrustingManager();
-    void onSslErrors(const QList<QSslError> &errors);
-    // False (and the request refused) when a trusting request's answer came
-    // from a certificate that is neither the trusted one nor verified.
-    bool peerStillTrusted(const QNetworkReply &reply);
-    void onMetaData();
-    // Takes the status code and the certificate from the reply's answer.
-    void noteAnswer(const QNetworkReply &reply);
-    void onReadyRead();
-    void onFinished();
+    void readFile();
+    // libcurl's callbacks: a header line of an answer, a piece of the body.
+    static size_t onHeader(char *data, size_t size, size_t count, void *self);
+    static size_t onBody(char *data, size_t size, size_t count, void *self);
+    void transferEnded(int result) override;
+    void noteCertificate();
+    void reportReceiving();
+    void resumeBody();
     void onTimeout();
+    void stopTransfer();
     void fail(int code, const QString &text);
     // Ends the request in state 11 with the code and text already set.
-    void reportError(std::function<void(const QByteArray &, bool)> done);
-    void pumpBody();
+    void reportError();
     void completeBody();
-    // Aborts the running request because of its body and reports why.
-    void refuseBody();
-    // Aborts the running request and reports the code and text already set.
-    void refuseAnswer();
     // Sets code and text from the decoder's refusal.
     void failOnBody();
 
-    QNetworkAccessManager *m_manager;
-    QString m_trustedCert; // canonical; empty: none
-    // The trust of the running (or last) request: the fingerprint whose manager is held.
-    QString m_heldTrust;
-    QPointer<QNetworkAccessManager> m_trustingManager;
-    // Of the certificate a server showed that is not the trusted one. Kept as
-    // text: a certificate object loads the TLS backend, which plain checks never need.
-    QString m_refusedFingerprint;
-    QPointer<QNetworkReply> m_reply;
+    std::shared_ptr<CurlMulti> m_multi; // shared by the controls of one network access manager
+    std::unique_ptr<CurlEasy> m_easy; // the libcurl transfer, kept from request to request
     QTimer m_timeout;
-    QTimer m_nextTurn; // decodes more of the body at the next turn of the event loop
+    QTimer m_nextTurn; // lets a paused body go on at the next turn of the event loop
+    QTimer m_notice; // reports the answer's headers outside libcurl's callbacks
     int m_timeoutSeconds = defaultTimeoutSeconds;
     QString m_url;
     QString m_userName;
     QString m_password;
     bool m_localFilesAllowed = false;
+    QString m_trustedCert; // canonical; empty: none
+    QString m_filePath; // of a file: address being read
+    bool m_executing = false;
+    bool m_transferring = false; // the easy handle is in the multi handle
     bool m_receiving = false;
-    bool m_timedOut = false;
     bool m_headOnly = false; // a HEAD request: no body comes
-    bool m_bodyFed = false; // bytes of the body have gone into the decoder
-    bool m_replyFinished = false; // all of a whole answer is in; decoding may go on
+    qint64 m_turnDecoded = 0; // decoded since the body last paused
+    QByteArray m_contentEncoding; // of the answer whose headers came last
+    QByteArray m_contentType;
     std::unique_ptr<ContentDecoder> m_decoder; // the body of the running request
     QString m_body;
     qsizetype m_chunkPosition = 0;
     int m_responseCode = 0;
     QString m_responseInfo;
     QElapsedTimer m_started;
-    std::optional<qint64> m_lastByteMs; // all of a whole answer had arrived by then
+    quint64 m_requestNumber = 0; // tells a request from the next one
     std::optional<qint64> m_responseMs;
     std::optional<int> m_httpStatus;
     QDateTime m_certExpiry;

@@ -1,61 +1,58 @@
 #include "engine/transfer_outcome.h"
 
 #include <QNetworkReply>
-#include <QNetworkRequest>
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace sentrel {
 
-namespace {
-
-// The errors Qt Network derives from a 4xx or 5xx status: the answer itself
-// arrived, and its body is the page.
-bool isStatusError(QNetworkReply::NetworkError error)
+TransferFailure transferFailure(int result, long status, long osError, const QString &detail)
 {
-    switch (error) {
-    case QNetworkReply::ContentAccessDenied:
-    case QNetworkReply::ContentOperationNotPermittedError:
-    case QNetworkReply::ContentNotFoundError:
-    case QNetworkReply::AuthenticationRequiredError:
-    case QNetworkReply::ContentConflictError:
-    case QNetworkReply::ContentGoneError:
-    case QNetworkReply::UnknownContentError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::InternalServerError:
-    case QNetworkReply::OperationNotImplementedError:
-    case QNetworkReply::ServiceUnavailableError:
-    case QNetworkReply::UnknownServerError:
-        return true;
+    const bool answered = status > 0;
+    switch (static_cast<CURLcode>(result)) {
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        if (answered)
+            return {QNetworkReply::RemoteHostClosedError,
+                QStringLiteral("The connection closed before the whole page arrived")};
+        return {QNetworkReply::RemoteHostClosedError,
+            QStringLiteral("The server closed the connection without answering")};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        if (status >= 300 && status < 400)
+            return {QNetworkReply::ProtocolUnknownError,
+                QStringLiteral("The page redirects to an address that is not http or https")};
+        return {QNetworkReply::ProtocolUnknownError, detail};
+    case CURLE_TOO_MANY_REDIRECTS:
+        return {QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects")};
+    case CURLE_COULDNT_CONNECT:
+        if (osError != 0)
+            return {osError == ECONNREFUSED ? QNetworkReply::ConnectionRefusedError
+                                            : QNetworkReply::UnknownNetworkError,
+                QString::fromLocal8Bit(std::strerror(static_cast<int>(osError)))};
+        return {QNetworkReply::ConnectionRefusedError, detail};
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return {QNetworkReply::HostNotFoundError, detail};
+    case CURLE_OPERATION_TIMEDOUT:
+        return {QNetworkReply::TimeoutError, detail};
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return {QNetworkReply::SslHandshakeFailedError,
+            QStringLiteral("SSL handshake failed: ") + detail};
+    case CURLE_SEND_ERROR:
+        return {QNetworkReply::RemoteHostClosedError, detail};
+    case CURLE_WEIRD_SERVER_REPLY:
+        return {QNetworkReply::ProtocolFailure, detail};
     default:
-        return false;
+        return {QNetworkReply::UnknownNetworkError, detail};
     }
-}
-
-int statusOf(const QNetworkReply &reply)
-{
-    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-} // namespace
-
-bool isWholeAnswer(const QNetworkReply &reply)
-{
-    if (reply.url().isLocalFile())
-        return reply.error() == QNetworkReply::NoError;
-    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        return false;
-    return reply.error() == QNetworkReply::NoError
-        || (statusOf(reply) >= 400 && isStatusError(reply.error()));
-}
-
-QString failureText(const QNetworkReply &reply)
-{
-    const int status = statusOf(reply);
-    if (reply.error() == QNetworkReply::RemoteHostClosedError && status > 0)
-        return QStringLiteral("The connection closed before the whole page arrived");
-    if (reply.error() == QNetworkReply::ProtocolUnknownError && status >= 300 && status < 400)
-        return QStringLiteral("The page redirects to an address that is not http or https");
-    return reply.errorString();
 }
 
 QString timeoutText(int seconds)

@@ -2,19 +2,23 @@
 
 #include <QString>
 
-class QNetworkReply;
-
 namespace sentrel {
 
-// How a finished transfer ended, as the check sees it.
+// How a transfer that brought no whole answer failed, as the check sees it:
+// a code of Qt Network's QNetworkReply::NetworkError, as the log has always
+// held them, and the reason in the user's terms.
+struct TransferFailure
+{
+    int code = 0;
+    QString text;
+};
 
-// A whole answer came: a file that could be read; a server's answer with its
-// whole body, whatever its status. Not so for a body cut short or reset, a
-// broken chunked body, a redirect loop or a redirect away from http and https.
-bool isWholeAnswer(const QNetworkReply &reply);
-
-// Why a transfer that brought no whole answer failed, in the user's terms.
-QString failureText(const QNetworkReply &reply);
+// The failure for libcurl's result of a transfer. status is the status code of
+// the last answer that came (0 for none): after one, a connection that closes
+// or breaks is a body cut short, and a refused protocol a redirect away from
+// http and https. osError is the system's error number of a failed connect;
+// detail the reason libcurl or OpenSSL gave.
+TransferFailure transferFailure(int result, long status, long osError, const QString &detail);
 
 // "The request timed out after N seconds", in the singular for 1.
 QString timeoutText(int seconds);

@@ -207,10 +207,28 @@ TEST_F(InetTest, TakesTheExpiryOfAnHttpsServersCertificate)
     HttpServer tlsServer(certificate);
     ASSERT_TRUE(tlsServer.isListening());
 
-    ASSERT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icResponseCompleted)
+    // The second request goes over the connection the first one left open.
+    for (int request = 1; request <= 2; ++request) {
+        states.clear();
+        ASSERT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icResponseCompleted)
+            << inet.ResponseInfo().toStdString();
+
+        EXPECT_EQ(inet.HttpStatus(), 200);
+        EXPECT_EQ(inet.CertificateExpiry(), certificate.certificate.expiryDate().toUTC());
+    }
+}
+
+TEST_F(InetTest, TakesTheExpiryOfTheHttpsServerAPlainAddressRedirectsTo)
+{
+    const TestCertificate &certificate = testCertificate(9);
+    const TrustedTestCertificate trusted(certificate);
+    HttpServer tlsServer(certificate);
+    const QString target = QString::fromLatin1(QUrl::toPercentEncoding(tlsServer.url(u"/page"_s)));
+
+    ASSERT_EQ(run(server.url(u"/redirect?to="_s + target)), Inet::icResponseCompleted)
         << inet.ResponseInfo().toStdString();
 
-    EXPECT_EQ(inet.HttpStatus(), 200);
+    EXPECT_EQ(tlsServer.requestCount(), 1);
     EXPECT_EQ(inet.CertificateExpiry(), certificate.certificate.expiryDate().toUTC());
 }
 
@@ -308,6 +326,26 @@ TEST_F(InetTest, ATrustingControlAcceptsACertificateTheSystemTrusts)
     EXPECT_EQ(inet.HttpStatus(), 200);
 }
 
+// A trusting control whose server shows another certificate still checks the
+// host name: a certificate the system vouches for, made for another name, fails.
+TEST_F(InetTest, ATrustingControlStillChecksTheHostName)
+{
+    const TestCertificate &certificate = testCertificate(9, u"other.example"_s);
+    const TrustedTestCertificate trusted(certificate);
+    HttpServer tlsServer(certificate);
+    inet.setTrustedCertificate(certificateFingerprint(testCertificate(30).certificate));
+    const QString byName = tlsServer.url(u"/page"_s).replace(u"127.0.0.1"_s, u"localhost"_s);
+
+    ASSERT_EQ(run(byName), Inet::icError);
+
+    EXPECT_TRUE(inet.ResponseInfo().contains(u"SSL handshake failed"_s))
+        << inet.ResponseInfo().toStdString();
+    EXPECT_EQ(tlsServer.requestCount(), 0);
+    states.clear();
+    EXPECT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icResponseCompleted)
+        << inet.ResponseInfo().toStdString();
+}
+
 TEST_F(InetTest, ARequestLongerThanTheTimeOutEndsInError)
 {
     inet.setRequestTimeout(1);
@@ -378,6 +416,7 @@ INSTANTIATE_TEST_SUITE_P(Transfers, InetBrokenTransferTest,
         BrokenTransferCase{"ChunkCutShort", u"/chunked?broken=cut"_s, cutShort, 0},
         BrokenTransferCase{"ChunkWithoutLineEnd", u"/chunked?broken=crlf"_s, cutShort, 0},
         BrokenTransferCase{"ChunksWithoutLastChunk", u"/chunked?broken=noend"_s, cutShort, 0},
+        BrokenTransferCase{"ChunkSizeNotHexadecimal", u"/chunked?broken=size"_s, cutShort, 0},
         BrokenTransferCase{"CorruptGzip", u"/encoded?coding=gzip&corrupt=1"_s,
             u"The page's gzip data is corrupt"_s, Inet::codeBadBody},
         BrokenTransferCase{"GzipCutShort", u"/encoded?coding=gzip&cut=1"_s,
@@ -493,6 +532,25 @@ TEST_F(InetTest, SendsNoCredentialsWithoutAUserName)
     ASSERT_EQ(run(server.url(u"/echo"_s)), Inet::icResponseCompleted);
 
     EXPECT_TRUE(server.lastRequest().header("Authorization").isEmpty());
+}
+
+TEST_F(InetTest, ControlsOfOneManagerSendBackTheCookiesOfEarlierAnswers)
+{
+    ASSERT_EQ(run(server.url(u"/cookie?set=visit%3D7"_s)), Inet::icResponseCompleted);
+    states.clear();
+    ASSERT_EQ(run(server.url(u"/echo"_s)), Inet::icResponseCompleted);
+    EXPECT_EQ(server.lastRequest().header("Cookie"), "visit=7");
+    Inet other(&manager);
+    bool ended = false;
+    QObject::connect(&other, &Inet::StateChanged, &other, [&ended](int state) {
+        ended = ended || state == Inet::icResponseCompleted || state == Inet::icError;
+    });
+    other.setURL(server.url(u"/echo"_s));
+
+    ASSERT_TRUE(other.Execute(u"GET"_s, QByteArray(), QString()));
+
+    ASSERT_TRUE(waitUntil([&ended] { return ended; }));
+    EXPECT_EQ(server.lastRequest().header("Cookie"), "visit=7");
 }
 
 TEST_F(InetTest, SendsTheOperationBodyAndHeaderText)

@@ -593,6 +593,12 @@ HttpServer::Connection::Answer HttpServer::Connection::answerFor(
     } else if (path == u"/echo") {
         answer.contentType = TextType;
         answer.body = request.method + '\n' + request.header("content-type") + '\n' + request.body;
+    } else if (path == u"/cookie") {
+        answer.contentType = TextType;
+        answer.body = "cookie set";
+        answer.headers.append(qMakePair(QByteArray("Set-Cookie"),
+            query.queryItemValue(QStringLiteral("set"), QUrl::FullyDecoded).toLatin1()
+                + "; Path=/"));
     } else if (path == u"/close") {
         answer.kind = Answer::Kind::Close;
     } else if (path == u"/loop") {
@@ -716,6 +722,8 @@ void HttpServer::Connection::sendNextPiece()
             frame = QByteArray::number(piece.size() + 100, 16) + "\r\n" + piece;
         else if (broken == u"crlf")
             frame = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "xx";
+        else if (broken == u"size")
+            frame = "zz\r\n" + piece + "\r\n";
         else if (!piece.isEmpty())
             frame = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
         if (last && broken.isEmpty())

@@ -59,7 +59,8 @@ struct HttpRequestRecord
 //                         &broken=HOW breaks the framing of the last chunk and then closes the
 //                         connection: "cut" sends fewer bytes than its size line says,
 //                         "crlf" sends "xx" where its closing CR LF belongs, "noend" leaves
-//                         out the closing chunk
+//                         out the closing chunk, "size" gives it a size line that is no
+//                         hexadecimal number
 //   /encoded?coding=C     bigBody(N) (?bytes=N, 64 KiB at first; with &zeros=1, N zero bytes)
 //                         compressed with C (gzip, deflate in the zlib format, raw-deflate) and
 //                         sent with "Content-Encoding: C" (raw-deflate is sent as "deflate");
@@ -70,6 +71,7 @@ struct HttpRequestRecord
 //                         credentials are missing or wrong, 200 with "Hello USER" when they
 //                         match setCredentials() (at first "sentrel" / "secret")
 //   /echo                 any method: "METHOD\nCONTENT-TYPE\nBODY" as text/plain
+//   /cookie?set=N=V       "cookie set" with the header "Set-Cookie: N=V; Path=/"
 //   /close                closes the connection without answering
 //   /404, /500            that status with a small HTML body
 //   /redirect             302 to "/page" (or to ?to=TARGET, which is sent as given)

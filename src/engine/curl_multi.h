@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+#include "engine/curl_client.h"
+
+#include <curl/curl.h>
+
+class QSocketNotifier;
+
+namespace sentrel {
+
+// libcurl's multi interface driven by the Qt event loop: a socket notifier for
+// each socket libcurl watches and one timer for its time-outs, so that every
+// transfer runs on the thread of the loop, without a thread of its own and
+// without waiting. Transfers added together share its cache of connections and
+// of host names, and one jar of cookies kept in memory, as the requests of one
+// Qt network access manager do. A transfer's CURLOPT_PRIVATE is its
+// CurlClient, told when it ends.
+class CurlMulti : public QObject
+{
+    Q_OBJECT
+public:
+    CurlMulti();
+    ~CurlMulti() override;
+
+    // The multi handle that the transfers of the context share, made on first
+    // use; each transfer control holds it, so it lasts as long as the last of
+    // them, whichever goes first, the context or the controls. Without a
+    // context a new one.
+    static std::shared_ptr<CurlMulti> of(QObject *context);
+
+    // Starts the easy handle's transfer; its CURLOPT_PRIVATE is its CurlClient.
+    bool add(CURL *easy);
+    // Stops a transfer; nothing more is reported for it.
+    void remove(CURL *easy);
+
+private:
+    static int onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *);
+    static int onTimer(CURLM *, long timeoutMs, void *self);
+    void watch(curl_socket_t socket, int what);
+    void act(curl_socket_t socket, int events);
+    void takeEnded();
+
+    struct Watch
+    {
+        QSocketNotifier *read = nullptr;
+        QSocketNotifier *write = nullptr;
+    };
+    CURLM *m_multi;
+    CURLSH *m_share;
+    QHash<curl_socket_t, Watch> m_watches;
+    QTimer m_timer;
+};
+
+} // namespace sentrel
