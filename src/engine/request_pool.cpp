@@ -6,8 +6,6 @@
 #include "engine/inet.h"
 #include "store/m.h"
 
-#include <QStringList>
-
 namespace sentrel {
 
 void CheckEngine::initSockets(const QList<Site> &sites)
@@ -97,12 +95,10 @@ void CheckEngine::slotStateChanged(int slot, int state)
         if (state == Inet::icError) {
             recordSlotFailure(slot, inet.ResponseCode(), inet.ResponseInfo());
         } else if (state == Inet::icResponseCompleted) {
-            // The pieces are joined once, into one text of the whole size,
-            // rather than growing the page piece by piece.
-            QStringList pieces;
+            QString body;
             for (QString piece = inet.GetChunk(1024); !piece.isEmpty(); piece = inet.GetChunk(1024))
-                pieces.append(piece);
-            ended.result.content = pieces.join(QString());
+                body += piece;
+            ended.result.content = body;
             ended.result.httpStatus = inet.HttpStatus().value_or(0);
             ended.done = true;
         }
