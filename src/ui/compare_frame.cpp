@@ -61,7 +61,7 @@ CompareFrame::CompareFrame(QWidget *parent)
     m_tPattern->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_tPattern->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_tPattern->setTabChangesFocus(true);
-    m_tPattern->setFixedHeight(m_tPattern->fontMetrics().lineSpacing() * 4 + 12);
+    m_tPattern->setFixedHeight(m_tPattern->fontMetrics().lineSpacing() * 3 + 12);
     m_lblHint->setWordWrap(true);
     m_lblHint->setTextFormat(Qt::PlainText);
 

@@ -2,6 +2,7 @@
 
 #include "ui/content_difference.h"
 #include "ui/control_names.h"
+#include "ui/text_box_size.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -19,21 +20,22 @@ namespace {
 
 using Mark = DifferenceLine::Mark;
 
+// One line for each mark, so that the legend does not widen the dialog.
 QString legendFor(const CompareRule &rule)
 {
     const QString sides
-        = QStringLiteral("- only in this text      + only in the page the last check fetched");
+        = QStringLiteral("- only in this text\n+ only in the page the last check fetched");
     switch (rule.mode) {
     case CompareMode::Contains:
-        return QStringLiteral("The page the last check fetched; grey: what is not searched for");
+        return QStringLiteral("The page the last check fetched;\ngrey: what is not searched for");
     case CompareMode::Status:
-        return QStringLiteral("The page the last check fetched; only its status counts");
+        return QStringLiteral("The page the last check fetched;\nonly its status counts");
     case CompareMode::Ignore:
-        return sides + QStringLiteral("      ~ differs only in what is ignored (grey)");
+        return sides + QStringLiteral("\n~ differs only in what is ignored (grey)");
     case CompareMode::Exact:
         break;
     }
-    return rule.trim ? sides + QStringLiteral("      ~ differs only in white space") : sides;
+    return rule.trim ? sides + QStringLiteral("\n~ differs only in white space") : sides;
 }
 
 // Writes the lines into the box, each after its mark, the parts the compare
@@ -79,15 +81,18 @@ DifferenceFrame::DifferenceFrame(QWidget *parent)
 {
     nameControls({{m_lblVerdict, "lblVerdict"}, {m_tDifference, "tDifference"}});
     m_lblVerdict->setTextFormat(Qt::PlainText);
+    // A long reason (a server's error) wraps instead of widening the dialog.
+    m_lblVerdict->setWordWrap(true);
     m_legend->setTextFormat(Qt::PlainText);
     m_tDifference->setReadOnly(true);
     m_tDifference->setUndoRedoEnabled(false);
     m_tDifference->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_tDifference->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    keepReadable(*m_tDifference, 32, 6);
     auto *column = new QVBoxLayout(this);
     column->addWidget(m_lblVerdict);
     column->addWidget(m_legend);
-    column->addWidget(m_tDifference);
+    column->addWidget(m_tDifference, 1);
     m_legend->setText(legendFor(CompareRule()));
 }
 

@@ -7,6 +7,8 @@
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
 #include "ui/difference_frame.h"
+#include "ui/minimum_height_for_width.h"
+#include "ui/text_box_size.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -14,9 +16,12 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace sentrel {
 
@@ -64,7 +69,9 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     m_tContent->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_tContent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_tContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *fraContent = new QGroupBox(QStringLiteral("Content"));
+    keepReadable(*m_tContent, 32, 6);
+    m_fraContent = new QGroupBox(QStringLiteral("Content"));
+    auto *fraContent = m_fraContent;
     (new QVBoxLayout(fraContent))->addWidget(m_tContent);
 
     m_fraDifference->hide();
@@ -85,6 +92,7 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     auto *column = new QVBoxLayout(this);
     column->addLayout(texts, 1);
     column->addWidget(fraUrl);
+    keepMinimumHeightForWidth(*this);
     resize(640, 480);
 
     connect(m_btnLoad, &QPushButton::clicked, this, &frmContent::loadFromUrl);
@@ -94,11 +102,32 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     connect(m_btnShowDifference, &QPushButton::toggled, this, [this](bool on) {
         m_fraDifference->setVisible(on);
         refreshDifference();
+        fitDifference(on);
     });
     connect(m_tContent, &QPlainTextEdit::textChanged, this, &frmContent::refreshDifference);
 
     // Load: at the editor's position (the window has no close control).
     move(editor.pos());
+}
+
+void frmContent::fitDifference(bool shown)
+{
+    // The difference comes beside the text, which keeps its width as far as
+    // the screen has room; the dialog gives that room back when it goes.
+    if (!shown) {
+        resize(width() - m_differenceWidth, height());
+        m_differenceWidth = 0;
+        return;
+    }
+    int wanted = width() + m_fraContent->width() + layout()->spacing();
+    if (const QScreen *shownOn = screen()) {
+        const QRect room = shownOn->availableGeometry();
+        const int frame = frameGeometry().width() - width();
+        wanted = std::min(wanted, room.x() + room.width() - frameGeometry().x() - frame);
+    }
+    const int before = width();
+    resize(wanted, height());
+    m_differenceWidth = width() - before;
 }
 
 void frmContent::populateMe()

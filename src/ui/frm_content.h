@@ -41,6 +41,8 @@ private:
     void showContent(const QString &text);
     QString typedContent() const;
     void refreshDifference();
+    // Widens the dialog for the difference beside the text, and back.
+    void fitDifference(bool shown);
     void acceptPage();
 
     m &m_store;
@@ -52,7 +54,9 @@ private:
     QString m_contentRuntime;
     PageComparison m_comparison; // by the site's rule, as stored
     bool m_lastUp = false; // the site's state after its last check
+    int m_differenceWidth = 0; // what showing the difference widened the dialog by
     QPlainTextEdit *m_tContent;
+    QGroupBox *m_fraContent = nullptr;
     QPushButton *m_btnLoad;
     QPushButton *m_btnOk;
     QPushButton *m_btnCancel;

@@ -80,6 +80,13 @@ void master::setupGrid()
                     m_grid1->horizontalHeader()->sectionSizeHint(column)}));
     m_grid1->setColumnHidden(0, true);
     m_grid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // A row is one line high: an address too long for its cell is cut with an
+    // ellipsis, not broken over two lines of which the second is lost.
+    m_grid1->setWordWrap(false);
+    m_grid1->setTextElideMode(Qt::ElideRight);
+    // Three whole rows in sight, however small the window is made.
+    m_grid1->setMinimumHeight(m_grid1->horizontalHeader()->sizeHint().height()
+        + 3 * m_grid1->verticalHeader()->defaultSectionSize() + 2 * m_grid1->frameWidth());
     m_rowOfSite.clear();
 }
 

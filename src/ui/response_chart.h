@@ -27,8 +27,8 @@ public:
     qint64 scaleMs() const { return m_scaleMs; }
     qint64 spanSeconds() const { return m_spanSeconds; }
 
-    QSize sizeHint() const override { return {420, 160}; }
-    QSize minimumSizeHint() const override { return {240, 110}; }
+    QSize sizeHint() const override { return {460, 200}; }
+    QSize minimumSizeHint() const override { return {280, 130}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -13,6 +13,7 @@
 #include "ui/frm_content.h"
 #include "ui/frm_counters.h"
 #include "ui/message_box.h"
+#include "ui/minimum_height_for_width.h"
 #include "ui/new_post_var.h"
 
 #include <QButtonGroup>
@@ -32,6 +33,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace sentrel {
 
 namespace {
@@ -39,6 +42,25 @@ namespace {
 const QStringList intervalEntries{QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("10"),
     QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60"),
     QStringLiteral("90"), QStringLiteral("120")};
+
+// The nine intervals side by side in one row, every one in sight without
+// scrolling, in cells as wide as the widest.
+void showEntriesInOneRow(QListWidget &list)
+{
+    const QFontMetrics metrics = list.fontMetrics();
+    int widest = 0;
+    for (const QString &entry : intervalEntries)
+        widest = std::max(widest, metrics.horizontalAdvance(entry));
+    const QSize cell(widest + 12, metrics.height() + 6);
+    list.setFlow(QListView::LeftToRight);
+    list.setWrapping(false);
+    list.setGridSize(cell);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int frame = 2 * list.frameWidth();
+    list.setFixedHeight(cell.height() + frame);
+    list.setMinimumWidth(static_cast<int>(intervalEntries.size()) * cell.width() + frame);
+}
 
 QPushButton *addButton(QBoxLayout *layout, const QString &caption, const char *name)
 {
@@ -67,13 +89,18 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
     auto *columns = new QHBoxLayout(this);
     columns->addLayout(left, 1);
     columns->addWidget(buildControlFrame(), 0, Qt::AlignTop);
-    resize(620, 720);
+    keepMinimumHeightForWidth(*this);
 
     // Load: at the main window's position, the interval list empty, the grid
     // at its header.
     move(owner.pos());
     m_lbInterval->clear();
     resetGrid1();
+    // Room for three variables at the least; the editor opens as low as it
+    // can be, for small screens.
+    m_grid1->setMinimumHeight(m_grid1->horizontalHeader()->sizeHint().height()
+        + 3 * m_grid1->verticalHeader()->defaultSectionSize() + 2 * m_grid1->frameWidth());
+    resize(minimumSizeHint() + QSize(40, 0));
 
     nameControls({{this, "site"}, {m_fraSite, "fraSite"}, {m_tUrl, "tUrl"}, {m_tGet, "tGet"},
         {m_tPost, "tPost"}, {m_tActive, "tActive"}, {m_lbInterval, "lbInterval"},
@@ -95,7 +122,8 @@ QWidget *site::buildSiteFrame()
     m_tActive = new QCheckBox(QStringLiteral("Active"));
     m_lbInterval = new QListWidget;
     m_lbInterval->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_lbInterval->setFixedHeight(72);
+    showEntriesInOneRow(*m_lbInterval);
+    m_lbInterval->installEventFilter(this);
     m_tUsername = new QLineEdit;
     m_tPassword = new QLineEdit;
     m_tPassword->setEchoMode(QLineEdit::Password);
@@ -110,11 +138,14 @@ QWidget *site::buildSiteFrame()
     method->addWidget(m_tActive);
     auto *grid = new QGridLayout(m_fraSite);
     // Each label names its box, also for screen readers (a list takes no buddy's name).
-    const auto addLabel = [grid](const QString &text, int row, QWidget *box) {
+    const auto labelOf = [](const QString &text, QWidget *box) {
         auto *label = new QLabel(text);
         label->setBuddy(box);
         box->setAccessibleName(text);
-        grid->addWidget(label, row, 0);
+        return label;
+    };
+    const auto addLabel = [grid, labelOf](const QString &text, int row, QWidget *box) {
+        grid->addWidget(labelOf(text, box), row, 0);
     };
     addLabel(QStringLiteral("Url"), 0, m_tUrl);
     grid->addWidget(m_tUrl, 0, 1);
@@ -123,13 +154,17 @@ QWidget *site::buildSiteFrame()
     grid->addLayout(method, 1, 1);
     addLabel(QStringLiteral("Interval ( in minutes )"), 2, m_lbInterval);
     grid->addWidget(m_lbInterval, 2, 1);
+    // The credentials share a row, to keep the editor low enough for small screens.
     addLabel(QStringLiteral("Username"), 3, m_tUsername);
-    grid->addWidget(m_tUsername, 3, 1);
-    addLabel(QStringLiteral("Password"), 4, m_tPassword);
-    grid->addWidget(m_tPassword, 4, 1);
+    auto *credentials = new QHBoxLayout;
+    credentials->addWidget(m_tUsername, 1);
+    credentials->addSpacing(6);
+    credentials->addWidget(labelOf(QStringLiteral("Password"), m_tPassword));
+    credentials->addWidget(m_tPassword, 1);
+    grid->addLayout(credentials, 3, 1);
     // For an https server whose certificate no authority vouches for.
     m_certTrust = new CertificateTrustRow(m_store, m_idSite, *m_tUrl, this);
-    m_certTrust->placeIn(*grid, 5);
+    m_certTrust->placeIn(*grid, 4);
     return m_fraSite;
 }
 
@@ -164,18 +199,23 @@ QWidget *site::buildPostVarsFrame()
     m_grid1->viewport()->installEventFilter(this);
     m_grid1->installEventFilter(this);
 
+    // Rows as high as their text.
+    m_grid1->verticalHeader()->setDefaultSectionSize(m_grid1->fontMetrics().height() + 8);
+
+    // The name and value boxes and both buttons on one row, the boxes as wide
+    // as their first text at the least.
+    const int boxWidth = m_pvValue->fontMetrics().horizontalAdvance(m_pvValue->text()) + 16;
+    m_pvName->setMinimumWidth(boxWidth);
+    m_pvValue->setMinimumWidth(boxWidth);
     auto *entry = new QHBoxLayout;
-    entry->addWidget(m_pvName);
-    entry->addWidget(m_pvValue);
-    auto *buttons = new QHBoxLayout;
-    connect(addButton(buttons, QStringLiteral("Add POST Variable"), "btnAddPostVar"),
+    entry->addWidget(m_pvName, 1);
+    entry->addWidget(m_pvValue, 1);
+    connect(addButton(entry, QStringLiteral("Add POST Variable"), "btnAddPostVar"),
         &QPushButton::clicked, this, [this] { guardAction(this, [this] { addPostVariable(); }); });
-    connect(addButton(buttons, QStringLiteral("Clear POST Variables"), "btnClearPostVars"),
+    connect(addButton(entry, QStringLiteral("Clear POST Variables"), "btnClearPostVars"),
         &QPushButton::clicked, this, &site::resetGrid1);
-    buttons->addStretch();
     auto *column = new QVBoxLayout(frame);
     column->addLayout(entry);
-    column->addLayout(buttons);
     column->addWidget(m_grid1, 1);
     return frame;
 }
@@ -246,6 +286,8 @@ void site::fillIntervalList(qint16 interval)
 {
     m_lbInterval->clear();
     m_lbInterval->addItems(intervalEntries);
+    for (int row = 0; row < m_lbInterval->count(); ++row)
+        m_lbInterval->item(row)->setTextAlignment(Qt::AlignCenter);
     const int row = static_cast<int>(intervalEntries.indexOf(QString::number(interval)));
     m_lbInterval->setCurrentRow(row); // -1 selects nothing
 }
@@ -334,6 +376,16 @@ void site::addPostVariable()
 
 bool site::eventFilter(QObject *watched, QEvent *event)
 {
+    // The interval row takes Up and Down as a list box does: the entry before, the one after.
+    if (watched == m_lbInterval && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const int row = m_lbInterval->currentRow() + (key == Qt::Key_Up ? -1 : 1);
+            if (row >= 0 && row < m_lbInterval->count())
+                m_lbInterval->setCurrentRow(row);
+            return true;
+        }
+    }
     // Return on a variable row opens that variable, as a press on it does.
     if (watched == m_grid1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -344,7 +396,7 @@ bool site::eventFilter(QObject *watched, QEvent *event)
         }
     }
     // A press with any button on a variable row opens that variable.
-    if (watched == m_grid1->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (m_grid1 && watched == m_grid1->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);
         const int row = m_grid1->rowAt(press->position().toPoint().y());
         if (row >= 0) {

@@ -1,0 +1,252 @@
+// The windows' layouts as a user sees them: at the size each opens with and
+// at the smallest it can be made, no control overlaps another or leaves the
+// window, and the text panes stay readable.
+#include "dialog_fixture.h"
+
+#include "ui/frm_content.h"
+#include "ui/frm_counters.h"
+#include "ui/new_post_var.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+QString placeOf(const QWidget *control, const QRect &rect)
+{
+    return u"%1 (%2,%3 %4x%5)"_s.arg(control->objectName())
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+// The named controls of the window as it lays them out now that overlap
+// another named control (one not inside the other) or reach past the window.
+QStringList layoutFaults(QWidget *window)
+{
+    QList<QWidget *> controls;
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (child->window() == window && child->isVisibleTo(window)
+            && !child->objectName().isEmpty() && !child->objectName().startsWith(u"qt_"_s))
+            controls.append(child);
+    }
+    const auto rectOf = [window](const QWidget *child) {
+        return QRect(child->mapTo(window, QPoint(0, 0)), child->size());
+    };
+    QStringList faults;
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const QRect at = rectOf(controls[i]);
+        if (!window->rect().contains(at))
+            faults.append(placeOf(controls[i], at) + u" leaves the window"_s);
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            const QWidget *a = controls[i];
+            const QWidget *b = controls[j];
+            if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            if (at.intersects(rectOf(b)))
+                faults.append(placeOf(a, at) + u" overlaps "_s + placeOf(b, rectOf(b)));
+        }
+    }
+    return faults;
+}
+
+// Lays the window out at its size now, as the window system would show it.
+void settle(QWidget *window)
+{
+    processPendingEvents();
+    if (window->layout())
+        window->layout()->activate();
+    processPendingEvents();
+}
+
+class LayoutTest : public DialogTest
+{
+protected:
+    LayoutTest()
+    {
+        id = addSite(u"https://intranet.example.org/login"_s);
+        store().addPostVars(id, u"user"_s, u"alice"_s);
+        store().updateContentCompare(id, u"<html>\n<p>the reference</p>\n</html>"_s);
+        store().testSite(id, u"<html>\n<p>the page</p>\n</html>"_s, 0, QString(), 200);
+        // The longest of the compare modes' hints.
+        Site stored = *store().site(id);
+        stored.compare.mode = CompareMode::Contains;
+        store().saveSite(stored);
+        window->fullInit();
+    }
+
+    QWidget *open(const std::string &which)
+    {
+        if (which == "master") {
+            window->show();
+            return QTest::qWaitForWindowExposed(window.get(), waitMs) ? window.get() : nullptr;
+        }
+        site *editor = openEditor(id);
+        if (!editor || which == "site")
+            return editor;
+        if (which == "newPostVar") {
+            pressRow(control<QTableWidget>(editor, "grid1"), 0);
+            return newestWindow<newPostVar>(editor);
+        }
+        if (which == "frmCounters") {
+            click(editor, u"Counters"_s);
+            return openedFrom<frmCounters>(editor);
+        }
+        click(editor, u"Content"_s);
+        auto *content = openedFrom<frmContent>(editor);
+        if (content)
+            findButton(content, u"Show Difference"_s)->click();
+        return content;
+    }
+
+    qint16 id = 0;
+};
+
+class WindowLayoutTest : public LayoutTest, public ::testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P(WindowLayoutTest, NoControlOverlapsAnotherAtItsOpeningOrSmallestSize)
+{
+    QWidget *shown = open(GetParam());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown, waitMs));
+    settle(shown);
+    EXPECT_EQ(layoutFaults(shown), QStringList())
+        << "at " << shown->width() << 'x' << shown->height();
+    shown->resize(1, 1);
+    settle(shown);
+    EXPECT_EQ(layoutFaults(shown), QStringList())
+        << "at the smallest size, " << shown->width() << 'x' << shown->height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowLayoutTest,
+    ::testing::Values("master", "site", "newPostVar", "frmContent", "frmCounters"),
+    [](const auto &info) { return info.param; });
+
+// A screen 768 pixels high, less a panel and the title bar, holds the editor
+// whole, and its POST variable grid still shows a few rows.
+TEST_F(LayoutTest, TheEditorFitsALowScreenWithRoomForItsVariables)
+{
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    for (int variable = 0; variable < 3; ++variable)
+        store().addPostVars(id, u"name%1"_s.arg(variable), u"value"_s);
+    editor->populateMe();
+    settle(editor);
+    EXPECT_LE(editor->height(), 700) << "as it opens";
+    EXPECT_LE(editor->minimumHeight(), 700);
+    const QTableWidget *grid = control<QTableWidget>(editor, "grid1");
+    EXPECT_GE(grid->viewport()->height(), 3 * grid->rowHeight(0)) << "as it opens";
+    editor->resize(1, 1);
+    settle(editor);
+    EXPECT_GE(grid->viewport()->height(), 2 * grid->rowHeight(0)) << "at its smallest";
+}
+
+// The intervals lie side by side in one row, yet Up and Down still step
+// through them as in a list box.
+TEST_F(LayoutTest, TheIntervalRowStepsWithUpAndDown)
+{
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    auto *intervals = control<QListWidget>(editor, "lbInterval");
+    ASSERT_EQ(intervals->currentItem()->text(), u"10"_s);
+    const struct
+    {
+        Qt::Key key;
+        const char *selected;
+    } steps[] = {{Qt::Key_Down, "15"}, {Qt::Key_Up, "10"}, {Qt::Key_Up, "5"}, {Qt::Key_Up, "1"},
+        {Qt::Key_Up, "1"}};
+    for (const auto &step : steps) {
+        QTest::keyClick(intervals, step.key);
+        ASSERT_EQ(intervals->selectedItems().size(), 1);
+        EXPECT_EQ(intervals->selectedItems().constFirst()->text(), QLatin1String(step.selected));
+    }
+}
+
+// At its smallest the main window still shows three rows of sites, and an
+// address too long for its cell is cut with an ellipsis rather than broken
+// over two lines in a row one line high.
+TEST_F(LayoutTest, TheSiteGridShowsWholeRowsAtItsSmallest)
+{
+    for (int more = 0; more < 3; ++more)
+        addSite(u"http://status.example.com/api/health/check/%1"_s.arg(more));
+    window->fullInit();
+    QWidget *shown = open("master");
+    ASSERT_NE(shown, nullptr);
+    shown->resize(1, 1);
+    settle(shown);
+    const QTableWidget *grid = control<QTableWidget>(shown, "grid1");
+    ASSERT_GE(grid->rowCount(), 3);
+    EXPECT_GE(grid->viewport()->height(), 3 * grid->rowHeight(0));
+    EXPECT_FALSE(grid->wordWrap());
+    EXPECT_NE(grid->textElideMode(), Qt::ElideNone);
+}
+
+// Whether the text box shows at least this many characters of a line and lines.
+bool readable(const QPlainTextEdit *box, int characters, int lines)
+{
+    const QFontMetrics metrics(box->font());
+    return box->viewport()->width() >= characters * metrics.averageCharWidth()
+        && box->viewport()->height() >= lines * metrics.lineSpacing();
+}
+
+std::string modeName(CompareMode mode)
+{
+    const char *names[] = {"Exact", "Ignore", "Contains", "Status"};
+    return names[static_cast<int>(mode)];
+}
+
+class ContentLayoutTest : public LayoutTest, public ::testing::WithParamInterface<CompareMode>
+{
+};
+
+// With the difference beside it the reference text keeps a readable width, as
+// the dialog opens and at its smallest, whatever the compare mode's legend,
+// and the dialog still fits a screen 1024 pixels wide.
+TEST_P(ContentLayoutTest, BothTextsStayReadableWithTheDifferenceShown)
+{
+    Site stored = *store().site(id);
+    stored.compare.mode = GetParam();
+    stored.compare.trim = true;
+    store().saveSite(stored);
+    QWidget *dialog = open("frmContent");
+    ASSERT_NE(dialog, nullptr);
+    settle(dialog);
+    auto *showDifference = findButton(dialog, u"Show Difference"_s);
+    showDifference->click();
+    settle(dialog);
+    const int alone = dialog->width();
+    showDifference->click();
+    settle(dialog);
+    const auto *reference = control<QPlainTextEdit>(dialog, "tContent");
+    const auto *difference = control<QPlainTextEdit>(dialog, "tDifference");
+    ASSERT_TRUE(difference->isVisible());
+    EXPECT_TRUE(readable(reference, 40, 10)) << "as it opens, " << reference->width();
+    EXPECT_TRUE(readable(difference, 40, 10)) << "as it opens, " << difference->width();
+    EXPECT_LE(dialog->minimumWidth(), 1000);
+    EXPECT_GT(dialog->width(), alone);
+    showDifference->click();
+    settle(dialog);
+    EXPECT_EQ(dialog->width(), alone) << "the text alone again";
+    showDifference->click();
+    settle(dialog);
+    dialog->resize(1, 1);
+    settle(dialog);
+    EXPECT_TRUE(readable(reference, 30, 5))
+        << "at its smallest, " << reference->width() << 'x' << reference->height();
+    EXPECT_TRUE(readable(difference, 30, 5))
+        << "at its smallest, " << difference->width() << 'x' << difference->height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ContentLayoutTest,
+    ::testing::Values(
+        CompareMode::Exact, CompareMode::Ignore, CompareMode::Contains, CompareMode::Status),
+    [](const auto &info) { return modeName(info.param); });
+
+} // namespace
+} // namespace sentrel::test
