@@ -3,6 +3,7 @@
 #include "engine/alert_policy.h"
 #include "engine/request_slot.h"
 #include "engine/run_state.h"
+#include "store/site_record.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -89,7 +91,9 @@ public:
 Q_SIGNALS:
     void statusText(const QString &text);
     void brighten(qint16 idSite, bool lighter);
-    void siteRowChanged(qint16 idSite);
+    // A site's result is recorded and committed: the site with its state,
+    // counters, time of last test and measures as recorded, for its grid row.
+    void siteRowChanged(const Site &site);
     // A site's result is recorded (log row, status, counter): up, failing (too
     // few failed checks in a row to be down) or down, and the failure text of
     // its request, or for a page that came but did not pass the compare's
@@ -128,14 +132,17 @@ private:
     void finish();
     void startSite(int slot, int entry);
     void takeResult(int slot);
-    // Applies the site's alert policy to a judged check and has record write
-    // the result with the site's new alert state (counted: the check counts
-    // in success or failure), then raises the alerts; recorded runs once
-    // they have gone out.
-    SiteCondition recordResult(const Site &before, bool up, const QString &failure,
-        const std::function<void(const Site &after, bool counted)> &record,
+    // Records the result of the check of before; after is the site as the
+    // check left it (its measures), to which the policy adds its state. record
+    // writes the result with that state (counted: the check counts in success
+    // or failure) and stamps after with its time and counters; recorded runs
+    // once the alerts have gone out.
+    SiteCondition recordResult(const Site &before, Site after, bool up, const QString &failure,
+        const std::function<void(Site &after, bool counted)> &record,
         std::function<void()> recorded);
     void commitBatch();
+    // Sends the site's row out once the result's commit is done.
+    void showRow(const Site &recorded);
     // Raises the certificate warning for an up site whose certificate expires
     // within the setting's days and that was not warned of today.
     void warnOfCertificate(const Site &site, const CheckMeasures &measures);
@@ -156,6 +163,7 @@ private:
     CertificateWarningSender m_sendCertificateWarning;
     bool m_alertPending = false;
     SqliteTransaction *m_batch = nullptr; // the open commit of the result being recorded
+    std::optional<Site> m_rowToShow; // the row of that result, sent out after its commit
     int m_trackWidth = 0;
 
     // Run state.

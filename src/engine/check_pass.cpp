@@ -141,7 +141,13 @@ void CheckEngine::takeResult(int slot)
     // one commit; a site found down commits before its alerts go out.
     SqliteTransaction batch(m_store.connection());
     m_batch = &batch;
-    const auto forgetBatch = qScopeGuard([this] { m_batch = nullptr; });
+    const auto forgetBatch = qScopeGuard([this] {
+        m_batch = nullptr;
+        m_rowToShow.reset(); // a result that did not commit shows nothing
+    });
+    // The site as this result leaves it, for its grid row; the policy then adds its state.
+    Site checked = site;
+    checked.measures = result.measures;
     const SiteJudgement judged = m_store.judgeSite(
         site.id, result.content, result.errCode, result.errDescription, result.httpStatus);
     const bool up = judged.verdict.up;
@@ -150,11 +156,11 @@ void CheckEngine::takeResult(int slot)
         = up || !result.errDescription.isEmpty() ? result.errDescription : judged.verdict.reason;
     // The page, the log row, the alert state and the counter are written
     // together, the site row in one update.
-    const auto record = [&](const Site &after, bool counted) {
+    const auto record = [&](Site &after, bool counted) {
         m_store.recordCheck(site.id, judged, result.errCode, result.errDescription, result.measures,
             &after, counted);
     };
-    const SiteCondition condition = recordResult(site, up, failure, record,
+    const SiteCondition condition = recordResult(site, std::move(checked), up, failure, record,
         [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
     // A down site has had its alerts; an up one may still be warned of.
     if (up && !m_alertPending)
@@ -170,10 +176,21 @@ void CheckEngine::commitBatch()
         m_batch = nullptr;
         batch->commit();
     }
+    if (m_rowToShow)
+        Q_EMIT siteRowChanged(*std::exchange(m_rowToShow, std::nullopt));
 }
 
-SiteCondition CheckEngine::recordResult(const Site &before, bool up, const QString &failure,
-    const std::function<void(const Site &after, bool counted)> &record,
+void CheckEngine::showRow(const Site &recorded)
+{
+    // The window shows a result once it is on disk.
+    if (m_batch)
+        m_rowToShow = recorded;
+    else
+        Q_EMIT siteRowChanged(recorded);
+}
+
+SiteCondition CheckEngine::recordResult(const Site &before, Site after, bool up,
+    const QString &failure, const std::function<void(Site &after, bool counted)> &record,
     std::function<void()> recorded)
 {
     const qint16 idSite = before.id;
@@ -182,15 +199,14 @@ SiteCondition CheckEngine::recordResult(const Site &before, bool up, const QStri
     const AlertTrack track = trackOf(before);
     const PolicyOutcome outcome
         = applyAlertPolicy(policyOf(before), track, up, m_store.clock().nowUtc(), muted);
-    Site after = before;
     recordOutcome(after, outcome);
     // The counter goes into the commit of the test and the status, before any
     // alert: a crash while alerts go out cannot leave it behind the log. A
     // failing site is not down yet: it counts in neither column.
     record(after, outcome.condition != SiteCondition::Failing);
-    auto rest = [this, idSite, recorded = std::move(recorded)] {
+    auto rest = [this, idSite, after, recorded = std::move(recorded)] {
         Q_EMIT brighten(idSite, false);
-        Q_EMIT siteRowChanged(idSite);
+        showRow(after);
         recorded();
     };
     const bool wasDown = track.down;

@@ -107,6 +107,9 @@ public:
     bool setStatus(qint16 idSite, bool status);
     bool clearCounters(qint16 idSite);
     void updateStatusCounter(qint16 idSite, bool status);
+    // The same, and site's counters (as read with it) count the check as the
+    // stored ones do.
+    void updateStatusCounter(Site &site, bool status);
     void updateContentCompare(qint16 idSite, const QString &content_compare);
     QString getContentCompare(qint16 idSite);
     // The page the last check of the site fetched; empty before its first check.
@@ -145,9 +148,11 @@ public:
     // got no page (errCode not 0, or an errDescription) is down and never
     // becomes the reference. httpStatus is the answer's final status code (0
     // when none is known); the verdict says in a few words why it is up or down.
-    // The answer's measures go into the log row and onto the site row.
+    // The answer's measures go into the log row and onto the site row;
+    // checkedAt, when given, takes the time stamped.
     Verdict testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
-        const QString &errDescription, int httpStatus, const CheckMeasures &measures = {});
+        const QString &errDescription, int httpStatus, const CheckMeasures &measures = {},
+        QDateTime *checkedAt = nullptr);
     // The same with no status known; true = up.
     bool testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
         const QString &errDescription);
@@ -155,14 +160,16 @@ public:
     // alert state and counter of the same result with it: judgeSite reads
     // what the judgement needs and writes nothing; recordCheck writes the
     // result in one update of the site row (the page, the reference when the
-    // page becomes it, the time and measures, and with alertState its status,
+    // page becomes it, the time and measures, and with site its status,
     // failedChecks, failingSince and lastAlert and, when counted, one more
-    // success or failure) and its log row.
+    // success or failure) and its log row, and answers the time stamped.
+    // site (as read with its counters) then holds that time and counts the
+    // check as the stored counters do.
     SiteJudgement judgeSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
         const QString &errDescription, int httpStatus);
-    void recordCheck(qint16 idSite, const SiteJudgement &judged, qint32 errCode,
-        const QString &errDescription, const CheckMeasures &measures,
-        const Site *alertState = nullptr, bool counted = false);
+    QDateTime recordCheck(qint16 idSite, const SiteJudgement &judged, qint32 errCode,
+        const QString &errDescription, const CheckMeasures &measures, Site *site = nullptr,
+        bool counted = false);
     // A failure text as a check that got no page keeps it (and an older
     // version stored it as the reference): "11:" and the control's one-line
     // reason, or "ERROR".

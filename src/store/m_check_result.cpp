@@ -2,7 +2,12 @@
 // equals the site's reference text exactly. Then recording the check.
 #include "store/m.h"
 
+#include "base/clock.h"
+#include "base/timestamp.h"
+
 #include <QHash>
+
+#include <algorithm>
 
 namespace sentrel {
 
@@ -77,15 +82,18 @@ bool m::testSite(
 }
 
 Verdict m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
-    const QString &errDescription, int httpStatus, const CheckMeasures &measures)
+    const QString &errDescription, int httpStatus, const CheckMeasures &measures,
+    QDateTime *checkedAt)
 {
     // One transaction: the page, the log row and the time of the check are
     // recorded together or not at all.
     SqliteTransaction transaction(m_conn);
     const SiteJudgement judged
         = judgeSite(idSite, content_runtime, errCode, errDescription, httpStatus);
-    recordCheck(idSite, judged, errCode, errDescription, measures);
+    const QDateTime stamped = recordCheck(idSite, judged, errCode, errDescription, measures);
     transaction.commit();
+    if (checkedAt)
+        *checkedAt = stamped;
     return judged.verdict;
 }
 
@@ -125,33 +133,41 @@ SiteJudgement m::judgeSite(qint16 idSite, const QString &content_runtime, qint32
     return judged;
 }
 
-void m::recordCheck(qint16 idSite, const SiteJudgement &judged, qint32 errCode,
-    const QString &errDescription, const CheckMeasures &measures, const Site *alertState,
-    bool counted)
+QDateTime m::recordCheck(qint16 idSite, const SiteJudgement &judged, qint32 errCode,
+    const QString &errDescription, const CheckMeasures &measures, Site *site, bool counted)
 {
     const bool up = judged.verdict.up;
-    const QString now = nowStored();
+    // Stored to the second, as the time is read back.
+    const QDateTime now
+        = QDateTime::fromSecsSinceEpoch(m_clock.nowUtc().toSecsSinceEpoch(), Qt::UTC);
+    const QString stored = timestamp::toStored(now);
     const QVariant responseMs = sqlValue(measures.responseMs);
     const QVariant httpStatus = sqlValue(measures.httpStatus);
     const QVariant certDays = sqlValue(measures.certDays);
-    if (alertState) {
+    if (site) {
         // A counter holds 16 bits: it stays at its ceiling instead of overflowing.
-        SqliteStatement update = m_conn.prepare(
-            judged.becomesReference ? recordPolicyReferenceSql : recordPolicySql,
-            {now, responseMs, httpStatus, certDays, alertState->status, alertState->failedChecks,
-                storedUtc(alertState->failingSince), storedUtc(alertState->lastAlert),
-                counted && up ? 1 : 0, counted && !up ? 1 : 0, maxCount, idSite});
+        SqliteStatement update
+            = m_conn.prepare(judged.becomesReference ? recordPolicyReferenceSql : recordPolicySql,
+                {stored, responseMs, httpStatus, certDays, site->status, site->failedChecks,
+                    storedUtc(site->failingSince), storedUtc(site->lastAlert),
+                    counted && up ? 1 : 0, counted && !up ? 1 : 0, maxCount, idSite});
         update.bindUtf8(13, judged.page);
         update.next();
+        site->lastChecked = now;
+        if (counted) {
+            qint16 &count = up ? site->success : site->failure;
+            count = std::min<qint16>(count + 1, maxCount);
+        }
     } else {
         SqliteStatement update
             = m_conn.prepare(judged.becomesReference ? recordReferenceSql : recordSql,
-                {now, responseMs, httpStatus, certDays, idSite});
+                {stored, responseMs, httpStatus, certDays, idSite});
         update.bindUtf8(6, judged.page);
         update.next();
     }
     insertLog(idSite, judged.url, up, errCode, errDescription,
         up ? QByteArrayView() : QByteArrayView(judged.page), measures);
+    return now;
 }
 
 } // namespace sentrel

@@ -54,13 +54,16 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     : QWidget(&owner, Qt::Window), m_store(store), m_alerts(alerts), m_clock(clock)
 {
     setWindowTitle(QStringLiteral("Setup"));
+    // The settings that OK saves first, then the functions that act at once,
+    // and OK and Cancel last, under everything, as a dialog has them.
     auto *column = new QVBoxLayout(this);
     column->addWidget(buildConfigurationFrame());
     column->addWidget(m_certWarning = new CertificateWarningFrame);
-    column->addWidget(buildAdministrationFrame());
     m_desktop = new DesktopFrame(m_store.programDirectory());
     column->addWidget(m_desktop);
+    column->addWidget(buildAdministrationFrame());
     column->addWidget(new MailFailureList(alerts));
+    column->addLayout(buildButtonRow());
     nameControls({{this, "frmControl"}, {m_tEmail, "tEmail"}, {m_tSmtp, "tSmtp"},
         {m_tAudio, "tAudio"}, {m_tProgram, "tProgram"}, {m_lbInterval, "lbInterval"},
         {m_cEmail, "cEmail"}, {m_cAudio, "cAudio"}, {m_cProgram, "cProgram"}, {m_cLogs, "cLogs"},
@@ -101,11 +104,6 @@ QWidget *frmControl::buildConfigurationFrame()
     m_cProgram = new QCheckBox(QStringLiteral("Program"));
     m_cLogs = new QCheckBox(QStringLiteral("Logs"));
     m_cReports = new QCheckBox(QStringLiteral("Reports"));
-    auto *btnOk = new QPushButton(QStringLiteral("OK"));
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    auto *btnCancel = new QPushButton(QStringLiteral("Cancel"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-
     auto *grid = new QGridLayout(frame);
     const auto addRow = [grid](const QString &label, QWidget *box) {
         const int row = grid->rowCount();
@@ -132,11 +130,6 @@ QWidget *frmControl::buildConfigurationFrame()
     for (QCheckBox *flag : {m_cEmail, m_cAudio, m_cProgram, m_cLogs, m_cReports})
         flags->addWidget(flag);
     grid->addLayout(flags, grid->rowCount(), 0, 1, 4);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    grid->addLayout(buttons, grid->rowCount(), 0, 1, 4);
 
     connect(
         m_btnBrowseAudio, &QPushButton::clicked, this, [this] { browse(m_tAudio, audioFilter); });
@@ -148,9 +141,22 @@ QWidget *frmControl::buildConfigurationFrame()
         [this] { m_alerts.playWave(m_tAudio->text()); });
     connect(m_btnTestProgram, &QPushButton::clicked, this, &frmControl::testProgram);
     connect(m_btnSendTestMail, &QPushButton::clicked, this, &frmControl::sendTestMail);
+    return frame;
+}
+
+QLayout *frmControl::buildButtonRow()
+{
+    auto *btnOk = new QPushButton(QStringLiteral("OK"));
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    auto *btnCancel = new QPushButton(QStringLiteral("Cancel"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
     connect(btnOk, &QPushButton::clicked, this, &frmControl::saveSettings);
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::hide);
-    return frame;
+    return buttons;
 }
 
 QWidget *frmControl::buildAdministrationFrame()

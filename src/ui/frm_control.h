@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -40,6 +41,7 @@ public:
 private:
     QWidget *buildConfigurationFrame();
     QWidget *buildAdministrationFrame();
+    QLayout *buildButtonRow();
     void fillTimeoutList(std::optional<int> timeout);
     // The entry chosen in the TCP Timeout list, in seconds.
     std::optional<int> selectedTimeout() const;

@@ -240,6 +240,7 @@ void master::Form_Unload()
     m_tray->disconnect(this);
     m_Timer2.stop();
     m_tmrReport.stop();
+    m_rowRefresh.stop();
     m_engine->tmrCheckSites().stop();
     m_engine->killAllSockets();
     m_pageFetch->sInet().Cancel();

@@ -6,6 +6,7 @@
 #include "store/password_protector.h"
 #include "store/site_record.h"
 #include "ui/run_lights.h"
+#include "ui/tray_icon.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDBusConnection;
 class QFrame;
@@ -78,8 +80,9 @@ public:
     void colorAllRows(const QList<Site> &sites);
     void refreshSiteRow(qint16 id);
     // The rows of the sites the engine recorded are refreshed together, once
-    // an event-loop turn (and at the end of a pass), not once for each result.
-    void refreshSiteRowSoon(qint16 id);
+    // an event-loop turn (and at the end of a pass), not once for each result,
+    // from the recorded site the engine sends: no read of the store.
+    void refreshSiteRowSoon(const Site &site);
     void refreshPendingRows();
     void brighten(qint16 idSite, bool bAction);
     bool showStatus(const QString &strStatus);
@@ -128,7 +131,8 @@ private:
     void deleteSiteAsked(int row);
     void connectEngine();
     void paintLights();
-    void refreshRow(qint16 id, timestamp::GeneralTextFormatter &dates);
+    void refreshRow(const Site &site, timestamp::GeneralTextFormatter &dates,
+        const std::optional<int> &warnDays);
     void setRowColour(int row, int column, quint32 colour);
     static quint32 stateColour(const Site &site);
     quint32 rowColour(int row, int column) const;
@@ -137,6 +141,10 @@ private:
     void showError(const QString &message);
     void Form_Unload();
     void setUpTray();
+    // The tray counts the active sites from the grid's refill and the results
+    // since, not from a read of every site.
+    void keepTraySites(const QList<Site> &sites);
+    void noteTraySite(qint16 idSite, SiteCondition condition);
     void showMuteState();
     void notifyTurn(const SiteAlert &alert);
     bool closeToTray();
@@ -161,7 +169,10 @@ private:
     QHash<qint16, int> m_rowOfSite;
     QTimer m_Timer2{this}; // children, so that they can be found by their names
     QTimer m_tmrReport{this};
-    QList<qint16> m_rowsToRefresh;
+    QHash<qint16, Site> m_rowsToRefresh;
+    // The grid was refilled while a pass ran: the pass's sites may hold counts
+    // from before an edit, so its rows are read from the store.
+    bool m_refilledInPass = false;
     QTimer m_rowRefresh;
 
     PictureButton *m_imgStart = nullptr;
@@ -181,6 +192,7 @@ private:
     QLabel *m_footer = nullptr;
     QString m_footerText;
     TrayIcon *m_tray = nullptr;
+    QList<std::optional<TraySite>> m_trayOfRow; // by grid row; none for an inactive site
     DesktopNotifier *m_notifier = nullptr;
     QString m_muteText; // as shown: "Alerts muted until ...", empty when not muted
     bool m_quitting = false;

@@ -99,8 +99,11 @@ void master::init()
     const QTableWidgetItem *current = currentRow >= 0 ? m_grid1->item(currentRow, 0) : nullptr;
     const qint16 currentId = current ? static_cast<qint16>(current->text().toInt()) : 0;
     const QList<Site> sites = m_store->sites();
+    if (m_engine && m_engine->isChecking())
+        m_refilledInPass = true;
     fillGrid(sites);
     colorAllRows(sites);
+    keepTraySites(sites);
     if (current && m_grid1->rowCount() > 0)
         m_grid1->setCurrentCell(
             m_rowOfSite.value(currentId, qMin(currentRow, m_grid1->rowCount() - 1)), 1);
@@ -142,41 +145,59 @@ void master::colorAllRows(const QList<Site> &sites)
 
 void master::refreshSiteRow(qint16 id)
 {
-    timestamp::GeneralTextFormatter dates;
-    refreshRow(id, dates);
-}
-
-void master::refreshRow(qint16 id, timestamp::GeneralTextFormatter &dates)
-{
-    const auto found = m_rowOfSite.constFind(id);
-    if (found == m_rowOfSite.cend())
+    if (!m_rowOfSite.contains(id))
         return;
     const std::optional<Site> site = m_store->site(id);
     if (!site)
         return;
-    const int row = *found;
-    setRowColour(row, 1, stateColour(*site));
-    m_grid1->item(row, 2)->setText(QString::number(site->success));
-    m_grid1->item(row, 3)->setText(QString::number(site->failure));
-    m_grid1->item(row, 4)->setText(lastCheckedText(*site, dates));
-    markCertificateExpiry(*m_grid1->item(row, 4), *site, m_store->settings().certWarnDays);
+    timestamp::GeneralTextFormatter dates;
+    refreshRow(*site, dates, m_store->settings().certWarnDays);
 }
 
-void master::refreshSiteRowSoon(qint16 id)
+void master::refreshRow(
+    const Site &site, timestamp::GeneralTextFormatter &dates, const std::optional<int> &warnDays)
 {
-    if (!m_rowsToRefresh.contains(id))
-        m_rowsToRefresh.append(id);
-    m_rowRefresh.start();
+    const auto found = m_rowOfSite.constFind(site.id);
+    if (found == m_rowOfSite.cend())
+        return;
+    const int row = *found;
+    setRowColour(row, 1, stateColour(site));
+    m_grid1->item(row, 2)->setText(QString::number(site.success));
+    m_grid1->item(row, 3)->setText(QString::number(site.failure));
+    m_grid1->item(row, 4)->setText(lastCheckedText(site, dates));
+    markCertificateExpiry(*m_grid1->item(row, 4), site, warnDays);
+}
+
+void master::refreshSiteRowSoon(const Site &site)
+{
+    m_rowsToRefresh.insert(site.id, site);
+    if (!m_rowRefresh.isActive())
+        m_rowRefresh.start();
 }
 
 void master::refreshPendingRows()
 {
     m_rowRefresh.stop();
-    if (m_rowsToRefresh.isEmpty())
+    const QHash<qint16, Site> pending = std::exchange(m_rowsToRefresh, {});
+    if (!m_engine || !m_store)
+        return;
+    const bool fromStore = m_refilledInPass;
+    if (!m_engine->isChecking())
+        m_refilledInPass = false;
+    if (pending.isEmpty())
         return;
     timestamp::GeneralTextFormatter dates;
-    for (const qint16 id : std::exchange(m_rowsToRefresh, {}))
-        refreshRow(id, dates);
+    try {
+        const std::optional<int> warnDays = m_store->settings().certWarnDays;
+        for (const Site &site : pending) {
+            if (!fromStore)
+                refreshRow(site, dates, warnDays);
+            else if (const std::optional<Site> stored = m_store->site(site.id))
+                refreshRow(*stored, dates, warnDays);
+        }
+    } catch (const std::exception &) {
+        // The rows keep what they showed; the engine shows the store's failure.
+    }
 }
 
 void master::brighten(qint16 idSite, bool bAction)

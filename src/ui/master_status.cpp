@@ -13,9 +13,9 @@ namespace sentrel {
 bool master::showStatus(const QString &strStatus)
 {
     // The line shows as much as fits; the tool tip holds the whole text.
+    // Painted once an event-loop turn, whatever the number of texts the turn set.
     m_lStatus->setText(strStatus);
     m_lStatus->setToolTip(strStatus);
-    m_lStatus->repaint();
     return true;
 }
 

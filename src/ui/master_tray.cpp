@@ -28,6 +28,10 @@ void master::setUpTray()
     connect(m_engine, &CheckEngine::passFinished, this, &master::updateTray);
     connect(m_engine, &CheckEngine::runStateChanged, this, [this] { updateTray(); });
     connect(m_engine, &CheckEngine::siteTurned, this, &master::notifyTurn);
+    connect(m_engine, &CheckEngine::siteChecked, this,
+        [this](qint16 idSite, const QString &, SiteCondition condition, const QString &) {
+            noteTraySite(idSite, condition);
+        });
     m_tray->showIfPossible();
 }
 
@@ -44,22 +48,37 @@ void master::quit()
     close();
 }
 
+void master::keepTraySites(const QList<Site> &sites)
+{
+    // In the grid's order: the rows are the sites, one for one.
+    m_trayOfRow.clear();
+    m_trayOfRow.reserve(sites.size());
+    for (const Site &site : sites) {
+        const SiteCondition condition = !site.status ? SiteCondition::Down
+            : site.failedChecks > 0                  ? SiteCondition::Failing
+                                                     : SiteCondition::Up;
+        m_trayOfRow.append(
+            site.active ? std::optional<TraySite>({site.url, condition}) : std::nullopt);
+    }
+}
+
+void master::noteTraySite(qint16 idSite, SiteCondition condition)
+{
+    // A site made inactive since the pass began is no longer counted.
+    const int row = m_rowOfSite.value(idSite, -1);
+    if (row >= 0 && row < m_trayOfRow.size() && m_trayOfRow[row])
+        m_trayOfRow[row]->condition = condition;
+}
+
 void master::updateTray()
 {
     if (!m_tray || !m_store || !m_engine)
         return;
     QList<TraySite> active;
-    try {
-        for (const Site &site : m_store->sites()) {
-            if (!site.active)
-                continue;
-            const SiteCondition condition = !site.status ? SiteCondition::Down
-                : site.failedChecks > 0                  ? SiteCondition::Failing
-                                                         : SiteCondition::Up;
-            active.append({site.url, condition});
-        }
-    } catch (const std::exception &) {
-        return; // the tray keeps what it showed; the store's failure is shown elsewhere
+    active.reserve(m_trayOfRow.size());
+    for (const std::optional<TraySite> &site : std::as_const(m_trayOfRow)) {
+        if (site)
+            active.append(*site);
     }
     TrayState state = summarizeSites(m_engine->isRunning(), active);
     state.muteText = m_muteText;

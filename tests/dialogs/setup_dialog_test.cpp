@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -66,6 +67,29 @@ qint64 logCount(m &store)
 {
     SqliteStatement statement = store.connection().prepare(u"select count(*) from log"_s);
     return statement.next() ? statement.integer(0) : -1;
+}
+
+// OK and Cancel end the dialog, under every frame: first the settings that OK
+// saves, then the administration functions, which act at once.
+TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
+{
+    frmControl *dialog = openSetup(*window);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    const auto top = [dialog](const char *name) {
+        return control<QWidget>(dialog, name)->mapTo(dialog, QPoint()).y();
+    };
+    const auto bottom = [dialog](const char *name) {
+        const QWidget *widget = control<QWidget>(dialog, name);
+        return widget->mapTo(dialog, QPoint(0, widget->height())).y();
+    };
+    for (const char *setting : {"tEmail", "lbInterval", "cReports", "grpCertWarning", "fraDesktop"})
+        EXPECT_LE(bottom(setting), top("btnOk")) << setting;
+    EXPECT_EQ(top("btnOk"), top("btnCancel"));
+    EXPECT_LT(control<QWidget>(dialog, "btnOk")->mapTo(dialog, QPoint()).x(),
+        control<QWidget>(dialog, "btnCancel")->mapTo(dialog, QPoint()).x());
+    EXPECT_LE(bottom("lbMailFailures"), top("btnOk"));
+    EXPECT_LE(bottom("fraDesktop"), top("lblLogs"));
 }
 
 TEST_F(SetupTest, OpensWithTheStoredSettings)

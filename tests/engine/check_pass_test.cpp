@@ -1,6 +1,7 @@
 #include "engine/check_engine.h"
 
 #include "base/certificate_fingerprint.h"
+#include "base/timestamp.h"
 
 #include "engine_fixture.h"
 #include "store/schema.h"
@@ -566,6 +567,43 @@ TEST_F(CheckPassTest, ADownSitesTestStatusAndCounterAreCommittedBeforeItsAlerts)
 
     EXPECT_EQ(atAlert,
         (QList<QVariantList>{{qlonglong(1), false, qlonglong(1), u"2026-03-10 10:00:30"_s}}));
+}
+
+// The row a result sends is the site as committed: what another connection
+// reads of it at that moment, counters, state, time and measures alike.
+TEST_F(CheckPassTest, TheRowOfAResultIsTheCommittedSite)
+{
+    const qint16 up = addSite(server.url(u"/page"_s));
+    const qint16 down = addSite(server.url(u"/close"_s));
+    store->updateContentCompare(down, u"<p>the page</p>"_s);
+    store->updateStatusCounter(up, true);
+    store->updateStatusCounter(down, false);
+    SqliteConnection other; // sees only what is committed
+    other.open(store->databasePath());
+    const QString columns = u"select status, failedChecks, success, failure, lastChecked,"
+                            " responseMs, httpStatus from sites where idSite = ?"_s;
+    QHash<qint16, QVariantList> sent;
+    QHash<qint16, QVariantList> committed;
+    QObject::connect(&engine, &CheckEngine::siteRowChanged, &engine, [&](const Site &site) {
+        sent.insert(site.id,
+            {site.status, site.failedChecks, site.success, site.failure,
+                timestamp::toStored(site.lastChecked), sqlValue(site.measures.responseMs),
+                sqlValue(site.measures.httpStatus)});
+        const QVariantList row = rowsOf(other, columns, {site.id}).value(0);
+        QVariantList typed{row.value(0).toBool(), qint16(row.value(1).toInt()),
+            qint16(row.value(2).toInt()), qint16(row.value(3).toInt()), row.value(4), row.value(5),
+            row.value(6)};
+        committed.insert(site.id, typed);
+    });
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent.value(up), committed.value(up));
+    EXPECT_EQ(sent.value(down), committed.value(down));
+    EXPECT_EQ(sent.value(up).value(2), qint16(2)) << "counted on top of the stored count";
+    EXPECT_EQ(sent.value(down).value(3), qint16(2));
+    EXPECT_EQ(sent.value(down).value(0), false);
 }
 
 // A password saved under a key that is gone is sent as no password at all,

@@ -127,7 +127,7 @@ protected:
                               .arg(lighter ? QStringLiteral("on") : QStringLiteral("off")));
         });
         QObject::connect(&engine, &CheckEngine::siteRowChanged, &engine,
-            [this](qint16 id) { events.append(QStringLiteral("row %1").arg(id)); });
+            [this](const Site &site) { events.append(QStringLiteral("row %1").arg(site.id)); });
         QObject::connect(&engine, &CheckEngine::progressBarChanged, &engine,
             [this](int width) { bars.append(width); });
         QObject::connect(&engine, &CheckEngine::runStateChanged, &engine,

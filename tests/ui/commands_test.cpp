@@ -9,12 +9,14 @@
 #include "ui/frm_control.h"
 #include "ui/picture_button.h"
 #include "ui/site.h"
+#include "ui/tray_icon.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QSystemTrayIcon>
 
 #include <array>
 
@@ -241,7 +243,18 @@ class MonitoringTest : public MasterTest
 protected:
     MonitoringTest() { EXPECT_TRUE(server.isListening()); }
 
+    // Opens the window shown and starts monitoring as a click on Start does;
+    // passesFinished counts the passes that end from then on.
+    void openAndStart()
+    {
+        openShown();
+        QObject::connect(&window->engine(), &CheckEngine::passFinished, window.get(),
+            [this] { ++passesFinished; });
+        QTest::mouseClick(pictureButton("imgStart"), Qt::LeftButton);
+    }
+
     HttpServer server;
+    int passesFinished = 0;
 };
 
 TEST_F(MonitoringTest, LinksOpenTheProductPages)
@@ -344,6 +357,44 @@ TEST_F(MonitoringTest, AFailedAlertMailIsShownOnTheStatusLine)
 
 // Closing the window while a request is out ends everything cleanly: the
 // request is dropped, nothing is recorded for it, and the database opens again.
+// The tray counts what the pass found: a site found down is named, one found up
+// again is not, and an inactive site never counts.
+TEST_F(MonitoringTest, TheTrayShowsWhatThePassFound)
+{
+    const qint16 down = addSite(server.url(u"/close"_s));
+    const qint16 up = addSite(server.url(u"/page"_s));
+    addSite(server.url(u"/close"_s), false);
+    database().setStatus(down, true);
+    database().setStatus(up, false);
+
+    openAndStart();
+    ASSERT_TRUE(waitUntil([&] { return passesFinished == 1; }));
+
+    TrayState expected;
+    expected.look = TrayState::Look::SomeDown;
+    expected.downSites = {server.url(u"/close"_s)};
+    EXPECT_EQ(window->trayIcon()->icon().toolTip(), TrayIcon::toolTipOf(expected));
+    EXPECT_EQ(window->trayIcon()->colour(), TrayIcon::colourOf(TrayState::Look::SomeDown));
+}
+
+// A grid refilled while a pass runs (a site edited, its counters cleared) shows
+// the stored counts for the pass's later results, not those the pass began with.
+TEST_F(MonitoringTest, ARefillDuringAPassKeepsTheStoredCounts)
+{
+    const qint16 slow = addSite(server.url(u"/slow?ms=300"_s));
+    for (int i = 0; i < 5; ++i)
+        database().updateStatusCounter(slow, true);
+    openAndStart();
+    ASSERT_TRUE(waitUntil([&] { return server.inFlight() == 1; }));
+
+    window->store().clearCounters(slow);
+    window->init();
+    ASSERT_TRUE(waitUntil([&] { return passesFinished == 1; }));
+
+    EXPECT_EQ(cell(rowOf(slow), 2), u"1"_s);
+    EXPECT_EQ(window->store().site(slow)->success, 1);
+}
+
 TEST_F(MonitoringTest, ClosingTheWindowDuringAPassEndsCleanly)
 {
     const qint16 slow = addSite(server.url(u"/slow?ms=5000"_s));

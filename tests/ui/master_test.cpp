@@ -5,6 +5,7 @@
 #include "base/timestamp.h"
 #include "store/schema.h"
 #include "store/store_error.h"
+#include "ui/elided_label.h"
 #include "ui/picture_button.h"
 #include "ui/site.h"
 #include "ui/startup_message.h"
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
@@ -138,6 +140,76 @@ TEST_F(MasterTest, ALongStatusTextNeverWidensTheWindow)
         control<QLabel>(window, "lStatus")->contentsRect().width());
 }
 
+// The status line keeps its size hints for a number of lines: as the texts
+// change, its height hint stays the one a label of the same text asks for.
+TEST(ElidedLabelTest, HeightHintFollowsTheTextAsALabelsDoes)
+{
+    ElidedLabel line;
+    line.setMinimumHeight(20);
+    QLabel twin;
+    twin.setMinimumHeight(20);
+    for (const QString &text :
+        {u"Testing: http://a.example/"_s, u"Testing: http://b.example/"_s, u"two\nlines"_s,
+            u"three\nlines\nnow"_s, u"<b>rich</b><br>text"_s, u"one again"_s, QString()}) {
+        line.setText(text);
+        twin.setText(text);
+        EXPECT_EQ(line.sizeHint().height(), twin.sizeHint().height()) << text.toStdString();
+        EXPECT_EQ(line.minimumSizeHint().height(), twin.minimumSizeHint().height())
+            << text.toStdString();
+        EXPECT_EQ(line.sizeHint().width(), 0);
+    }
+    QFont larger = line.font();
+    larger.setPointSize(larger.pointSize() * 3);
+    line.setFont(larger);
+    twin.setFont(larger);
+    EXPECT_EQ(line.sizeHint().height(), twin.sizeHint().height()) << "a new font";
+}
+
+// A label painted as the status line was before it drew a fitting line from
+// one shaping: every line elided by the font's measure, then drawText.
+class DrawTextLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        QString line = text();
+        line.replace(u'\n', u' ');
+        painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine,
+            fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width()));
+    }
+};
+
+// The status line looks the same, pixel for pixel, whether a text fits whole
+// or is cut, whatever its characters.
+TEST(ElidedLabelTest, PaintsEveryTextAsDrawTextDoes)
+{
+    const QString texts[] = {u"Testing: http://127.0.0.1:50123/site/17"_s, u"Ready ..."_s, u"x"_s,
+        u"Store error, next check in 00:59: database is locked"_s, u"trailing blanks   "_s,
+        u"  leading blanks"_s, u"two\nlines"_s, u"tab\there"_s,
+        u"Testing: http://b\u00fccher.example/\u65e5\u672c\u8a9e/\u2713"_s,
+        u"\u05e9\u05dc\u05d5\u05dd http://example.org/"_s, u"fi ffl AV To Wa kerning"_s,
+        u"Testing: http://very-long-host-name.example/"_s + QString(300, u'x'), QString()};
+    for (const int width : {400, 120}) {
+        for (const QString &text : texts) {
+            ElidedLabel line;
+            DrawTextLabel reference;
+            for (QLabel *label :
+                {static_cast<QLabel *>(&line), static_cast<QLabel *>(&reference)}) {
+                label->setMinimumHeight(20);
+                label->resize(width, 20);
+                label->setText(text);
+            }
+            EXPECT_EQ(line.grab().toImage(), reference.grab().toImage())
+                << width << " px: " << text.toStdString();
+        }
+    }
+}
+
 TEST_F(MasterTest, BrightenLightensOneRowByThirtyTwoAndDarkensItBack)
 {
     const auto [up, down, inactive] = addSiteInEachState();
@@ -223,33 +295,40 @@ INSTANTIATE_TEST_SUITE_P(Checks, RefreshSiteRowTest,
         RefreshCase{"InactiveDown", false, u"changed"_s, red, u"0"_s, u"1"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Rows the engine asks to refresh are refreshed together on the next turn of
-// the event loop, each once, with what the store holds then.
-TEST_F(MasterTest, RowsToRefreshAreRefreshedTogetherOnTheNextTurn)
+// Rows the engine sends are refreshed together on the next turn of the event
+// loop, each once, from the recorded site it sends (the latest for a site),
+// without reading the store: here the store still holds the sites as they were.
+TEST_F(MasterTest, RowsToRefreshShowTheRecordedSitesTogetherOnTheNextTurn)
 {
     const qint16 first = addSite(u"http://first.example/"_s);
     const qint16 second = addSite(u"http://second.example/"_s);
     database().setStatus(first, false);
     database().setStatus(second, false);
     open();
-    m &store = window->store();
-    for (const qint16 id : {first, second}) {
-        store.setStatus(id, true);
-        store.updateStatusCounter(id, true);
-    }
+    const auto recorded = [this](qint16 id, bool status, qint16 failedChecks, qint16 success) {
+        Site site = *window->store().site(id);
+        site.status = status;
+        site.failedChecks = failedChecks;
+        site.success = success;
+        site.failure = 4;
+        site.lastChecked = clock.nowUtc().addSecs(60);
+        return site;
+    };
 
-    window->refreshSiteRowSoon(first);
-    window->refreshSiteRowSoon(second);
-    window->refreshSiteRowSoon(first);
+    window->refreshSiteRowSoon(recorded(first, true, 0, 1));
+    window->refreshSiteRowSoon(recorded(second, true, 2, 3));
+    window->refreshSiteRowSoon(recorded(first, true, 0, 2));
     EXPECT_EQ(cellColour(rowOf(first), 1), red);
     EXPECT_EQ(cell(rowOf(second), 2), u"0"_s);
 
-    store.updateStatusCounter(first, true);
     QCoreApplication::processEvents();
     EXPECT_EQ(cellColour(rowOf(first), 1), green);
     EXPECT_EQ(cell(rowOf(first), 2), u"2"_s);
-    EXPECT_EQ(cellColour(rowOf(second), 1), green);
-    EXPECT_EQ(cell(rowOf(second), 2), u"1"_s);
+    EXPECT_EQ(cell(rowOf(first), 3), u"4"_s);
+    EXPECT_EQ(cell(rowOf(first), 4), timestamp::toGeneralText(clock.nowUtc().addSecs(60)));
+    EXPECT_EQ(cellColour(rowOf(second), 1), QColor(240, 176, 48)) << "failing";
+    EXPECT_EQ(cell(rowOf(second), 2), u"3"_s);
+    EXPECT_FALSE(window->store().getStatus(first));
 }
 
 struct ClockCase
