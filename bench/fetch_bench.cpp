@@ -18,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -100,10 +99,10 @@ int run(int fetches, int delayMs)
         {QStringLiteral("--delay-ms"), QString::number(delayMs), QStringLiteral("--page-bytes"),
             QString::number(pageBytes), QStringLiteral("--header-bytes"),
             QString::number(extraHeaderBytes)});
-    QNetworkAccessManager manager;
+    const TransferSession session = newTransferSession();
     std::array<std::unique_ptr<Inet>, inFlight> controls;
     for (auto &control : controls)
-        control = std::make_unique<Inet>(&manager);
+        control = std::make_unique<Inet>(session);
     const QString url = server.url(QStringLiteral("/site/1"));
 
     fetchAll(controls, url, fetches);

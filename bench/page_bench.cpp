@@ -21,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QStringList>
 #include <QTimer>
 
@@ -65,8 +64,7 @@ int run(const QString &directory)
     }
     store.setControl(QStringLiteral("timeout"), 180);
 
-    QNetworkAccessManager manager;
-    CheckEngine engine(store, &manager);
+    CheckEngine engine(store, newTransferSession());
     QString failure;
     QEventLoop loop;
     QObject::connect(

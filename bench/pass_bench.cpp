@@ -47,7 +47,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -208,8 +207,7 @@ int run(StallWatchingApplication &app, const QString &directory, bool idle, Page
         printFigure((prefix + name).c_str(), value, unit);
     };
 
-    QNetworkAccessManager manager;
-    CheckEngine engine(store, &manager);
+    CheckEngine engine(store, newTransferSession());
     QString failure;
     int passes = 0;
     QEventLoop loop;

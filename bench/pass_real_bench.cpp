@@ -24,7 +24,6 @@
 #include "store/sqlite_connection.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QStringList>
 
@@ -81,8 +80,7 @@ int run(const QString &directory, int sites)
     m store(directory, protector, Clock::system());
     addSites(store, server, sites);
 
-    QNetworkAccessManager manager;
-    CheckEngine engine(store, &manager);
+    CheckEngine engine(store, newTransferSession());
     // Each pass may take its answers' time ten times over.
     const int limitMs = 10 * sites / CheckEngine::maxSockets * answerDelayMs(sites) + 60000;
     const auto [first, steady] = timeReferenceAndSteadyPass(engine, limitMs);

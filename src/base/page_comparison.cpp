@@ -14,20 +14,6 @@ bool isSuccessStatus(int httpStatus)
     return httpStatus >= 200 && httpStatus < 400;
 }
 
-// Whether text is valid UTF-16, as QStringView::isValidUtf16() answers,
-// looking first for any surrogate (0xd800 to 0xdfff) in a loop the compiler
-// vectorizes: a page without one, as nearly every page is, is valid.
-bool isValidUtf16(QStringView text)
-{
-    // The flip takes the surrogates, and only them, to the lowest 0x800
-    // values a signed 16-bit number has.
-    std::int16_t least = std::numeric_limits<std::int16_t>::max();
-    const char16_t *const units = text.utf16();
-    for (qsizetype i = 0; i < text.size(); ++i)
-        least = std::min(least, static_cast<std::int16_t>(units[i] ^ 0x5800));
-    return least >= static_cast<std::int16_t>(0x8800) || text.isValidUtf16();
-}
-
 // Calls each(start, end, next) for every line of text: end is where its line
 // end ("\n" or "\r\n", none for the last line) begins, next where it ends.
 template <typename Each> void forEachLine(const QString &text, Each each)
@@ -47,6 +33,17 @@ template <typename Each> void forEachLine(const QString &text, Each each)
 }
 
 } // namespace
+
+bool isValidUtf16(QStringView text)
+{
+    // The flip takes the surrogates, and only them, to the lowest 0x800
+    // values a signed 16-bit number has.
+    std::int16_t least = std::numeric_limits<std::int16_t>::max();
+    const char16_t *const units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        least = std::min(least, static_cast<std::int16_t>(units[i] ^ 0x5800));
+    return least >= static_cast<std::int16_t>(0x8800) || text.isValidUtf16();
+}
 
 PageComparison::PageComparison(const CompareRule &rule) : m_rule(rule)
 {
@@ -85,10 +82,15 @@ Verdict PageComparison::judge(const QString &reference, const QString &page, int
     return judgeText(reference, page);
 }
 
+bool PageComparison::comparesWholeText() const
+{
+    return m_rule.mode == CompareMode::Exact && !m_rule.trim;
+}
+
 Verdict PageComparison::judgeText(const QString &reference, const QString &page) const
 {
     bool equal = false;
-    if (m_rule.mode == CompareMode::Exact && !m_rule.trim) {
+    if (comparesWholeText()) {
         equal = page == reference;
     } else {
         // What counts of each text is compared as it is walked, without a
@@ -104,6 +106,11 @@ Verdict PageComparison::judgeText(const QString &reference, const QString &page)
             reference, referenceIgnored ? &*referenceIgnored : nullptr, m_rule.trim);
         equal = sameRuns(pageRuns, referenceRuns);
     }
+    return sameTextVerdict(equal);
+}
+
+Verdict PageComparison::sameTextVerdict(bool equal) const
+{
     if (m_rule.mode == CompareMode::Ignore) {
         return equal ? Verdict{true,
                    QStringLiteral("the page equals the reference text outside the"

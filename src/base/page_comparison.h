@@ -30,6 +30,11 @@ struct CountedLine
     bool dropped = false; // the whole line is left out
 };
 
+// Whether text is valid UTF-16, as QStringView::isValidUtf16() answers,
+// looking first for any surrogate (0xd800 to 0xdfff) in a loop the compiler
+// vectorizes: a page without one, as nearly every page is, is valid.
+bool isValidUtf16(QStringView text);
+
 // A site's compare rule made ready to judge pages: its regular expressions are
 // compiled once, here, so a pass compiles each site's patterns once however
 // long its pages are.
@@ -43,6 +48,11 @@ public:
     // Judges a whole page against the reference text; httpStatus is the final
     // status code of the answer, 0 when none is known.
     Verdict judge(const QString &reference, const QString &page, int httpStatus) const;
+    // True when judge compares the whole page with the reference as they
+    // stand (exact mode without trim); then sameTextVerdict answers its
+    // verdict from whether the two are equal, however the caller found out.
+    bool comparesWholeText() const;
+    Verdict sameTextVerdict(bool equal) const;
 
     // The parts of a text the mode does not look at, ascending and apart:
     // the matches of the ignore patterns; in contains mode all but the texts

@@ -7,7 +7,6 @@
 #include "engine/check_engine.h"
 #include "store/m.h"
 
-#include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,10 +28,9 @@ QString oneLine(QString text)
 CheckNow::CheckNow(m &store, QObject *parent)
     : QObject(parent),
       m_store(store),
-      m_network(std::make_unique<QNetworkAccessManager>()),
       m_desktop(std::make_unique<DesktopOperations>()),
       m_alerts(std::make_unique<AlertDispatch>(store, *m_desktop)),
-      m_engine(std::make_unique<CheckEngine>(store, m_network.get()))
+      m_engine(std::make_unique<CheckEngine>(store, newTransferSession()))
 {
     sendAlertsThrough(*m_engine, *m_alerts);
     connect(m_engine.get(), &CheckEngine::siteChecked, this,

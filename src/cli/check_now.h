@@ -7,8 +7,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace sentrel {
 class AlertDispatch;
 class CheckEngine;
@@ -36,7 +34,6 @@ private:
     void conclude();
 
     m &m_store;
-    std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<DesktopOperations> m_desktop;
     std::unique_ptr<AlertDispatch> m_alerts;
     std::unique_ptr<CheckEngine> m_engine;

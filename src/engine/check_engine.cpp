@@ -7,8 +7,8 @@
 
 namespace sentrel {
 
-CheckEngine::CheckEngine(m &store, QNetworkAccessManager *manager, QObject *parent)
-    : QObject(parent), m_store(store), m_manager(manager)
+CheckEngine::CheckEngine(m &store, TransferSession session, QObject *parent)
+    : QObject(parent), m_store(store), m_session(std::move(session))
 {
     m_tmrCheckSites.setInterval(1000);
     connect(&m_tmrCheckSites, &QTimer::timeout, this,

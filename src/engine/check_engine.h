@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/alert_policy.h"
+#include "engine/curl_multi.h"
 #include "engine/request_slot.h"
 #include "engine/run_state.h"
 #include "store/site_record.h"
@@ -14,8 +15,6 @@
 #include <array>
 #include <functional>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace sentrel {
 
@@ -35,7 +34,7 @@ public:
     // How long the checks wait after a failure to record or read their data.
     static constexpr int backOffSeconds = 60;
 
-    CheckEngine(m &store, QNetworkAccessManager *manager, QObject *parent = nullptr);
+    CheckEngine(m &store, TransferSession session, QObject *parent = nullptr);
     ~CheckEngine() override;
 
     // Raises the alerts the site's policy asks for after a check (down, again
@@ -133,8 +132,12 @@ private:
     void startSite(int slot, int entry);
     void takeResult(int slot);
     // Records the result of the check of before; after is the site as the
-    // check left it (its time and measures), to which the policy adds its state.
+    // check left it (its measures), to which the policy adds its state. record
+    // writes the result with that state (counted: the check counts in success
+    // or failure) and stamps after with its time and counters; recorded runs
+    // once the alerts have gone out.
     SiteCondition recordResult(const Site &before, Site after, bool up, const QString &failure,
+        const std::function<void(Site &after, bool counted)> &record,
         std::function<void()> recorded);
     void commitBatch();
     // Sends the site's row out once the result's commit is done.
@@ -153,7 +156,7 @@ private:
     void endBackOff();
 
     m &m_store;
-    QNetworkAccessManager *m_manager;
+    TransferSession m_session;
     AlertSender m_sendAlerts;
     QDateTime m_mutedUntil;
     CertificateWarningSender m_sendCertificateWarning;

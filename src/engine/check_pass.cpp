@@ -148,13 +148,19 @@ void CheckEngine::takeResult(int slot)
     // The site as this result leaves it, for its grid row; the policy then adds its state.
     Site checked = site;
     checked.measures = result.measures;
-    const Verdict verdict = m_store.testSite(site.id, result.content, result.errCode,
-        result.errDescription, result.httpStatus, result.measures, &checked.lastChecked);
-    const bool up = verdict.up;
+    const SiteJudgement judged = m_store.judgeSite(
+        site.id, result.content, result.errCode, result.errDescription, result.httpStatus);
+    const bool up = judged.verdict.up;
     // A page that came but does not pass is down for the compare's reason.
     const QString failure
-        = up || !result.errDescription.isEmpty() ? result.errDescription : verdict.reason;
-    const SiteCondition condition = recordResult(site, std::move(checked), up, failure,
+        = up || !result.errDescription.isEmpty() ? result.errDescription : judged.verdict.reason;
+    // The page, the log row, the alert state and the counter are written
+    // together, the site row in one update.
+    const auto record = [&](Site &after, bool counted) {
+        m_store.recordCheck(site.id, judged, result.errCode, result.errDescription, result.measures,
+            &after, counted);
+    };
+    const SiteCondition condition = recordResult(site, std::move(checked), up, failure, record,
         [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
     // A down site has had its alerts; an up one may still be warned of.
     if (up && !m_alertPending)
@@ -183,8 +189,9 @@ void CheckEngine::showRow(const Site &recorded)
         Q_EMIT siteRowChanged(recorded);
 }
 
-SiteCondition CheckEngine::recordResult(
-    const Site &before, Site after, bool up, const QString &failure, std::function<void()> recorded)
+SiteCondition CheckEngine::recordResult(const Site &before, Site after, bool up,
+    const QString &failure, const std::function<void(Site &after, bool counted)> &record,
+    std::function<void()> recorded)
 {
     const qint16 idSite = before.id;
     Q_EMIT brighten(idSite, true);
@@ -193,12 +200,10 @@ SiteCondition CheckEngine::recordResult(
     const PolicyOutcome outcome
         = applyAlertPolicy(policyOf(before), track, up, m_store.clock().nowUtc(), muted);
     recordOutcome(after, outcome);
-    m_store.saveAlertState(after);
     // The counter goes into the commit of the test and the status, before any
     // alert: a crash while alerts go out cannot leave it behind the log. A
     // failing site is not down yet: it counts in neither column.
-    if (outcome.condition != SiteCondition::Failing)
-        m_store.updateStatusCounter(after, up);
+    record(after, outcome.condition != SiteCondition::Failing);
     auto rest = [this, idSite, after, recorded = std::move(recorded)] {
         Q_EMIT brighten(idSite, false);
         showRow(after);

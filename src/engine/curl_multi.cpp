@@ -31,19 +31,6 @@ void retire(QSocketNotifier *&notifier)
     notifier = nullptr;
 }
 
-// Holds a context's multi handle as a child of the context.
-class Holder : public QObject
-{
-public:
-    Holder(QObject *context, std::shared_ptr<CurlMulti> multi)
-        : QObject(context), multi(std::move(multi))
-    {
-        setObjectName(name());
-    }
-    static QString name() { return QStringLiteral("sentrel_curl_multi"); }
-    const std::shared_ptr<CurlMulti> multi;
-};
-
 } // namespace
 
 CurlMulti::CurlMulti()
@@ -72,15 +59,6 @@ CurlMulti::~CurlMulti()
         delete watch.read;
         delete watch.write;
     }
-}
-
-std::shared_ptr<CurlMulti> CurlMulti::of(QObject *context)
-{
-    if (!context)
-        return std::make_shared<CurlMulti>();
-    if (auto *held = context->findChild<QObject *>(Holder::name(), Qt::FindDirectChildrenOnly))
-        return static_cast<Holder *>(held)->multi;
-    return (new Holder(context, std::make_shared<CurlMulti>()))->multi;
 }
 
 bool CurlMulti::add(CURL *easy)

@@ -28,12 +28,6 @@ public:
     CurlMulti();
     ~CurlMulti() override;
 
-    // The multi handle that the transfers of the context share, made on first
-    // use; each transfer control holds it, so it lasts as long as the last of
-    // them, whichever goes first, the context or the controls. Without a
-    // context a new one.
-    static std::shared_ptr<CurlMulti> of(QObject *context);
-
     // Starts the easy handle's transfer; its CURLOPT_PRIVATE is its CurlClient.
     bool add(CURL *easy);
     // Stops a transfer; nothing more is reported for it.
@@ -56,5 +50,14 @@ private:
     QHash<curl_socket_t, Watch> m_watches;
     QTimer m_timer;
 };
+
+// The transfers that share one multi handle: every transfer control made with
+// it holds it, so it lasts as long as the last of them, whoever made it.
+using TransferSession = std::shared_ptr<CurlMulti>;
+
+inline TransferSession newTransferSession()
+{
+    return std::make_shared<CurlMulti>();
+}
 
 } // namespace sentrel

@@ -8,7 +8,6 @@
 #include "engine/transfer_outcome.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
@@ -71,8 +70,8 @@ QString untrustedText(const QString &reason, const QString &shown)
 
 } // namespace
 
-Inet::Inet(QNetworkAccessManager *manager, QObject *parent)
-    : QObject(parent), m_multi(CurlMulti::of(manager))
+Inet::Inet(TransferSession session, QObject *parent)
+    : QObject(parent), m_multi(session ? std::move(session) : newTransferSession())
 {
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &Inet::onTimeout);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/curl_client.h"
+#include "engine/curl_multi.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 #include <QNetworkReply>
 
 namespace sentrel {
@@ -23,10 +23,9 @@ class CurlEasy;
 class CurlMulti;
 
 // The HTTP transfer control: one request at a time on libcurl, driven by the
-// event loop of its thread (the transfers of one network access manager share
-// connections), reporting its progress through StateChanged on that loop. An
-// HTTP answer whose whole body arrived, whatever its status code, completes the
-// request (state 12) and its body is the page. Everything else is an error
+// event loop of its thread (the transfers of one session share connections), reporting its progress
+// through StateChanged on that loop. An HTTP answer whose whole body arrived, whatever its status
+// code, completes the request (state 12) and its body is the page. Everything else is an error
 // (state 11) with ResponseCode and ResponseInfo: no answer at all (refused,
 // unresolved, TLS failure, time-out), and a transfer that fails after the
 // headers (a body cut short or reset, a broken chunked or compressed body, a
@@ -72,7 +71,7 @@ public:
     // that it stays a valid number of milliseconds.
     static constexpr int maxTimeoutSeconds = 24 * 60 * 60;
 
-    explicit Inet(QNetworkAccessManager *manager, QObject *parent = nullptr);
+    explicit Inet(TransferSession session, QObject *parent = nullptr);
     ~Inet() override;
 
     // Whole seconds, 0 for none; cut to maxTimeoutSeconds.
@@ -136,7 +135,7 @@ private:
     // Sets code and text from the decoder's refusal.
     void failOnBody();
 
-    std::shared_ptr<CurlMulti> m_multi; // shared by the controls of one network access manager
+    TransferSession m_multi; // shared by the controls of one session
     std::unique_ptr<CurlEasy> m_easy; // the libcurl transfer, kept from request to request
     QTimer m_timeout;
     QTimer m_nextTurn; // lets a paused body go on at the next turn of the event loop

@@ -5,8 +5,8 @@
 
 namespace sentrel {
 
-PageFetch::PageFetch(m &store, QNetworkAccessManager *manager, QObject *parent)
-    : QObject(parent), m_store(store), m_sInet(manager)
+PageFetch::PageFetch(m &store, TransferSession session, QObject *parent)
+    : QObject(parent), m_store(store), m_sInet(std::move(session))
 {
     connect(&m_sInet, &Inet::StateChanged, this, &PageFetch::sInetStateChanged);
 }

@@ -7,8 +7,6 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
-
 namespace sentrel {
 
 class m;
@@ -19,7 +17,7 @@ class PageFetch : public QObject
 {
     Q_OBJECT
 public:
-    PageFetch(m &store, QNetworkAccessManager *manager, QObject *parent = nullptr);
+    PageFetch(m &store, TransferSession session, QObject *parent = nullptr);
 
     // Starts the fetch; done receives sInetContent once the request has ended:
     // the page, or the control's code, " : " and its text. While an earlier

@@ -21,7 +21,7 @@ void CheckEngine::initSockets(const QList<Site> &sites)
     for (int i = 0; i < m_socketCount; ++i) {
         RequestSlot &slot = m_slots[static_cast<size_t>(i)];
         slot = RequestSlot{};
-        slot.inet = new Inet(m_manager, this);
+        slot.inet = new Inet(m_session, this);
         slot.inet->setRequestTimeout(timeout);
         connect(slot.inet, &Inet::StateChanged, this,
             [this, i](int state) { guardPass([this, i, state] { slotStateChanged(i, state); }); });

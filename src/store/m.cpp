@@ -70,9 +70,13 @@ void m::openConnection()
         // cache holds 512 KiB: the site rows, each a page or more with its page
         // texts, are read once per pass and never fit in any small cache, so the
         // default 2 MiB only made the process larger; the system's file cache
-        // serves them as fast.
+        // serves them as fast. A site row whose size changes is written anew
+        // with its page texts; with secure_delete FAST (where the library
+        // zeroes freed pages by default) the pages it leaves are not written
+        // over as well, which halves what such a commit appends.
         m_conn.execute(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
-                                      " PRAGMA busy_timeout = 2000; PRAGMA cache_size = -512;"));
+                                      " PRAGMA busy_timeout = 2000; PRAGMA cache_size = -512;"
+                                      " PRAGMA secure_delete = FAST;"));
         registerSqlFunctions(m_conn.handle(), m_clock);
     } catch (...) {
         m_conn.close();

@@ -30,6 +30,16 @@ inline constexpr int idSite = 1, url = 2, method = 3, active = 4, tInterval = 5,
                      success = 12, failure = 13;
 } // namespace siteColumn
 
+// A fetched page judged against its site's reference text, before anything
+// of the check is written.
+struct SiteJudgement
+{
+    QString url; // the site's address, for the log row
+    Verdict verdict;
+    bool becomesReference = false; // the first page seen for the site
+    QByteArray page; // the page (or failure text) as it is stored, in UTF-8
+};
+
 // The store: the program's only way into its data (the database file sentrel.db
 // in the program directory) and its text-file helpers. One instance serves the
 // whole program; it holds its one connection open for its whole life, while
@@ -146,10 +156,25 @@ public:
     // The same with no status known; true = up.
     bool testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
         const QString &errDescription);
+    // The site test in its two halves, for a check pass that records the
+    // alert state and counter of the same result with it: judgeSite reads
+    // what the judgement needs and writes nothing; recordCheck writes the
+    // result in one update of the site row (the page, the reference when the
+    // page becomes it, the time and measures, and with site its status,
+    // failedChecks, failingSince and lastAlert and, when counted, one more
+    // success or failure) and its log row, and answers the time stamped.
+    // site (as read with its counters) then holds that time and counts the
+    // check as the stored counters do.
+    SiteJudgement judgeSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
+        const QString &errDescription, int httpStatus);
+    QDateTime recordCheck(qint16 idSite, const SiteJudgement &judged, qint32 errCode,
+        const QString &errDescription, const CheckMeasures &measures, Site *site = nullptr,
+        bool counted = false);
     // A failure text as a check that got no page keeps it (and an older
     // version stored it as the reference): "11:" and the control's one-line
     // reason, or "ERROR".
     static bool isFailureText(const QString &text);
+    static bool isFailureText(QByteArrayView utf8);
 
     // Check log and maintenance. writeLog is called by the site test.
     void writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
@@ -189,6 +214,10 @@ private:
     std::optional<QVariant> storedSetting(const settings::Key &key);
     QVariant settingToStore(const settings::Key &key, const QVariant &value);
     bool readBoolean(const QString &sql, qint16 idSite);
+    void insertLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
+        const QString &errDescription, QByteArrayView content, const CheckMeasures &measures);
+    // A UTC time as a bound value in the stored form; null when invalid.
+    static QVariant storedUtc(const QDateTime &utc);
     // The clock's time in the stored form, read once for a whole statement.
     QString nowStored() const;
     void showMessage(const QString &text) const;

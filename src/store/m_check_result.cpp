@@ -1,11 +1,13 @@
 // Judging one fetched page by the site's compare rule: by default up when it
-// equals the site's reference text exactly.
+// equals the site's reference text exactly. Then recording the check.
 #include "store/m.h"
 
 #include "base/clock.h"
 #include "base/timestamp.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace sentrel {
 
@@ -28,14 +30,49 @@ const PageComparison &comparisonFor(const CompareRule &rule)
     return *found;
 }
 
+// The update of a site row that records one check, in one statement: every
+// change of the row's size rewrites the whole row with its page texts, so a
+// result writes it once. The page is bound last, without a copy; the
+// reference takes the same value when the page becomes it.
+const QString recordSql = QStringLiteral(
+    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,"
+    " content_runtime = ?6 where idSite = ?5");
+const QString recordReferenceSql = QStringLiteral(
+    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,"
+    " content_runtime = ?6, content_compare = ?6 where idSite = ?5");
+// The same with the alert state and the counters of the check's policy.
+const QString recordPolicySql = QStringLiteral(
+    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,"
+    " status = ?5, failedChecks = ?6, failingSince = ?7, lastAlert = ?8,"
+    " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),"
+    " content_runtime = ?13 where idSite = ?12");
+const QString recordPolicyReferenceSql = QStringLiteral(
+    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,"
+    " status = ?5, failedChecks = ?6, failingSince = ?7, lastAlert = ?8,"
+    " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),"
+    " content_runtime = ?13, content_compare = ?13 where idSite = ?12");
+
+// True when the page is known to be the stored text from the UTF-8 forms
+// both have already, without making the stored one a text: equal bytes are
+// the same text when the page is valid UTF-16 (a lone surrogate has no UTF-8
+// form). False says only that the texts must be compared as texts.
+bool knownSameAsStored(const QString &page, QByteArrayView pageUtf8, QByteArrayView stored)
+{
+    return pageUtf8 == stored && isValidUtf16(page);
+}
+
 } // namespace
 
-bool m::isFailureText(const QString &reference)
+bool m::isFailureText(const QString &text)
 {
-    if (reference == QLatin1String("ERROR"))
+    return isFailureText(QByteArrayView(text.toUtf8()));
+}
+
+bool m::isFailureText(QByteArrayView text)
+{
+    if (text == "ERROR")
         return true;
-    return reference.startsWith(QLatin1String("11:")) && !reference.contains(QLatin1Char('\n'))
-        && !reference.contains(QLatin1Char('\r'));
+    return text.startsWith("11:") && !text.contains('\n') && !text.contains('\r');
 }
 
 bool m::testSite(
@@ -51,47 +88,86 @@ Verdict m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCod
     // One transaction: the page, the log row and the time of the check are
     // recorded together or not at all.
     SqliteTransaction transaction(m_conn);
-    QString url;
-    QString reference;
-    CompareRule rule;
-    {
-        SqliteStatement site = m_conn.prepare(
-            QStringLiteral("select url,content_compare,compareMode,comparePattern,compareTrim"
-                           " from sites where idSite = ?"),
-            {idSite});
-        if (site.next()) {
-            url = site.text(0);
-            reference = site.text(1);
-            rule = {compareModeFromName(site.text(2)), site.text(3), site.integer(4) != 0};
-        }
-    }
-    // A check that got no page is down and leaves the reference alone; the
-    // first page seen for a site becomes its reference, also in place of a
-    // failure text that an older version stored as one.
+    const SiteJudgement judged
+        = judgeSite(idSite, content_runtime, errCode, errDescription, httpStatus);
+    const QDateTime stamped = recordCheck(idSite, judged, errCode, errDescription, measures);
+    transaction.commit();
+    if (checkedAt)
+        *checkedAt = stamped;
+    return judged.verdict;
+}
+
+SiteJudgement m::judgeSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
+    const QString &errDescription, int httpStatus)
+{
+    SiteJudgement judged;
+    judged.page = content_runtime.toUtf8();
     const bool gotPage = errCode == 0 && errDescription.isEmpty();
-    if (gotPage && (reference.isEmpty() || isFailureText(reference))) {
-        reference = content_runtime;
-        m_conn.run(QStringLiteral("update sites set content_compare = ? WHERE idsite = ?"),
-            {content_runtime, idSite});
+    SqliteStatement site = m_conn.prepare(
+        QStringLiteral("select url,content_compare,compareMode,comparePattern,compareTrim"
+                       " from sites where idSite = ?"),
+        {idSite});
+    QByteArrayView reference; // the stored reference text, valid while site stays on its row
+    CompareRule rule;
+    if (site.next()) {
+        judged.url = site.text(0);
+        reference = site.utf8(1);
+        rule = {compareModeFromName(site.text(2)), site.text(3), site.integer(4) != 0};
     }
-    m_conn.run(QStringLiteral("update sites set content_runtime = ? WHERE idsite = ?"),
-        {content_runtime, idSite});
-    const Verdict verdict = gotPage
-        ? comparisonFor(rule).judge(reference, content_runtime, httpStatus)
-        : Verdict{false, errDescription};
-    const bool up = verdict.up;
-    writeLog(idSite, url, up, errCode, errDescription, up ? QString() : content_runtime, measures);
+    const PageComparison &comparison = comparisonFor(rule);
+    if (!gotPage) {
+        // A check that got no page is down and leaves the reference alone.
+        judged.verdict = {false, errDescription};
+    } else if (reference.isEmpty() || isFailureText(reference)) {
+        // The first page seen for a site becomes its reference, also in place
+        // of a failure text that an older version stored as one.
+        judged.becomesReference = true;
+        judged.verdict = comparison.judge(content_runtime, content_runtime, httpStatus);
+    } else if (comparison.comparesWholeText()
+        && knownSameAsStored(content_runtime, judged.page, reference)) {
+        judged.verdict = comparison.sameTextVerdict(true);
+    } else {
+        judged.verdict
+            = comparison.judge(QString::fromUtf8(reference), content_runtime, httpStatus);
+    }
+    return judged;
+}
+
+QDateTime m::recordCheck(qint16 idSite, const SiteJudgement &judged, qint32 errCode,
+    const QString &errDescription, const CheckMeasures &measures, Site *site, bool counted)
+{
+    const bool up = judged.verdict.up;
     // Stored to the second, as the time is read back.
     const QDateTime now
         = QDateTime::fromSecsSinceEpoch(m_clock.nowUtc().toSecsSinceEpoch(), Qt::UTC);
-    m_conn.run(QStringLiteral("update sites set lastChecked = ?, responseMs = ?, httpStatus = ?,"
-                              " certDays = ? where idsite = ?"),
-        {timestamp::toStored(now), sqlValue(measures.responseMs), sqlValue(measures.httpStatus),
-            sqlValue(measures.certDays), idSite});
-    transaction.commit();
-    if (checkedAt)
-        *checkedAt = now;
-    return verdict;
+    const QString stored = timestamp::toStored(now);
+    const QVariant responseMs = sqlValue(measures.responseMs);
+    const QVariant httpStatus = sqlValue(measures.httpStatus);
+    const QVariant certDays = sqlValue(measures.certDays);
+    if (site) {
+        // A counter holds 16 bits: it stays at its ceiling instead of overflowing.
+        SqliteStatement update
+            = m_conn.prepare(judged.becomesReference ? recordPolicyReferenceSql : recordPolicySql,
+                {stored, responseMs, httpStatus, certDays, site->status, site->failedChecks,
+                    storedUtc(site->failingSince), storedUtc(site->lastAlert),
+                    counted && up ? 1 : 0, counted && !up ? 1 : 0, maxCount, idSite});
+        update.bindUtf8(13, judged.page);
+        update.next();
+        site->lastChecked = now;
+        if (counted) {
+            qint16 &count = up ? site->success : site->failure;
+            count = std::min<qint16>(count + 1, maxCount);
+        }
+    } else {
+        SqliteStatement update
+            = m_conn.prepare(judged.becomesReference ? recordReferenceSql : recordSql,
+                {stored, responseMs, httpStatus, certDays, idSite});
+        update.bindUtf8(6, judged.page);
+        update.next();
+    }
+    insertLog(idSite, judged.url, up, errCode, errDescription,
+        up ? QByteArrayView() : QByteArrayView(judged.page), measures);
+    return now;
 }
 
 } // namespace sentrel

@@ -107,6 +107,11 @@ void m::saveSite(const Site &site)
             site.downAfter, site.alertRecovery, site.alertRepeat, site.id});
 }
 
+QVariant m::storedUtc(const QDateTime &utc)
+{
+    return utc.isValid() ? QVariant(timestamp::toStored(utc)) : QVariant();
+}
+
 void m::setTrustedCert(qint16 idSite, const QString &fingerprint)
 {
     const QString stored = canonicalFingerprint(fingerprint);
@@ -119,12 +124,9 @@ void m::setTrustedCert(qint16 idSite, const QString &fingerprint)
 
 void m::saveAlertState(const Site &site)
 {
-    const auto stored = [](const QDateTime &utc) {
-        return utc.isValid() ? QVariant(timestamp::toStored(utc)) : QVariant();
-    };
     m_conn.run(QStringLiteral("update sites set status = ?, failedChecks = ?, failingSince = ?,"
                               " lastAlert = ? where idSite = ?"),
-        {site.status, site.failedChecks, stored(site.failingSince), stored(site.lastAlert),
+        {site.status, site.failedChecks, storedUtc(site.failingSince), storedUtc(site.lastAlert),
             site.id});
 }
 

@@ -253,6 +253,14 @@ void SqliteStatement::bind(int position, const QVariant &value)
         m_connection->raise(rc);
 }
 
+void SqliteStatement::bindUtf8(int position, QByteArrayView text)
+{
+    const int rc = sqlite3_bind_text64(m_statement, position, text.isNull() ? "" : text.data(),
+        static_cast<sqlite3_uint64>(text.size()), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        m_connection->raise(rc);
+}
+
 bool SqliteStatement::next()
 {
     const int rc = sqlite3_step(m_statement);

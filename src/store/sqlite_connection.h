@@ -89,6 +89,9 @@ public:
     SqliteStatement &operator=(SqliteStatement &&) = delete;
 
     void bind(int position, const QVariant &value);
+    // Binds UTF-8 text without copying it: the bytes must stay as they are
+    // until the statement has run (a page of 50 kB is not copied twice).
+    void bindUtf8(int position, QByteArrayView text);
     // Steps to the next row: true while there is a current row.
     bool next();
 

@@ -54,16 +54,26 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     : QWidget(&owner, Qt::Window), m_store(store), m_alerts(alerts), m_clock(clock)
 {
     setWindowTitle(QStringLiteral("Setup"));
-    // The settings that OK saves first, then the functions that act at once,
-    // and OK and Cancel last, under everything, as a dialog has them.
-    auto *column = new QVBoxLayout(this);
-    column->addWidget(buildConfigurationFrame());
-    column->addWidget(m_certWarning = new CertificateWarningFrame);
+    // Two columns, so that the dialog fits a low screen: the configuration on
+    // the left; on the right the other settings that OK saves, then the
+    // functions that act at once. OK and Cancel last, under both, as a dialog
+    // has them. Tab follows the columns, as the frames are made in this order.
+    auto *rows = new QVBoxLayout(this);
+    auto *columns = new QHBoxLayout;
+    rows->addLayout(columns, 1);
+    auto *left = new QVBoxLayout;
+    auto *right = new QVBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    left->addWidget(buildConfigurationFrame());
+    left->addStretch(1);
+    right->addWidget(m_certWarning = new CertificateWarningFrame);
     m_desktop = new DesktopFrame(m_store.programDirectory());
-    column->addWidget(m_desktop);
-    column->addWidget(buildAdministrationFrame());
-    column->addWidget(new MailFailureList(alerts));
-    column->addLayout(buildButtonRow());
+    right->addWidget(m_desktop);
+    right->addWidget(buildAdministrationFrame());
+    right->addWidget(new MailFailureList(alerts));
+    right->addStretch(1);
+    rows->addLayout(buildButtonRow());
     nameControls({{this, "frmControl"}, {m_tEmail, "tEmail"}, {m_tSmtp, "tSmtp"},
         {m_tAudio, "tAudio"}, {m_tProgram, "tProgram"}, {m_lbInterval, "lbInterval"},
         {m_cEmail, "cEmail"}, {m_cAudio, "cAudio"}, {m_cProgram, "cProgram"}, {m_cLogs, "cLogs"},
@@ -82,6 +92,7 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
 QWidget *frmControl::buildConfigurationFrame()
 {
     auto *frame = new QGroupBox(QStringLiteral("Configuration Data"));
+    frame->setObjectName(QStringLiteral("fraConfiguration"));
     m_tEmail = new QLineEdit;
     m_tSmtp = new QLineEdit;
     m_tSmtp->setToolTip(QStringLiteral("The mail server: a host name or address, port 25, or "
@@ -96,6 +107,10 @@ QWidget *frmControl::buildConfigurationFrame()
     m_btnTestAudio = new QPushButton(QStringLiteral("Test"));
     m_btnBrowseProgram = new QPushButton(QStringLiteral("Browse"));
     m_btnTestProgram = new QPushButton(QStringLiteral("Test"));
+    // An address or a path needs room: each box shows some 24 characters
+    // however narrow the dialog is made.
+    for (QLineEdit *box : {m_tEmail, m_tSmtp, m_tAudio, m_tProgram})
+        box->setMinimumWidth(24 * box->fontMetrics().averageCharWidth());
     m_lbInterval = new QListWidget;
     m_lbInterval->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lbInterval->setFixedHeight(72);
@@ -162,6 +177,7 @@ QLayout *frmControl::buildButtonRow()
 QWidget *frmControl::buildAdministrationFrame()
 {
     auto *frame = new QGroupBox(QStringLiteral("Administration Functions"));
+    frame->setObjectName(QStringLiteral("fraAdministration"));
     auto *grid = new QGridLayout(frame);
     const auto addFunction = [this, grid](const QString &caption, const QString &labelText,
                                  void (frmControl::*function)()) {

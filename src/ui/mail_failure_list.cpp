@@ -13,6 +13,7 @@ MailFailureList::MailFailureList(AlertDispatch &alerts, QWidget *parent)
       m_alerts(alerts),
       m_lbMailFailures(new QListWidget)
 {
+    setObjectName(QStringLiteral("fraMailFailures"));
     m_lbMailFailures->setObjectName(QStringLiteral("lbMailFailures"));
     m_lbMailFailures->setFixedHeight(72);
     // A long reply is cut with an ellipsis; its item's tool tip holds it whole.

@@ -28,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -57,11 +56,12 @@ master::master(const Setup &setup)
         = std::make_unique<m>(m_programDirectory, PasswordProtector(setup.passwordKey), *m_clock);
     m_store->setMessageHandler(
         [this](const QString &text) { MessageBox::information(this, text); });
-    m_network = new QNetworkAccessManager(this);
-    m_engine = new CheckEngine(*m_store, m_network, this);
-    m_pageFetch = new PageFetch(*m_store, m_network, this);
+    // The checks, Load From Url and the ads share one cache of connections.
+    const TransferSession transfers = newTransferSession();
+    m_engine = new CheckEngine(*m_store, transfers, this);
+    m_pageFetch = new PageFetch(*m_store, transfers, this);
     m_alerts = new AlertDispatch(*m_store, *m_system, this);
-    m_adInet = new Inet(m_network, this);
+    m_adInet = new Inet(transfers, this);
     m_adInet->setLocalFilesAllowed(true); // the bundled ads are files
     m_reportTimer = std::make_unique<ReportTimer>(*m_store);
     sendAlertsThrough(*m_engine, *m_alerts);

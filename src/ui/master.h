@@ -24,7 +24,6 @@ class QFrame;
 class QKeyEvent;
 class QKeySequence;
 class QLabel;
-class QNetworkAccessManager;
 class QTableWidget;
 
 namespace sentrel {
@@ -155,7 +154,6 @@ private:
     std::unique_ptr<SystemOperations> m_ownSystem;
     SystemOperations *m_system;
     std::unique_ptr<m> m_store;
-    QNetworkAccessManager *m_network = nullptr;
     CheckEngine *m_engine = nullptr;
     PageFetch *m_pageFetch = nullptr;
     AlertDispatch *m_alerts = nullptr;

@@ -85,6 +85,10 @@ protected:
             window->show();
             return QTest::qWaitForWindowExposed(window.get(), waitMs) ? window.get() : nullptr;
         }
+        if (which == "frmControl") {
+            window->openSetup();
+            return setupDialog();
+        }
         site *editor = openEditor(id);
         if (!editor || which == "site")
             return editor;
@@ -125,7 +129,7 @@ TEST_P(WindowLayoutTest, NoControlOverlapsAnotherAtItsOpeningOrSmallestSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowLayoutTest,
-    ::testing::Values("master", "site", "newPostVar", "frmContent", "frmCounters"),
+    ::testing::Values("master", "site", "newPostVar", "frmContent", "frmCounters", "frmControl"),
     [](const auto &info) { return info.param; });
 
 // A screen 768 pixels high, less a panel and the title bar, holds the editor
@@ -145,6 +149,23 @@ TEST_F(LayoutTest, TheEditorFitsALowScreenWithRoomForItsVariables)
     editor->resize(1, 1);
     settle(editor);
     EXPECT_GE(grid->viewport()->height(), 2 * grid->rowHeight(0)) << "at its smallest";
+}
+
+// The setup dialog opens whole, OK and Cancel within reach, on a screen of
+// 1024 x 768 less a panel and the title bar. A window opens at its size hint
+// at the most and at its minimum size at the least, whatever the screen.
+TEST_F(LayoutTest, TheSetupDialogFitsALowScreen)
+{
+    QWidget *setup = open("frmControl");
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(setup, waitMs));
+    settle(setup);
+    EXPECT_LE(setup->width(), 1024) << "as it opens";
+    EXPECT_LE(setup->height(), 700) << "as it opens";
+    EXPECT_LE(setup->minimumWidth(), 1024);
+    EXPECT_LE(setup->minimumHeight(), 700);
+    EXPECT_LE(setup->sizeHint().width(), 1024);
+    EXPECT_LE(setup->sizeHint().height(), 700);
 }
 
 // The intervals lie side by side in one row, yet Up and Down still step

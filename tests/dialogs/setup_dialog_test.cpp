@@ -70,7 +70,8 @@ qint64 logCount(m &store)
 }
 
 // OK and Cancel end the dialog, under every frame: first the settings that OK
-// saves, then the administration functions, which act at once.
+// saves, then the administration functions, which act at once. The
+// configuration has a column of its own, the other frames stand beside it.
 TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
 {
     frmControl *dialog = openSetup(*window);
@@ -90,6 +91,53 @@ TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
         control<QWidget>(dialog, "btnCancel")->mapTo(dialog, QPoint()).x());
     EXPECT_LE(bottom("lbMailFailures"), top("btnOk"));
     EXPECT_LE(bottom("fraDesktop"), top("lblLogs"));
+
+    const auto left = [dialog](const char *name) {
+        return control<QWidget>(dialog, name)->mapTo(dialog, QPoint()).x();
+    };
+    const auto right = [dialog](const char *name) {
+        const QWidget *widget = control<QWidget>(dialog, name);
+        return widget->mapTo(dialog, QPoint(widget->width(), 0)).x();
+    };
+    for (const char *frame :
+        {"grpCertWarning", "fraDesktop", "fraAdministration", "fraMailFailures"})
+        EXPECT_GE(left(frame), right("fraConfiguration")) << frame;
+    EXPECT_EQ(top("grpCertWarning"), top("fraConfiguration"));
+    EXPECT_LE(bottom("fraConfiguration"), top("btnOk"));
+    EXPECT_EQ(right("btnCancel"), right("fraMailFailures")) << "right-aligned under both columns";
+}
+
+// Tab goes down the configuration, then down the frames beside it, then to
+// OK and Cancel, and comes round again.
+TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
+{
+    frmControl *dialog = openSetup(*window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QList<QWidget *> stops;
+    for (const char *name : {"fraConfiguration", "grpCertWarning", "fraDesktop",
+             "fraAdministration", "fraMailFailures", "btnOk", "btnCancel"})
+        stops.append(control<QWidget>(dialog, name));
+    const auto stopOf = [&stops](const QWidget *focused) {
+        for (qsizetype stop = 0; stop < stops.size(); ++stop)
+            if (stops[stop] == focused || stops[stop]->isAncestorOf(focused))
+                return stop;
+        return qsizetype(-1);
+    };
+    QWidget *first = control<QWidget>(dialog, "tEmail");
+    first->setFocus(Qt::TabFocusReason);
+    QList<qsizetype> order;
+    QStringList visited;
+    QWidget *focused = first;
+    do {
+        visited.append(focused->objectName());
+        if (order.isEmpty() || order.constLast() != stopOf(focused))
+            order.append(stopOf(focused));
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = dialog->focusWidget();
+    } while (focused && focused != first && visited.size() < 100);
+    EXPECT_EQ(focused, first) << "round again";
+    EXPECT_EQ(order, (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6}))
+        << visited.join(u", "_s).toStdString();
 }
 
 TEST_F(SetupTest, OpensWithTheStoredSettings)

@@ -660,7 +660,7 @@ TEST_F(CheckPassTest, AnAlertEndingAfterTheEngineIsGoneIsHarmless)
     const qint16 down = addSite(server.url(u"/close"_s));
     store->updateContentCompare(down, u"<p>the page</p>"_s);
     std::function<void()> alertDone;
-    auto doomed = std::make_unique<CheckEngine>(*store, &manager);
+    auto doomed = std::make_unique<CheckEngine>(*store, session);
     doomed->setAlertSender(
         [&alertDone](qint16, std::function<void()> done) { alertDone = std::move(done); });
     doomed->startChecking();
@@ -781,7 +781,7 @@ TEST_F(CheckPassTest, DestroyingTheEngineDuringAPassCancelsItsRequests)
         paths << u"/slow?ms=300&site=%1"_s.arg(n);
     const QList<qint16> ids = addSites(paths);
     int alertCalls = 0;
-    auto doomed = std::make_unique<CheckEngine>(*store, &manager);
+    auto doomed = std::make_unique<CheckEngine>(*store, session);
     doomed->setAlertSender([&alertCalls](qint16) { ++alertCalls; });
     doomed->startChecking();
     ASSERT_TRUE(waitUntil([this] { return server.requestCount() == 5; }));

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QTcpServer>
 #include <QTest>
@@ -60,7 +59,7 @@ inline QString refusedUrl()
     return QStringLiteral("http://127.0.0.1:%1/page").arg(port);
 }
 
-// A store, the test HTTP server and a network access manager for one case.
+// A store, the test HTTP server and a session of transfers for one case.
 class NetworkTest : public StoreTest
 {
 protected:
@@ -99,7 +98,7 @@ protected:
     }
 
     HttpServer server;
-    QNetworkAccessManager manager;
+    const TransferSession session = newTransferSession();
 };
 
 inline void PrintTo(RunState state, std::ostream *os)
@@ -178,7 +177,7 @@ protected:
 
     QStringList testedUrls() const { return status.filter(QStringLiteral("Testing: ")); }
 
-    CheckEngine engine{*store, &manager};
+    CheckEngine engine{*store, session};
     QList<qint16> alerts;
     QStringList status;
     QStringList events;

@@ -6,7 +6,6 @@
 #include "support/temp_program_dir.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,8 +52,8 @@ protected:
     }
 
     TempProgramDir dir;
-    QNetworkAccessManager manager;
-    Inet inet{&manager};
+    const TransferSession session = newTransferSession();
+    Inet inet{session};
     QList<int> states;
     QByteArray body;
 };
@@ -63,7 +62,7 @@ protected:
 TEST_F(InetFileTest, AControlNotAllowedLocalFilesRefusesThem)
 {
     writeFile(u"page.htm"_s, "<p>local</p>");
-    Inet siteControl(&manager);
+    Inet siteControl(session);
     siteControl.setURL(fileUrl(u"page.htm"_s));
 
     EXPECT_FALSE(siteControl.Execute(u"GET"_s, {}, {}));

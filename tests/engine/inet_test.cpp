@@ -5,7 +5,6 @@
 
 #include "support/test_certificate.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
 
@@ -63,8 +62,8 @@ protected:
     }
 
     HttpServer server;
-    QNetworkAccessManager manager;
-    Inet inet{&manager};
+    const TransferSession session = newTransferSession();
+    Inet inet{session};
     QList<int> states;
     bool executingAtEnd = true;
 };
@@ -261,7 +260,7 @@ int runOn(Inet &control, const QString &url)
 
 // A control that trusts the server's certificate by its fingerprint reaches
 // the server no authority vouches for. The trust is that control's alone:
-// another one on the same manager and address is still verified and fails,
+// another one in the same session and on the same address is still verified and fails,
 // after the trusted request, while one runs and after it again.
 TEST_F(InetTest, ATrustedFingerprintPassesForItsControlAlone)
 {
@@ -269,7 +268,7 @@ TEST_F(InetTest, ATrustedFingerprintPassesForItsControlAlone)
     HttpServer tlsServer(certificate);
     tlsServer.setAnswerDelayMs(200);
     inet.setTrustedCertificate(certificateFingerprint(certificate.certificate));
-    Inet other(&manager);
+    Inet other(session);
 
     ASSERT_EQ(run(tlsServer.url(u"/page"_s)), Inet::icResponseCompleted)
         << inet.ResponseInfo().toStdString();
@@ -540,7 +539,7 @@ TEST_F(InetTest, ControlsOfOneManagerSendBackTheCookiesOfEarlierAnswers)
     states.clear();
     ASSERT_EQ(run(server.url(u"/echo"_s)), Inet::icResponseCompleted);
     EXPECT_EQ(server.lastRequest().header("Cookie"), "visit=7");
-    Inet other(&manager);
+    Inet other(session);
     bool ended = false;
     QObject::connect(&other, &Inet::StateChanged, &other, [&ended](int state) {
         ended = ended || state == Inet::icResponseCompleted || state == Inet::icError;
@@ -627,7 +626,7 @@ TEST_F(InetTest, ACancelledRequestReportsNothingMore)
 
 TEST_F(InetTest, DestroyingTheControlAbortsItsRequest)
 {
-    auto doomed = std::make_unique<Inet>(&manager);
+    auto doomed = std::make_unique<Inet>(session);
     int reports = 0;
     QObject::connect(doomed.get(), &Inet::StateChanged, &inet, [&reports] { ++reports; });
     doomed->setURL(server.url(u"/slow?ms=300"_s));

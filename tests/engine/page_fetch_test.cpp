@@ -47,7 +47,7 @@ protected:
         return call.text;
     }
 
-    PageFetch fetch{*store, &manager};
+    PageFetch fetch{*store, session};
 };
 
 struct PageCase
@@ -261,7 +261,7 @@ TEST_F(PageFetchTest, AnAddressTheControlRefusesAnswersItsCodeAndText)
 TEST_F(PageFetchTest, DestroyedWhileFetchingNeverAnswers)
 {
     const qint16 id = addSite(server.url(u"/slow?ms=300"_s));
-    auto doomed = std::make_unique<PageFetch>(*store, &manager);
+    auto doomed = std::make_unique<PageFetch>(*store, session);
     Call call;
     start(id, call, *doomed);
     ASSERT_TRUE(waitUntil([this] { return server.requestCount() == 1; }));

@@ -44,13 +44,16 @@ protected:
     }
 };
 
-// Pages, among them one that begins like a failure text, and texts that only
-// survive when they are bound as data.
+// Pages, among them one that begins like a failure text and one with
+// characters beyond the basic plane (two UTF-16 units each), and texts that
+// only survive when they are bound as data.
 QList<NamedText> firstTexts()
 {
     QList<NamedText> texts{
         {"Page", u"<html><body>Welcome</body></html>\r\n"_s},
         {"PageBeginningWith11", u"11:30 Meeting\r\n<p>Room 4</p>\r\n"_s},
+        {"BeyondTheBasicPlane",
+            u"<p>Rated \U0001F600 by \U00020BB7 readers, in the order their votes came in</p>\r\n"_s},
     };
     texts += awkwardTexts();
     return texts;
