@@ -36,7 +36,7 @@ frmCounters::frmCounters(m &store, qint32 id, QWidget &editor)
     connect(addButton(QStringLiteral("Cancel"), "btnCancel"), &QPushButton::clicked, this,
         &frmCounters::leave);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new SiteHistoryPanel(store, [this] { return static_cast<qint16>(idSite); }));
+    layout->addWidget(new SiteHistoryPanel(store, static_cast<qint16>(idSite)));
     layout->addWidget(frame);
     // No OK: Return presses the button with the focus. Without a close
     // control Escape does nothing either.

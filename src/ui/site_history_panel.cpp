@@ -25,10 +25,10 @@ QLabel *valueLabel(const char *name)
 
 } // namespace
 
-SiteHistoryPanel::SiteHistoryPanel(m &store, std::function<qint16()> siteId, QWidget *parent)
+SiteHistoryPanel::SiteHistoryPanel(m &store, qint16 idSite, QWidget *parent)
     : QGroupBox(QStringLiteral("History"), parent),
       m_store(store),
-      m_siteId(std::move(siteId)),
+      m_idSite(idSite),
       m_day(valueLabel("lblUptimeDay")),
       m_week(valueLabel("lblUptimeWeek")),
       m_month(valueLabel("lblUptimeMonth")),
@@ -56,7 +56,7 @@ void SiteHistoryPanel::reload()
 {
     guardAction(this, [&] {
         const QDateTime now = m_store.clock().nowUtc();
-        const std::optional<Site> site = m_store.site(m_siteId());
+        const std::optional<Site> site = m_store.site(m_idSite);
         const SiteHistory history
             = site ? siteHistory(m_store.connection(), site->url, now) : SiteHistory{};
         showFigures(history);

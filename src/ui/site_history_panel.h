@@ -2,7 +2,7 @@
 
 #include <QGroupBox>
 
-#include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -15,13 +15,12 @@ struct SiteHistory;
 // The counters dialog's view of a site's history: uptime over the last 24
 // hours, 7 days and 30 days ("no data" where nothing was logged), the average
 // and 95th percentile of the last 24 hours' response times, and their chart.
-// It reads the log of the site's address each time it is shown, for the site
-// siteId answers.
+// It reads the log of the site's address each time it is shown.
 class SiteHistoryPanel : public QGroupBox
 {
     Q_OBJECT
 public:
-    SiteHistoryPanel(m &store, std::function<qint16()> siteId, QWidget *parent = nullptr);
+    SiteHistoryPanel(m &store, qint16 idSite, QWidget *parent = nullptr);
 
     // Reads the site's history now.
     void reload();
@@ -37,7 +36,7 @@ private:
     void showFigures(const SiteHistory &history);
 
     m &m_store;
-    std::function<qint16()> m_siteId;
+    const qint16 m_idSite;
     QLabel *m_day;
     QLabel *m_week;
     QLabel *m_month;
