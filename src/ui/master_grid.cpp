@@ -9,6 +9,7 @@
 #include "ui/site.h"
 #include "ui/site_cell.h"
 #include "ui/site_measures_text.h"
+#include "ui/text_box_size.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -85,8 +86,7 @@ void master::setupGrid()
     m_grid1->setWordWrap(false);
     m_grid1->setTextElideMode(Qt::ElideRight);
     // Three whole rows in sight, however small the window is made.
-    m_grid1->setMinimumHeight(m_grid1->horizontalHeader()->sizeHint().height()
-        + 3 * m_grid1->verticalHeader()->defaultSectionSize() + 2 * m_grid1->frameWidth());
+    keepRowsInSight(*m_grid1, 3);
     m_rowOfSite.clear();
 }
 

@@ -15,6 +15,7 @@
 #include "ui/message_box.h"
 #include "ui/minimum_height_for_width.h"
 #include "ui/new_post_var.h"
+#include "ui/text_box_size.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -98,8 +99,7 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
     resetGrid1();
     // Room for three variables at the least; the editor opens as low as it
     // can be, for small screens.
-    m_grid1->setMinimumHeight(m_grid1->horizontalHeader()->sizeHint().height()
-        + 3 * m_grid1->verticalHeader()->defaultSectionSize() + 2 * m_grid1->frameWidth());
+    keepRowsInSight(*m_grid1, 3);
     resize(minimumSizeHint() + QSize(40, 0));
 
     nameControls({{this, "site"}, {m_fraSite, "fraSite"}, {m_tUrl, "tUrl"}, {m_tGet, "tGet"},

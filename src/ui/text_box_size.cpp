@@ -1,7 +1,9 @@
 #include "ui/text_box_size.h"
 
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QTableView>
 
 namespace sentrel {
 
@@ -14,6 +16,12 @@ void keepReadable(QPlainTextEdit &box, int characters, int lines)
         = 2 * box.frameWidth() + 2 * static_cast<int>(box.document()->documentMargin()) + scrollBar;
     box.setMinimumSize(
         characters * metrics.averageCharWidth() + edges, lines * metrics.lineSpacing() + edges);
+}
+
+void keepRowsInSight(QTableView &table, int rows)
+{
+    table.setMinimumHeight(table.horizontalHeader()->sizeHint().height()
+        + rows * table.verticalHeader()->defaultSectionSize() + 2 * table.frameWidth());
 }
 
 } // namespace sentrel
