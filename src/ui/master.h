@@ -133,6 +133,7 @@ private:
     void refreshRow(const Site &site, timestamp::GeneralTextFormatter &dates,
         const std::optional<int> &warnDays);
     void setRowColour(int row, int column, quint32 colour);
+    static SiteCondition conditionOf(const Site &site);
     static quint32 stateColour(const Site &site);
     quint32 rowColour(int row, int column) const;
     void onTimer2();

@@ -213,13 +213,26 @@ void master::brighten(qint16 idSite, bool bAction)
     setRowColour(*found, 1, changed);
 }
 
-quint32 master::stateColour(const Site &site)
+SiteCondition master::conditionOf(const Site &site)
 {
     // A failing site (its checks fail, too few times in a row to count as
     // down) keeps status up and has a count of failed checks.
     if (!site.status)
+        return SiteCondition::Down;
+    return site.failedChecks > 0 ? SiteCondition::Failing : SiteCondition::Up;
+}
+
+quint32 master::stateColour(const Site &site)
+{
+    switch (conditionOf(site)) {
+    case SiteCondition::Down:
         return rowRed;
-    return site.failedChecks > 0 ? rowAmber : rowGreen;
+    case SiteCondition::Failing:
+        return rowAmber;
+    case SiteCondition::Up:
+        break;
+    }
+    return rowGreen;
 }
 
 void master::setRowColour(int row, int column, quint32 colour)

@@ -53,13 +53,9 @@ void master::keepTraySites(const QList<Site> &sites)
     // In the grid's order: the rows are the sites, one for one.
     m_trayOfRow.clear();
     m_trayOfRow.reserve(sites.size());
-    for (const Site &site : sites) {
-        const SiteCondition condition = !site.status ? SiteCondition::Down
-            : site.failedChecks > 0                  ? SiteCondition::Failing
-                                                     : SiteCondition::Up;
+    for (const Site &site : sites)
         m_trayOfRow.append(
-            site.active ? std::optional<TraySite>({site.url, condition}) : std::nullopt);
-    }
+            site.active ? std::optional<TraySite>({site.url, conditionOf(site)}) : std::nullopt);
 }
 
 void master::noteTraySite(qint16 idSite, SiteCondition condition)
