@@ -14,11 +14,21 @@ ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
-QString ElidedLabel::displayedText() const
+QString ElidedLabel::oneLine() const
 {
     QString line = text();
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
+QString ElidedLabel::elided(const QString &line) const
+{
     return fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width());
+}
+
+QString ElidedLabel::displayedText() const
+{
+    return elided(oneLine());
 }
 
 const ElidedLabel::Hints &ElidedLabel::hints() const
@@ -63,11 +73,9 @@ void ElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    QString line = text();
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString line = oneLine();
     if (!drawIfWhole(painter, line))
-        painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine,
-            fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width()));
+        painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, elided(line));
 }
 
 bool ElidedLabel::drawIfWhole(QPainter &painter, const QString &line) const

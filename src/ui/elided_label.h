@@ -42,6 +42,9 @@ private:
         int minimumHeight = 0;
     };
     const Hints &hints() const;
+    // The text with its line breaks as spaces, and that line cut to the width.
+    QString oneLine() const;
+    QString elided(const QString &line) const;
     // Draws line from one shaping when it fits whole; false when it does not
     // (or holds what drawText treats specially), and nothing is drawn.
     bool drawIfWhole(QPainter &painter, const QString &line) const;
