@@ -175,17 +175,22 @@ int version(SqliteConnection &connection)
 void upgrade(SqliteConnection &connection, const std::vector<Step> &steps)
 {
     // A database of a newer program keeps its version: its extra columns stay unused.
-    for (int done = version(connection); done < static_cast<int>(steps.size()); ++done) {
-        SqliteTransaction transaction(connection);
-        for (const AddedColumn &added : steps[static_cast<size_t>(done)]) {
+    if (version(connection) >= static_cast<int>(steps.size()))
+        return;
+    // Every step is looked at, also those the version counts as done: earlier
+    // builds numbered the steps in another order, so the version alone does not
+    // say which columns a database has. A column is added only where it is missing.
+    SqliteTransaction transaction(connection);
+    for (const Step &step : steps) {
+        for (const AddedColumn &added : step) {
             if (!columnExists(connection, added.table, added.column))
                 connection.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                                        .arg(QLatin1String(added.table), QLatin1String(added.column),
                                            QLatin1String(added.definition)));
         }
-        connection.execute(QStringLiteral("PRAGMA user_version = %1").arg(done + 1));
-        transaction.commit();
     }
+    connection.execute(QStringLiteral("PRAGMA user_version = %1").arg(steps.size()));
+    transaction.commit();
 }
 
 void ensure(SqliteConnection &connection)

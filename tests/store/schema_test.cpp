@@ -56,6 +56,24 @@ TEST_F(SchemaTest, DoneStepsAndNewerDatabasesAreLeftAsTheyAre)
     EXPECT_EQ(version(), 5);
 }
 
+// A database whose version counts steps taken in another order (an earlier
+// build numbered the mail security step first): every step's columns that are
+// missing still come, whatever the version says.
+TEST_F(SchemaTest, AStepMissingBehindTheVersionStillComes)
+{
+    const qint16 id = store->addSite();
+    for (const char *column : {"compareMode", "comparePattern", "compareTrim"})
+        connection().execute(u"ALTER TABLE sites DROP COLUMN %1"_s.arg(QLatin1String(column)));
+    connection().execute(u"PRAGMA user_version = 1"_s);
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    EXPECT_EQ(rows(u"select compareMode, comparePattern, compareTrim from sites"_s),
+        (QList<QVariantList>{{u"exact"_s, QString(), 0}}));
+    EXPECT_TRUE(store->site(id).has_value());
+}
+
 // A database from before the check measures: its log and sites lack the
 // columns, which come as nulls; checks then record their measures.
 TEST_F(SchemaTest, ADatabaseFromBeforeTheMeasuresGainsThemAsNulls)
