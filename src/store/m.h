@@ -84,9 +84,6 @@ public:
     // Writes the fields the site editor edits: url, method, active, interval,
     // alertEmail, email, userName, password and the alert policy.
     void saveSite(const Site &site);
-    // Writes what a check makes of the site under its policy: status,
-    // failedChecks, failingSince and lastAlert.
-    void saveAlertState(const Site &site);
     // Trusts the server certificate with this SHA-256 fingerprint for the site
     // alone (stored in the canonical form); empty trusts none again. Throws
     // when the text is not a SHA-256 fingerprint.
