@@ -104,9 +104,6 @@ public:
     bool setStatus(qint16 idSite, bool status);
     bool clearCounters(qint16 idSite);
     void updateStatusCounter(qint16 idSite, bool status);
-    // The same, and site's counters (as read with it) count the check as the
-    // stored ones do.
-    void updateStatusCounter(Site &site, bool status);
     void updateContentCompare(qint16 idSite, const QString &content_compare);
     QString getContentCompare(qint16 idSite);
     // The page the last check of the site fetched; empty before its first check.
