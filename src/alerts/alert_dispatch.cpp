@@ -31,21 +31,22 @@ QString AlertDispatch::dateNow() const
 
 void AlertDispatch::sendAlerts(qint16 idSite, std::function<void()> done)
 {
-    m_jobs.push_back({idSite, std::move(done), QString(), false, QString()});
-    if (!m_busy)
-        startNextJob();
+    enqueue({idSite, std::move(done), QString(), false, QString()});
 }
 
 void AlertDispatch::sendCertificateWarning(qint16 idSite, int days, std::function<void()> done)
 {
-    m_jobs.push_back({idSite, std::move(done), certificateWarningText(days), false, QString()});
-    if (!m_busy)
-        startNextJob();
+    enqueue({idSite, std::move(done), certificateWarningText(days), false, QString()});
 }
 
 void AlertDispatch::sendRecovery(qint16 idSite, const QString &downFor, std::function<void()> done)
 {
-    m_jobs.push_back({idSite, std::move(done), QString(), true, downFor});
+    enqueue({idSite, std::move(done), QString(), true, downFor});
+}
+
+void AlertDispatch::enqueue(Job job)
+{
+    m_jobs.push_back(std::move(job));
     if (!m_busy)
         startNextJob();
 }

@@ -86,6 +86,8 @@ private:
         QString downFor;
     };
 
+    // Queues a job, and starts it when no other is going out.
+    void enqueue(Job job);
     void startNextJob();
     void afterMail(const AlertValues &values);
     void mailNotSent(const QString &url, const QString &reason);

@@ -84,9 +84,6 @@ public:
     // Writes the fields the site editor edits: url, method, active, interval,
     // alertEmail, email, userName, password and the alert policy.
     void saveSite(const Site &site);
-    // Writes what a check makes of the site under its policy: status,
-    // failedChecks, failingSince and lastAlert.
-    void saveAlertState(const Site &site);
     // Trusts the server certificate with this SHA-256 fingerprint for the site
     // alone (stored in the canonical form); empty trusts none again. Throws
     // when the text is not a SHA-256 fingerprint.
@@ -107,9 +104,6 @@ public:
     bool setStatus(qint16 idSite, bool status);
     bool clearCounters(qint16 idSite);
     void updateStatusCounter(qint16 idSite, bool status);
-    // The same, and site's counters (as read with it) count the check as the
-    // stored ones do.
-    void updateStatusCounter(Site &site, bool status);
     void updateContentCompare(qint16 idSite, const QString &content_compare);
     QString getContentCompare(qint16 idSite);
     // The page the last check of the site fetched; empty before its first check.

@@ -34,23 +34,20 @@ const PageComparison &comparisonFor(const CompareRule &rule)
 // change of the row's size rewrites the whole row with its page texts, so a
 // result writes it once. The page is bound last, without a copy; the
 // reference takes the same value when the page becomes it.
-const QString recordSql = QStringLiteral(
-    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,"
-    " content_runtime = ?6 where idSite = ?5");
-const QString recordReferenceSql = QStringLiteral(
-    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,"
-    " content_runtime = ?6, content_compare = ?6 where idSite = ?5");
+const QString measuresSet = QStringLiteral(
+    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,");
+const QString recordSql
+    = measuresSet + QStringLiteral(" content_runtime = ?6 where idSite = ?5");
+const QString recordReferenceSql = measuresSet
+    + QStringLiteral(" content_runtime = ?6, content_compare = ?6 where idSite = ?5");
 // The same with the alert state and the counters of the check's policy.
-const QString recordPolicySql = QStringLiteral(
-    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,"
-    " status = ?5, failedChecks = ?6, failingSince = ?7, lastAlert = ?8,"
-    " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),"
-    " content_runtime = ?13 where idSite = ?12");
-const QString recordPolicyReferenceSql = QStringLiteral(
-    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,"
-    " status = ?5, failedChecks = ?6, failingSince = ?7, lastAlert = ?8,"
-    " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),"
-    " content_runtime = ?13, content_compare = ?13 where idSite = ?12");
+const QString policySet = measuresSet
+    + QStringLiteral(" status = ?5, failedChecks = ?6, failingSince = ?7, lastAlert = ?8,"
+                     " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),");
+const QString recordPolicySql
+    = policySet + QStringLiteral(" content_runtime = ?13 where idSite = ?12");
+const QString recordPolicyReferenceSql = policySet
+    + QStringLiteral(" content_runtime = ?13, content_compare = ?13 where idSite = ?12");
 
 // True when the page is known to be the stored text from the UTF-8 forms
 // both have already, without making the stored one a text: equal bytes are

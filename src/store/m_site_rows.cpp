@@ -122,12 +122,4 @@ void m::setTrustedCert(qint16 idSite, const QString &fingerprint)
         QStringLiteral("update sites set trustedCert = ? where idSite = ?"), {stored, idSite});
 }
 
-void m::saveAlertState(const Site &site)
-{
-    m_conn.run(QStringLiteral("update sites set status = ?, failedChecks = ?, failingSince = ?,"
-                              " lastAlert = ? where idSite = ?"),
-        {site.status, site.failedChecks, storedUtc(site.failingSince), storedUtc(site.lastAlert),
-            site.id});
-}
-
 } // namespace sentrel

@@ -6,8 +6,6 @@
 #include "base/timestamp.h"
 #include "store/store_error.h"
 
-#include <algorithm>
-
 namespace sentrel {
 
 namespace {
@@ -139,20 +137,11 @@ bool m::clearCounters(qint16 idSite)
 
 void m::updateStatusCounter(qint16 idSite, bool status)
 {
-    Site site;
-    site.id = idSite;
-    updateStatusCounter(site, status);
-}
-
-void m::updateStatusCounter(Site &site, bool status)
-{
     // A counter holds 16 bits: it stays at its ceiling instead of overflowing.
     m_conn.run(status
             ? QStringLiteral("update sites set success = min(success + 1, ?) where idsite = ?")
             : QStringLiteral("update sites set failure = min(failure + 1, ?) where idsite = ?"),
-        {maxCount, site.id});
-    qint16 &count = status ? site.success : site.failure;
-    count = std::min<qint16>(count + 1, maxCount);
+        {maxCount, idSite});
 }
 
 void m::updateContentCompare(qint16 idSite, const QString &content_compare)
