@@ -50,11 +50,14 @@ PageComparison::PageComparison(const CompareRule &rule) : m_rule(rule)
     if (m_rule.mode == CompareMode::Contains) {
         m_texts = patternLines(m_rule.pattern);
     } else if (m_rule.mode == CompareMode::Ignore) {
-        m_error = findPatternError(m_rule.pattern);
-        if (m_error)
-            return;
+        // Each line is compiled once: checked, then kept for the pages.
         for (const PatternLine &line : patternLines(m_rule.pattern)) {
             QRegularExpression expression(line.text, QRegularExpression::MultilineOption);
+            m_error = expressionError(line.number, expression);
+            if (m_error) {
+                m_expressions.clear();
+                return;
+            }
             expression.optimize(); // compiled now, not at the first page
             m_expressions.push_back(std::move(expression));
         }
