@@ -32,6 +32,13 @@ template <typename Each> void forEachLine(const QString &text, Each each)
     }
 }
 
+// The text a contains line looks for, or must not find, without its mark.
+QStringView lookedFor(const PatternLine &line)
+{
+    return line.text.startsWith(absentMark) ? QStringView(line.text).mid(1)
+                                            : QStringView(line.text);
+}
+
 } // namespace
 
 bool isValidUtf16(QStringView text)
@@ -131,7 +138,7 @@ Verdict PageComparison::judgeContains(const QString &page) const
 {
     for (const PatternLine &line : m_texts) {
         const bool absent = line.text.startsWith(absentMark);
-        const QStringView text = absent ? QStringView(line.text).mid(1) : QStringView(line.text);
+        const QStringView text = lookedFor(line);
         if (text.isEmpty())
             continue;
         const bool found = page.contains(text);
@@ -169,8 +176,7 @@ MergedSpans PageComparison::foundSpans(const QString &text) const
 {
     std::vector<MergedSpans::Sequence> sequences;
     for (const PatternLine &line : m_texts) {
-        const QStringView wanted = line.text.startsWith(absentMark) ? QStringView(line.text).mid(1)
-                                                                    : QStringView(line.text);
+        const QStringView wanted = lookedFor(line);
         if (wanted.isEmpty())
             continue;
         sequences.emplace_back([&text, wanted, from = qsizetype(0)](TextSpan &span) mutable {
