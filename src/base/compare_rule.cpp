@@ -56,16 +56,22 @@ QString PatternError::message() const
     return QStringLiteral("line %1, position %2: %3").arg(line).arg(position).arg(reason);
 }
 
+std::optional<PatternError> expressionError(int line, const QRegularExpression &expression)
+{
+    if (expression.isValid())
+        return std::nullopt;
+    // The engine names the place as an offset into the expression.
+    const auto offset = expression.patternErrorOffset();
+    return PatternError{
+        line, static_cast<int>(qMax<qsizetype>(offset, 0)) + 1, expression.errorString()};
+}
+
 std::optional<PatternError> findPatternError(const QString &pattern)
 {
     for (const PatternLine &line : patternLines(pattern)) {
         const QRegularExpression expression(line.text, QRegularExpression::MultilineOption);
-        if (!expression.isValid()) {
-            // The engine names the place as an offset into the expression.
-            const auto offset = expression.patternErrorOffset();
-            return PatternError{line.number, static_cast<int>(qMax<qsizetype>(offset, 0)) + 1,
-                expression.errorString()};
-        }
+        if (auto error = expressionError(line.number, expression))
+            return error;
     }
     return std::nullopt;
 }

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QRegularExpression;
+
 namespace sentrel {
 
 // How a check decides that the page it fetched means the site is up.
@@ -54,6 +56,10 @@ struct PatternError
     // "line 2, position 5: missing closing parenthesis"
     QString message() const;
 };
+
+// Where the expression of one pattern line does not compile, or nothing when
+// it does.
+std::optional<PatternError> expressionError(int line, const QRegularExpression &expression);
 
 // The first line of an ignore pattern that is not a valid regular expression
 // (QRegularExpression syntax, multiline), or nothing when all are valid.

@@ -32,6 +32,13 @@ template <typename Each> void forEachLine(const QString &text, Each each)
     }
 }
 
+// The text a contains line looks for, or must not find, without its mark.
+QStringView lookedFor(const PatternLine &line)
+{
+    return line.text.startsWith(absentMark) ? QStringView(line.text).mid(1)
+                                            : QStringView(line.text);
+}
+
 } // namespace
 
 bool isValidUtf16(QStringView text)
@@ -50,11 +57,14 @@ PageComparison::PageComparison(const CompareRule &rule) : m_rule(rule)
     if (m_rule.mode == CompareMode::Contains) {
         m_texts = patternLines(m_rule.pattern);
     } else if (m_rule.mode == CompareMode::Ignore) {
-        m_error = findPatternError(m_rule.pattern);
-        if (m_error)
-            return;
+        // Each line is compiled once: checked, then kept for the pages.
         for (const PatternLine &line : patternLines(m_rule.pattern)) {
             QRegularExpression expression(line.text, QRegularExpression::MultilineOption);
+            m_error = expressionError(line.number, expression);
+            if (m_error) {
+                m_expressions.clear();
+                return;
+            }
             expression.optimize(); // compiled now, not at the first page
             m_expressions.push_back(std::move(expression));
         }
@@ -128,7 +138,7 @@ Verdict PageComparison::judgeContains(const QString &page) const
 {
     for (const PatternLine &line : m_texts) {
         const bool absent = line.text.startsWith(absentMark);
-        const QStringView text = absent ? QStringView(line.text).mid(1) : QStringView(line.text);
+        const QStringView text = lookedFor(line);
         if (text.isEmpty())
             continue;
         const bool found = page.contains(text);
@@ -166,8 +176,7 @@ MergedSpans PageComparison::foundSpans(const QString &text) const
 {
     std::vector<MergedSpans::Sequence> sequences;
     for (const PatternLine &line : m_texts) {
-        const QStringView wanted = line.text.startsWith(absentMark) ? QStringView(line.text).mid(1)
-                                                                    : QStringView(line.text);
+        const QStringView wanted = lookedFor(line);
         if (wanted.isEmpty())
             continue;
         sequences.emplace_back([&text, wanted, from = qsizetype(0)](TextSpan &span) mutable {

@@ -18,9 +18,8 @@ namespace sentrel {
 // each socket libcurl watches and one timer for its time-outs, so that every
 // transfer runs on the thread of the loop, without a thread of its own and
 // without waiting. Transfers added together share its cache of connections and
-// of host names, and one jar of cookies kept in memory, as the requests of one
-// Qt network access manager do. A transfer's CURLOPT_PRIVATE is its
-// CurlClient, told when it ends.
+// of host names, and one jar of cookies kept in memory. A transfer's
+// CURLOPT_PRIVATE is its CurlClient, told when it ends.
 class CurlMulti : public QObject
 {
     Q_OBJECT

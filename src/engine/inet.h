@@ -20,13 +20,13 @@ namespace sentrel {
 
 class ContentDecoder;
 class CurlEasy;
-class CurlMulti;
 
 // The HTTP transfer control: one request at a time on libcurl, driven by the
-// event loop of its thread (the transfers of one session share connections), reporting its progress
-// through StateChanged on that loop. An HTTP answer whose whole body arrived, whatever its status
-// code, completes the request (state 12) and its body is the page. Everything else is an error
-// (state 11) with ResponseCode and ResponseInfo: no answer at all (refused,
+// event loop of its thread (the transfers of one session share connections),
+// reporting its progress through StateChanged on that loop. An HTTP answer
+// whose whole body arrived, whatever its status code, completes the request
+// (state 12) and its body is the page. Everything else is an error (state 11)
+// with ResponseCode and ResponseInfo: no answer at all (refused,
 // unresolved, TLS failure, time-out), and a transfer that fails after the
 // headers (a body cut short or reset, a broken chunked or compressed body, a
 // redirect loop or a redirect away from http and https, a page larger than 16
@@ -123,7 +123,6 @@ private:
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
     static size_t onBody(char *data, size_t size, size_t count, void *self);
     void transferEnded(int result) override;
-    void noteCertificate();
     void reportReceiving();
     void resumeBody();
     void onTimeout();
