@@ -15,6 +15,8 @@ template <class... Visitors> struct Overloaded : Visitors...
 {
     using Visitors::operator()...;
 };
+// Clang before 17 deduces no aggregate's template arguments without a guide.
+template <class... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 // The value a field of Settings is written as.
 QVariant storedValue(const Settings &values, const settings::Key &key)
