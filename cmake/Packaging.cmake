@@ -1,7 +1,7 @@
 # The Debian package: `cpack -G DEB` in the build directory, or the `package`
 # target, builds sentrel_<version>_<arch>.deb from the install rules. Besides
 # the program and its resource files it holds the desktop entry, the icon, the
-# AppStream metainfo and the man page.
+# AppStream metainfo, the man page and the copyright file.
 
 set(SENTREL_APPSTREAM_ID "org.sentrel.sentrel" CACHE STRING
     "AppStream component id of the metainfo file")
@@ -26,6 +26,22 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/sentrel.1.gz
 add_custom_target(sentrel-man-page ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/sentrel.1.gz)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/sentrel.1.gz DESTINATION share/man/man1)
 
+# The copyright file, in Debian's machine-readable format, made from LICENSE:
+# its copyright line, and the licence text below it as an indented block whose
+# empty lines are written " .".
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)\n+(.+)$")
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) ...\" above its text")
+endif()
+set(SENTREL_COPYRIGHT "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" license_text)
+string(REGEX REPLACE "\n\n+" "\n.\n" license_text "${license_text}")
+string(REPLACE "\n" "\n " SENTREL_LICENSE_TEXT " ${license_text}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION share/doc/sentrel)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sentrel)
 set(CPACK_PACKAGE_VENDOR Sentrel)
@@ -46,5 +62,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the program links, with the versions they need, from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# https checks and mail verification trust the authorities of the system's
+# certificate store.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

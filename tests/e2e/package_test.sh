@@ -4,6 +4,8 @@
 # validators (where installed), the package holds what a desktop needs, its
 # dependencies come from dpkg-shlibdeps, and the program unpacked from it
 # answers --version and opens its window on the resource files it brought.
+# The licence is MIT throughout: LICENSE, the metainfo and the package's
+# machine-readable copyright file say the same.
 #
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR CPACK
 set -euo pipefail
@@ -60,11 +62,12 @@ for library in libc6 libqt6core6 libqt6widgets6 libqt6network6 libqt6multimedia6
   grep -Eq "(^|, )$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
-contents="$(dpkg-deb -c "$deb" | awk '{ print $NF }')"
+listing="$(dpkg-deb -c "$deb")"
+contents="$(awk '{ print $NF }' <<<"$listing")"
 for file in usr/bin/sentrel usr/share/applications/sentrel.desktop \
   usr/share/icons/hicolor/256x256/apps/sentrel.png "usr/share/metainfo/$metainfo_name" \
   usr/share/man/man1/sentrel.1.gz usr/share/sentrel/email.txt usr/share/sentrel/images/start.bmp \
-  usr/lib/sentrel/sentrel-sound.so; do
+  usr/lib/sentrel/sentrel-sound.so usr/share/doc/sentrel/copyright; do
   grep -qx "\./$file" <<<"$contents" || fail "the package lacks /$file"
 done
 grep -q '<launchable type="desktop-id">sentrel.desktop</launchable>' "${metainfo[0]}" \
@@ -72,9 +75,43 @@ grep -q '<launchable type="desktop-id">sentrel.desktop</launchable>' "${metainfo
 grep -q "<release version=\"$version\"" "${metainfo[0]}" \
   || fail "the metainfo has no release $version"
 
-# Installed into a scratch root: the program answers --version ...
+# The licence: LICENSE is the MIT licence of the Sentrel developers, and the
+# metainfo names it. https checks and mail verification need the system's
+# certificate store.
+license="$source/LICENSE"
+[ -f "$license" ] || fail "the source has no LICENSE"
+[ "$(head -1 "$license")" = "MIT License" ] || fail "LICENSE is not the MIT licence"
+grep -Eqx 'Copyright \(c\) [0-9-]+ The Sentrel developers' "$license" \
+  || fail "LICENSE does not name The Sentrel developers"
+grep -qF 'Permission is hereby granted, free of charge, to any person obtaining a copy' "$license" \
+  || fail "LICENSE lacks the MIT permission notice"
+grep -q '<project_license>MIT</project_license>' "${metainfo[0]}" \
+  || fail "the metainfo does not name the licence MIT"
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+grep -Eq '(^|, )ca-certificates($|[ ,(])' <<<"$recommends" \
+  || fail "Recommends lacks ca-certificates: $recommends"
+
+# Installed into a scratch root: the copyright file is in Debian's
+# machine-readable format, its copyright and licence text those of LICENSE ...
 root="$scratch/root"
 dpkg -x "$deb" "$root"
+grep -Eq '^-rw-r--r-- .* \./usr/share/doc/sentrel/copyright$' <<<"$listing" \
+  || fail "/usr/share/doc/sentrel/copyright is not a file everyone reads"
+copyright="$root/usr/share/doc/sentrel/copyright"
+[ "$(head -1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+  || fail "the copyright file does not start with the machine-readable Format line"
+paragraph() { awk -v RS= -v start="$1" 'index($0, start "\n") == 1' "$copyright"; }
+words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
+files="$(paragraph 'Files: *')"
+[ -n "$files" ] || fail "the copyright file has no Files: * paragraph"
+grep -qx 'License: MIT' <<<"$files" || fail "the Files: * paragraph is not under License: MIT"
+[ "$(sed -n 's/^Copyright: //p' <<<"$files")" = "$(sed -n 's/^Copyright (c) //p' "$license")" ] \
+  || fail "the copyright file's Copyright is not that of LICENSE"
+text="$(paragraph 'License: MIT' | tail -n +2 | sed 's/^ //; /^\.$/d' | words)"
+[ -n "$text" ] && [ "$text" = "$(sed '1,/^Copyright/d' "$license" | words)" ] \
+  || fail "the copyright file's License: MIT text is not that of LICENSE"
+
+# ... the program answers --version ...
 program="$root/usr/bin/sentrel"
 if ldd "$program" | grep -q 'libQt6Multimedia\.so'; then
   fail "/usr/bin/sentrel links Qt Multimedia, which only the sound module may load"
