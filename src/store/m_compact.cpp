@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace sentrel {
@@ -57,14 +58,20 @@ template <typename Step> void runStep(const QString &what, const QStringList &ma
 class ExclusiveHold
 {
 public:
-    ExclusiveHold(SqliteConnection &connection, const QString &databasePath)
+    // reconnect closes the connection and opens it again as the store does.
+    ExclusiveHold(SqliteConnection &connection, const QString &databasePath,
+        const std::function<void()> &reconnect)
         : m_connection(connection)
     {
         m_connection.execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
         try {
             m_connection.execute(QStringLiteral("BEGIN IMMEDIATE; COMMIT"));
         } catch (const StoreError &error) {
-            release();
+            // The refused attempt keeps the file's pending lock, which bars
+            // every new reader ("database is locked"); in write-ahead-log mode
+            // no later statement of the connection drops it, closing it does
+            // (and the new connection is in normal locking mode).
+            reconnect();
             if ((error.code() & 0xff) == SQLITE_BUSY || (error.code() & 0xff) == SQLITE_LOCKED)
                 throw StoreError(error.kind(), error.code(),
                     QStringLiteral("Another program has the database open (%1); close it and "
@@ -81,7 +88,8 @@ private:
     void release() noexcept
     {
         try {
-            // Back in normal mode the lock goes with the next read.
+            // Back in normal mode the exclusive lock goes with the next read:
+            // that read comes at once, so that others need not wait for one.
             m_connection.execute(QStringLiteral("PRAGMA locking_mode = NORMAL"));
             m_connection.execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         } catch (const StoreError &) {
@@ -103,7 +111,10 @@ bool m::compact()
     m_conn.clearStatementCache();
     const auto clearAfter = qScopeGuard([this] { m_conn.clearStatementCache(); });
     try {
-        const ExclusiveHold hold(m_conn, m_databasePath);
+        const ExclusiveHold hold(m_conn, m_databasePath, [this] {
+            closeConnection();
+            openConnection();
+        });
 
         // The backup: every committed row, the write-ahead log's included,
         // page for page as the database is now. It is written beside the older

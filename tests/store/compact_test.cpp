@@ -3,6 +3,7 @@
 #include "store/store_error.h"
 #include "store/text_array.h"
 #include "support/full_disk_vfs.h"
+#include "support/sqlite_probe.h"
 #include "support/store_fixture.h"
 
 #include <QDir>
@@ -210,6 +211,34 @@ TEST_F(CompactTest, RefusesWhileAnotherConnectionHoldsTheDatabase)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// Another program has the database open, so compaction is refused: the store's
+// connection keeps no lock of it, and every other program reads and writes the
+// database at once, while that program still has it open and after it has gone.
+TEST_F(CompactTest, ARefusedCompactionLeavesTheDatabaseToEveryOtherProgramAtOnce)
+{
+    fill();
+    const QString database = dir.file(u"sentrel.db"_s);
+    HeldDatabase reader(database, u"select count(*) from sites"_s);
+    ASSERT_TRUE(reader.isHeld()) << reader.output().toStdString();
+
+    EXPECT_FALSE(store->compact());
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(
+        messages[0].contains(u"another program has the database open"_s, Qt::CaseInsensitive))
+        << messages[0].toStdString();
+    EXPECT_EQ(probeDatabase(database, u"select count(*) from sites"_s), u"2"_s);
+    EXPECT_EQ(probeDatabase(database, u"insert into log (idSite, url) values (9, 'probe')"_s),
+        QString());
+    reader.release();
+    EXPECT_EQ(probeDatabase(database, u"select count(*) from log"_s), u"3"_s);
+    EXPECT_EQ(probeDatabase(database, u"delete from log where url = 'probe'"_s), QString());
+    // The store works on as before, and sees what the others wrote.
+    EXPECT_EQ(scalar(u"select count(*) from log"_s).toLongLong(), 2);
+    EXPECT_EQ(store->addSite(), 3);
+    EXPECT_EQ(probeDatabase(database, u"select count(*) from sites"_s), u"3"_s);
+}
+
 class CompactBackupTest : public CompactTest, public ::testing::WithParamInterface<bool>
 {
 };
@@ -300,6 +329,11 @@ TEST_P(CompactFullDiskTest, AFailedCompactionRemovesWhatItMadeAndNamesTheSystems
     EXPECT_TRUE(messages[0].startsWith(u"Aborting compact:\r\n"_s)) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(qt_error_string(ENOSPC))) << messages[0].toStdString();
     EXPECT_EQ(scalar(u"pragma integrity_check"_s), QVariant(u"ok"_s));
+    // Nothing of the compaction's hold on the file is left to lock others out.
+    const QString database = dir.file(u"sentrel.db"_s);
+    EXPECT_EQ(probeDatabase(database, u"insert into log (idSite, url) values (9, 'probe')"_s),
+        QString());
+    EXPECT_EQ(probeDatabase(database, u"delete from log where url = 'probe'"_s), QString());
     EXPECT_EQ(store->addSite(), 3);
     reopen();
     EXPECT_EQ(store->getArraySites(0).rowBound(), 3);
