@@ -28,6 +28,12 @@ void removeDatabaseFile(const QString &path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
+// The backup as it is written, before it takes the place of the older one.
+QString newBackupPathIn(const QDir &dir)
+{
+    return dir.filePath(m::backupFileName + QStringLiteral(".new"));
+}
+
 // Puts a finished file in the place of another in one rename: the other is
 // the old or the new file at every moment.
 void replaceFile(const QString &from, const QString &to)
@@ -121,7 +127,7 @@ bool m::compact()
         // backup and replaces it only once it is whole, so a backup that fails
         // leaves the older one as it was; once in place it stays, whatever
         // happens to the steps after it.
-        const QString newBackupPath = backupPath + QStringLiteral(".new");
+        const QString newBackupPath = newBackupPathIn(dir);
         removeDatabaseFile(newBackupPath);
         runStep(QStringLiteral("The backup %1 could not be written: ").arg(backupPath),
             {newBackupPath}, [&] {
@@ -158,6 +164,34 @@ bool m::compact()
         return false;
     }
     return true;
+}
+
+void m::removeCompactionLeftovers()
+{
+    // A compaction killed on its way leaves what it was writing: the new
+    // backup with its journal, or a compacted copy half written (its journal
+    // beside it says so). A whole copy stays, as every compaction leaves it;
+    // the log and index of a reader of it hold nothing.
+    const QDir dir(m_programDirectory);
+    removeDatabaseFile(newBackupPathIn(dir));
+    const QString tempPath = dir.filePath(tempFileName);
+    if (QFile::exists(tempPath + QStringLiteral("-journal"))) {
+        removeDatabaseFile(tempPath);
+    } else {
+        QFile::remove(tempPath + QStringLiteral("-wal"));
+        QFile::remove(tempPath + QStringLiteral("-shm"));
+    }
+}
+
+void m::shrinkLog()
+{
+    // What a killed writer committed moves into the database, and the log,
+    // as large as that writer made it, shrinks to nothing. A reader holding
+    // it leaves it as it is, till the next start.
+    try {
+        m_conn.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const StoreError &) {
+    }
 }
 
 } // namespace sentrel

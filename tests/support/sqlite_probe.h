@@ -57,6 +57,14 @@ public:
         m_held = false;
     }
 
+    // The program is killed with the file open, as a crash ends a program.
+    void kill()
+    {
+        m_probe.kill();
+        m_probe.waitForFinished(20000);
+        m_held = false;
+    }
+
 private:
     QProcess m_probe;
     QByteArray m_output;
