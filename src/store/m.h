@@ -195,10 +195,10 @@ public:
 private:
     void openConnection();
     void closeConnection();
-    // At start-up: what a killed compaction left goes, and a log that a killed
-    // program left large shrinks.
+    // At start-up: what a killed compaction left goes, and a write-ahead log
+    // that a killed program left large shrinks.
     void removeCompactionLeftovers();
-    void shrinkLog();
+    void shrinkWriteAheadLog();
     Settings readSettings();
     // The statement that selects the site rows a Site is read from, and the
     // condition and order of the due sites (mode 0) or every active one (1).

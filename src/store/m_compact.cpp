@@ -171,7 +171,7 @@ void m::removeCompactionLeftovers()
     // A compaction killed on its way leaves what it was writing: the new
     // backup with its journal, or a compacted copy half written (its journal
     // beside it says so). A whole copy stays, as every compaction leaves it;
-    // the log and index of a reader of it hold nothing.
+    // the write-ahead log and index that a reader of it opened hold nothing.
     const QDir dir(m_programDirectory);
     removeDatabaseFile(newBackupPathIn(dir));
     const QString tempPath = dir.filePath(tempFileName);
@@ -183,11 +183,11 @@ void m::removeCompactionLeftovers()
     }
 }
 
-void m::shrinkLog()
+void m::shrinkWriteAheadLog()
 {
-    // What a killed writer committed moves into the database, and the log,
-    // as large as that writer made it, shrinks to nothing. A reader holding
-    // it leaves it as it is, till the next start.
+    // What a killed writer committed moves into the database, and the
+    // write-ahead log, as large as that writer made it, shrinks to nothing.
+    // Another program reading it leaves it as it is, till the next start.
     try {
         m_conn.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     } catch (const StoreError &) {

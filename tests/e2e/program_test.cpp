@@ -467,8 +467,8 @@ TEST_F(ProgramTest, ASecondStartRefusesWhileTheRunningCopyAnswersWhateverTheLock
     for (const QStringList &command :
         {QStringList{u"--check-now"_s}, QStringList{u"--send-test-mail"_s, u"ops@example.org"_s}}) {
         const ProgramRun headless = runHeadless(command);
-        EXPECT_EQ(headless.exitCode, 2) << command.join(u' ').toStdString() << ": "
-                                        << headless.text();
+        EXPECT_EQ(headless.exitCode, 2)
+            << command.join(u' ').toStdString() << ": " << headless.text();
         EXPECT_TRUE(headless.err.contains(refusal)) << headless.text();
     }
     EXPECT_FALSE(QFile::exists(data.file(InstanceLock::lockFileName())))

@@ -228,8 +228,8 @@ TEST_F(CompactTest, ARefusedCompactionLeavesTheDatabaseToEveryOtherProgramAtOnce
         messages[0].contains(u"another program has the database open"_s, Qt::CaseInsensitive))
         << messages[0].toStdString();
     EXPECT_EQ(probeDatabase(database, u"select count(*) from sites"_s), u"2"_s);
-    EXPECT_EQ(probeDatabase(database, u"insert into log (idSite, url) values (9, 'probe')"_s),
-        QString());
+    EXPECT_EQ(
+        probeDatabase(database, u"insert into log (idSite, url) values (9, 'probe')"_s), QString());
     reader.release();
     EXPECT_EQ(probeDatabase(database, u"select count(*) from log"_s), u"3"_s);
     EXPECT_EQ(probeDatabase(database, u"delete from log where url = 'probe'"_s), QString());
@@ -310,8 +310,8 @@ TEST_F(CompactTest, TheNextStartShrinksTheLogThatAKilledProgramLeftLarge)
     reopen();
 
     EXPECT_LT(QFileInfo(database + u"-wal"_s).size(), 100000);
-    EXPECT_EQ(scalar(u"select length(content) from log where url = 'large'"_s).toLongLong(),
-        4000000);
+    EXPECT_EQ(
+        scalar(u"select length(content) from log where url = 'large'"_s).toLongLong(), 4000000);
     EXPECT_EQ(scalar(u"pragma integrity_check"_s), QVariant(u"ok"_s));
 }
 
@@ -407,8 +407,8 @@ TEST_P(CompactFullDiskTest, AFailedCompactionRemovesWhatItMadeAndNamesTheSystems
     EXPECT_EQ(scalar(u"pragma integrity_check"_s), QVariant(u"ok"_s));
     // Nothing of the compaction's hold on the file is left to lock others out.
     const QString database = dir.file(u"sentrel.db"_s);
-    EXPECT_EQ(probeDatabase(database, u"insert into log (idSite, url) values (9, 'probe')"_s),
-        QString());
+    EXPECT_EQ(
+        probeDatabase(database, u"insert into log (idSite, url) values (9, 'probe')"_s), QString());
     EXPECT_EQ(probeDatabase(database, u"delete from log where url = 'probe'"_s), QString());
     EXPECT_EQ(store->addSite(), 3);
     reopen();

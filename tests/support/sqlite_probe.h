@@ -29,7 +29,8 @@ class HeldDatabase
 public:
     HeldDatabase(const QString &database, const QString &sql)
     {
-        m_probe.start(QStringLiteral(SENTREL_SQLITE_PROBE), {QStringLiteral("--hold"), database, sql});
+        m_probe.start(
+            QStringLiteral(SENTREL_SQLITE_PROBE), {QStringLiteral("--hold"), database, sql});
         while (!m_output.endsWith("held\n") && m_probe.waitForReadyRead(20000))
             m_output += m_probe.readAllStandardOutput();
         m_held = m_output.endsWith("held\n");

@@ -44,8 +44,7 @@ int main(int argc, char **argv)
     if (hold && !failed) {
         std::printf("held\n");
         std::fflush(stdout);
-        while (std::fgetc(stdin) != EOF) {
-        }
+        while (std::fgetc(stdin) != EOF) { }
     }
     sqlite3_close(db);
     return failed ? 1 : 0;
