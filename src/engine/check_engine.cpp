@@ -86,22 +86,15 @@ void CheckEngine::guardPass(const std::function<void()> &step)
 
 void CheckEngine::reportFailure(const QString &message)
 {
-    // A failure while the notice of another is open adds nothing to it.
-    if (m_failureShown)
-        return;
-    if (m_failure.isEmpty()) {
-        // The receiver shows the notice modally; while it is open the ticks do nothing.
-        const QPointer<CheckEngine> self(this);
-        m_failureShown = true;
-        Q_EMIT failed(message);
-        if (!self)
-            return;
-        m_failureShown = false;
-    }
-    // Failures after the first, until a pass succeeds again, show on the status line only.
+    // The checks wait from the failure on, whoever reads its notice and when:
+    // nothing the receiver does holds them up.
+    const bool firstOfARun = m_failure.isEmpty();
     m_failure = message;
     m_retryAt = m_store.clock().nowUtc().addSecs(backOffSeconds);
     backingOff();
+    // Failures after the first, until a pass succeeds again, show on the status line only.
+    if (firstOfARun)
+        Q_EMIT failed(message);
 }
 
 bool CheckEngine::backingOff()

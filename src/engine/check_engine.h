@@ -107,8 +107,9 @@ Q_SIGNALS:
     void runStateChanged(RunState state);
     void runTimeRestarted();
     // A store or other failure the user should see; the pass ends cleanly.
-    // Emitted once for a run of failures; while its receiver shows it no pass
-    // starts, then the checks wait backOffSeconds and retry by themselves.
+    // Emitted once for a run of failures (until a pass succeeds again). The
+    // checks wait backOffSeconds from the failure and retry by themselves,
+    // whatever the receiver does meanwhile (an event loop may run under it).
     void failed(const QString &message);
     void passFinished();
 
@@ -173,8 +174,7 @@ private:
     QTimer m_tmrInet;
     QTimer m_pumpTimer;
 
-    // Failures: the notice being shown, the failure waited out, when to retry.
-    bool m_failureShown = false;
+    // Failures: the failure waited out, when to retry.
     bool m_failing = false;
     QString m_failure;
     QDateTime m_retryAt;

@@ -36,8 +36,8 @@ void CheckEngine::indicators(RunState state)
 
 void CheckEngine::tmrCheckSitesTick()
 {
-    // Nothing runs under the notice of a failure, nor while the checks wait after it.
-    if (m_failureShown || backingOff())
+    // Nothing runs while the checks wait after a failure.
+    if (backingOff())
         return;
     m_secondsLeft = m_secondsLeft - 1;
     if (m_secondsLeft < 0) {

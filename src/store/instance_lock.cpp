@@ -50,6 +50,10 @@ InstanceLock::Claim InstanceLock::claim()
     m_error.clear();
     if (m_lock.isLocked())
         return Claim::Taken;
+    // A running copy is asked first: its lock file may be gone (deleted by
+    // hand or by a cleaner of old files) while it runs on.
+    if (holderAnswers())
+        return Claim::HeldByAnother;
     if (m_lock.tryLock(0)) {
         listen();
         return Claim::Taken;
@@ -100,6 +104,17 @@ void InstanceLock::readRequest()
             socket->disconnectFromServer();
         });
     }
+}
+
+bool InstanceLock::holderAnswers() const
+{
+    // Only a live process listens on the socket: one left by a copy that
+    // crashed refuses the connection.
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    const bool reached = socket.waitForConnected(reachHolderMs);
+    socket.abort();
+    return reached;
 }
 
 bool InstanceLock::askHolderToShow() const

@@ -34,8 +34,14 @@ m::m(const QString &programDirectory, const PasswordProtector &protector, const 
       m_protector(protector),
       m_clock(clock)
 {
+    // A write-ahead log beside the database at start-up was left by a program
+    // that ended without closing it, such as a compaction killed on its way.
+    const bool logLeftBehind = QFileInfo::exists(m_databasePath + QStringLiteral("-wal"));
+    removeCompactionLeftovers();
     openConnection();
     schema::ensure(m_conn);
+    if (logLeftBehind)
+        shrinkWriteAheadLog();
 }
 
 QString m::databasePathIn(const QString &programDirectory)

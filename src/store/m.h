@@ -43,7 +43,8 @@ struct SiteJudgement
 // The store: the program's only way into its data (the database file sentrel.db
 // in the program directory) and its text-file helpers. One instance serves the
 // whole program; it holds its one connection open for its whole life, while
-// compacting too. Every failure reaches the caller as StoreError.
+// compacting too (a refused compaction opens it anew, which drops every lock
+// the refused attempt left). Every failure reaches the caller as StoreError.
 class m
 {
 public:
@@ -177,7 +178,8 @@ public:
     void setCertWarned(qint16 idSite, const QDate &day);
     void clearLog();
     // Compacts the database in place through the engine, after a backup of it
-    // in backup.db; refuses while another connection has the database open.
+    // in backup.db; refuses while another connection has the database open,
+    // and leaves the file to every other connection at once however it ends.
     bool compact();
 
     // Whole-file helpers; fname is a full path. getFile reads UTF-8 when the
@@ -193,6 +195,10 @@ public:
 private:
     void openConnection();
     void closeConnection();
+    // At start-up: what a killed compaction left goes, and a write-ahead log
+    // that a killed program left large shrinks.
+    void removeCompactionLeftovers();
+    void shrinkWriteAheadLog();
     Settings readSettings();
     // The statement that selects the site rows a Site is read from, and the
     // condition and order of the due sites (mode 0) or every active one (1).

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace sentrel {
@@ -25,6 +26,12 @@ void removeDatabaseFile(const QString &path)
 {
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
+}
+
+// The backup as it is written, before it takes the place of the older one.
+QString newBackupPathIn(const QDir &dir)
+{
+    return dir.filePath(m::backupFileName + QStringLiteral(".new"));
 }
 
 // Puts a finished file in the place of another in one rename: the other is
@@ -57,14 +64,20 @@ template <typename Step> void runStep(const QString &what, const QStringList &ma
 class ExclusiveHold
 {
 public:
-    ExclusiveHold(SqliteConnection &connection, const QString &databasePath)
+    // reconnect closes the connection and opens it again as the store does.
+    ExclusiveHold(SqliteConnection &connection, const QString &databasePath,
+        const std::function<void()> &reconnect)
         : m_connection(connection)
     {
         m_connection.execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
         try {
             m_connection.execute(QStringLiteral("BEGIN IMMEDIATE; COMMIT"));
         } catch (const StoreError &error) {
-            release();
+            // The refused attempt keeps the file's pending lock, which bars
+            // every new reader ("database is locked"); in write-ahead-log mode
+            // no later statement of the connection drops it, closing it does
+            // (and the new connection is in normal locking mode).
+            reconnect();
             if ((error.code() & 0xff) == SQLITE_BUSY || (error.code() & 0xff) == SQLITE_LOCKED)
                 throw StoreError(error.kind(), error.code(),
                     QStringLiteral("Another program has the database open (%1); close it and "
@@ -81,7 +94,8 @@ private:
     void release() noexcept
     {
         try {
-            // Back in normal mode the lock goes with the next read.
+            // Back in normal mode the exclusive lock goes with the next read:
+            // that read comes at once, so that others need not wait for one.
             m_connection.execute(QStringLiteral("PRAGMA locking_mode = NORMAL"));
             m_connection.execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         } catch (const StoreError &) {
@@ -103,14 +117,17 @@ bool m::compact()
     m_conn.clearStatementCache();
     const auto clearAfter = qScopeGuard([this] { m_conn.clearStatementCache(); });
     try {
-        const ExclusiveHold hold(m_conn, m_databasePath);
+        const ExclusiveHold hold(m_conn, m_databasePath, [this] {
+            closeConnection();
+            openConnection();
+        });
 
         // The backup: every committed row, the write-ahead log's included,
         // page for page as the database is now. It is written beside the older
         // backup and replaces it only once it is whole, so a backup that fails
         // leaves the older one as it was; once in place it stays, whatever
         // happens to the steps after it.
-        const QString newBackupPath = backupPath + QStringLiteral(".new");
+        const QString newBackupPath = newBackupPathIn(dir);
         removeDatabaseFile(newBackupPath);
         runStep(QStringLiteral("The backup %1 could not be written: ").arg(backupPath),
             {newBackupPath}, [&] {
@@ -147,6 +164,34 @@ bool m::compact()
         return false;
     }
     return true;
+}
+
+void m::removeCompactionLeftovers()
+{
+    // A compaction killed on its way leaves what it was writing: the new
+    // backup with its journal, or a compacted copy half written (its journal
+    // beside it says so). A whole copy stays, as every compaction leaves it;
+    // the write-ahead log and index that a reader of it opened hold nothing.
+    const QDir dir(m_programDirectory);
+    removeDatabaseFile(newBackupPathIn(dir));
+    const QString tempPath = dir.filePath(tempFileName);
+    if (QFile::exists(tempPath + QStringLiteral("-journal"))) {
+        removeDatabaseFile(tempPath);
+    } else {
+        QFile::remove(tempPath + QStringLiteral("-wal"));
+        QFile::remove(tempPath + QStringLiteral("-shm"));
+    }
+}
+
+void m::shrinkWriteAheadLog()
+{
+    // What a killed writer committed moves into the database, and the
+    // write-ahead log, as large as that writer made it, shrinks to nothing.
+    // Another program reading it leaves it as it is, till the next start.
+    try {
+        m_conn.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const StoreError &) {
+    }
 }
 
 } // namespace sentrel

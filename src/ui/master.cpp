@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -194,7 +195,7 @@ void master::connectEngine()
     connect(&m_rowRefresh, &QTimer::timeout, this, &master::refreshPendingRows);
     connect(m_engine, &CheckEngine::runStateChanged, this, &master::indicators);
     connect(m_engine, &CheckEngine::runTimeRestarted, this, &master::resetClock);
-    connect(m_engine, &CheckEngine::failed, this, &master::showError);
+    connect(m_engine, &CheckEngine::failed, this, &master::showFailureNotice);
     connect(m_engine, &CheckEngine::progressBarChanged, this,
         [this](int width) { m_pb1->setFixedWidth(width); });
     connect(m_alerts, &AlertDispatch::mailFailed, this, &master::showStatus);
@@ -226,6 +227,13 @@ void master::fullInit()
 void master::showError(const QString &message)
 {
     MessageBox::information(this, message);
+}
+
+void master::showFailureNotice(const QString &message)
+{
+    // While the notice is open, what follows shows on the status line.
+    if (!m_failureNotice)
+        m_failureNotice = MessageBox::notice(this, message);
 }
 
 void master::Form_Unload()

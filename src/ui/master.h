@@ -24,6 +24,7 @@ class QFrame;
 class QKeyEvent;
 class QKeySequence;
 class QLabel;
+class QMessageBox;
 class QTableWidget;
 
 namespace sentrel {
@@ -139,6 +140,9 @@ private:
     void onTimer2();
     void onReportTick();
     void showError(const QString &message);
+    // A failure the checks met on their own: one notice at a time, which
+    // holds up nothing.
+    void showFailureNotice(const QString &message);
     void Form_Unload();
     void setUpTray();
     // The tray counts the active sites from the grid's refill and the results
@@ -197,6 +201,7 @@ private:
     bool m_quitting = false;
     QPointer<site> m_siteEditor;
     QPointer<frmControl> m_setup;
+    QPointer<QMessageBox> m_failureNotice;
 };
 
 } // namespace sentrel

@@ -45,6 +45,21 @@ void MessageBox::information(QWidget *parent, const QString &text)
     run(box);
 }
 
+QMessageBox *MessageBox::notice(QWidget *parent, const QString &text)
+{
+    if (state().testing) {
+        state().shown.append(text);
+        return nullptr;
+    }
+    auto *box = new QMessageBox(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    if (state().closeAtOnce)
+        QTimer::singleShot(0, box, &QDialog::reject);
+    return box;
+}
+
 bool MessageBox::question(QWidget *parent, const QString &text)
 {
     if (state().testing) {

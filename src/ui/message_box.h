@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMessageBox;
 class QWidget;
 
 namespace sentrel {
@@ -16,6 +17,9 @@ public:
     static QString title();
 
     static void information(QWidget *parent, const QString &text);
+    // A notice that waits for nobody: it opens beside the window, which goes
+    // on, and goes when the user closes it. Null while testing is on.
+    static QMessageBox *notice(QWidget *parent, const QString &text);
     // True only when the user answered Yes.
     static bool question(QWidget *parent, const QString &text);
 

@@ -207,6 +207,21 @@ TEST_F(InstanceLockTest, OneCopyHoldsADirectoryAndASecondStartReachesIt)
     EXPECT_EQ(other.claim(), Claim::Taken);
 }
 
+// The running copy answers on its socket: its lock file gone, the directory is
+// still its own.
+TEST_F(InstanceLockTest, ACopyThatAnswersHoldsTheDirectoryWithoutItsLockFile)
+{
+    InstanceLock first(dir.path());
+    ASSERT_EQ(first.claim(), Claim::Taken);
+    ASSERT_TRUE(QFile::remove(lockFile()));
+
+    InstanceLock second(dir.path());
+    EXPECT_TRUE(second.holderAnswers());
+    EXPECT_EQ(second.claim(), Claim::HeldByAnother);
+    EXPECT_FALSE(QFile::exists(lockFile()));
+    EXPECT_TRUE(first.holderAnswers()) << "the second start left the socket to the first";
+}
+
 TEST_F(InstanceLockTest, TheDirectoryIsFreeOnceItsHolderIsGone)
 {
     {

@@ -448,5 +448,35 @@ TEST_F(ProgramTest, ASecondStartOnTheSameDataSaysSoAndEnds)
     EXPECT_EQ(third.exitCode, 0) << third.text();
 }
 
+// The lock file goes while a window runs (deleted by hand or by a cleaner of
+// old files): a second start still reaches the running copy through its local
+// socket and refuses, the window and every command that takes the data alike.
+TEST_F(ProgramTest, ASecondStartRefusesWhileTheRunningCopyAnswersWhateverTheLockFileSays)
+{
+    const QStringList onData{u"--data-dir"_s, data.path()};
+    const auto first = start(QStringLiteral(SENTREL_PROGRAM), onData, environment(true));
+    ASSERT_TRUE(first->waitForStarted(waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(data.file(u"sentrel.db"_s)); }, waitMs));
+    ASSERT_TRUE(QFile::remove(data.file(InstanceLock::lockFileName())));
+    const QString refusal = u"Sentrel is already running with the data in %1."_s.arg(
+        QDir::toNativeSeparators(data.path()));
+
+    const ProgramRun window = run(QStringLiteral(SENTREL_PROGRAM), onData, windowThatQuits());
+    EXPECT_EQ(window.exitCode, InstanceLock::heldExitCode) << window.text();
+    EXPECT_TRUE(window.err.contains(refusal)) << window.text();
+    for (const QStringList &command :
+        {QStringList{u"--check-now"_s}, QStringList{u"--send-test-mail"_s, u"ops@example.org"_s}}) {
+        const ProgramRun headless = runHeadless(command);
+        EXPECT_EQ(headless.exitCode, 2)
+            << command.join(u' ').toStdString() << ": " << headless.text();
+        EXPECT_TRUE(headless.err.contains(refusal)) << headless.text();
+    }
+    EXPECT_FALSE(QFile::exists(data.file(InstanceLock::lockFileName())))
+        << "a refused start took the directory";
+    EXPECT_EQ(first->state(), QProcess::Running) << "the first copy ran on";
+    first->kill();
+    first->waitForFinished(waitMs);
+}
+
 } // namespace
 } // namespace sentrel::test

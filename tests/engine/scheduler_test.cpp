@@ -205,9 +205,10 @@ TEST_F(SchedulerTest, WhileStoppedTheTickStartsNoPass)
     EXPECT_EQ(server.requestCount(), 0);
 }
 
-// One failure, one notice: while the notice is open no pass starts; after it
-// the checks wait a minute, say why on the status line, and resume by
-// themselves once the store works again.
+// One failure, one notice, which holds nothing up: from the failure on the
+// checks wait a minute, say why on the status line, and resume by themselves
+// once the store works again. A failure after that starts a new run of them,
+// with its notice.
 TEST_F(SchedulerTest, AStoreFailureGivesOneNoticeThenBacksOffAndRecovers)
 {
     const qint16 id = addSite(server.url(u"/page"_s));
@@ -216,24 +217,14 @@ TEST_F(SchedulerTest, AStoreFailureGivesOneNoticeThenBacksOffAndRecovers)
     SqliteConnection other;
     other.open(store->databasePath());
     other.execute(u"BEGIN EXCLUSIVE"_s);
-    bool passStartedDuringNotice = false;
-    QObject::connect(&engine, &CheckEngine::failed, &engine, [&] {
-        // The notice is modal: while it is open the scheduler keeps ticking.
-        for (int second = 0; second < 25; ++second) {
-            clock.advanceSeconds(1);
-            engine.tmrCheckSitesTick();
-            passStartedDuringNotice = passStartedDuringNotice || engine.isChecking();
-        }
-    });
 
     start();
     ASSERT_TRUE(waitUntil([&] { return !failures.isEmpty(); }));
     processPendingEvents();
-    EXPECT_FALSE(passStartedDuringNotice);
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].contains(u"database is locked"_s)) << failures[0].toStdString();
 
-    // For a minute after the notice the ticks start nothing and say why.
+    // For a minute after the failure the ticks start nothing and say why.
     const int requests = server.requestCount();
     for (int second = 0; second < 59; ++second) {
         clock.advanceSeconds(1);
@@ -257,21 +248,71 @@ TEST_F(SchedulerTest, AStoreFailureGivesOneNoticeThenBacksOffAndRecovers)
 
     // The lock goes: a minute later the checks resume and record as usual.
     other.execute(u"COMMIT"_s);
-    const int finishedBefore = passesFinished;
-    for (int second = 0; second < 61 && passesFinished == finishedBefore; ++second) {
-        clock.advanceSeconds(1);
-        engine.tmrCheckSitesTick();
-        if (engine.isChecking()) {
-            ASSERT_TRUE(waitForPasses(finishedBefore + 1));
+    const auto passOnTheNextDueTick = [&] {
+        const int finishedBefore = passesFinished;
+        for (int second = 0; second < 61 && passesFinished == finishedBefore; ++second) {
+            clock.advanceSeconds(1);
+            engine.tmrCheckSitesTick();
+            if (engine.isChecking() && !waitForPasses(finishedBefore + 1))
+                return false;
         }
-    }
-    EXPECT_EQ(passesFinished, finishedBefore + 1);
+        return passesFinished == finishedBefore + 1;
+    };
+    ASSERT_TRUE(passOnTheNextDueTick());
     EXPECT_EQ(failures.size(), 1);
     EXPECT_EQ(logRowsOf(id), 1);
     EXPECT_EQ(siteField(id, "success").toInt(), 1);
     engine.tmrCheckSitesTick();
     EXPECT_TRUE(status.constLast().startsWith(u"Time Until Next Check: "_s))
         << status.constLast().toStdString();
+
+    // Locked again after the store worked: a new failure, with its notice.
+    other.execute(u"BEGIN EXCLUSIVE"_s);
+    const int finishedBefore = passesFinished;
+    engine.checkSites(1);
+    ASSERT_TRUE(waitForPasses(finishedBefore + 1));
+    processPendingEvents();
+    EXPECT_EQ(failures.size(), 2);
+    other.execute(u"COMMIT"_s);
+    failures.clear(); // the two expected
+}
+
+// Nobody answers the notice: it stays open for three minutes, the event loop
+// running under it as under any message box, while another program holds the
+// database locked for the first 24 s. The checks retry a minute after the
+// failure and record again, with no second notice.
+TEST_F(SchedulerTest, ANoticeThatStaysOpenHoldsNoCheck)
+{
+    const qint16 id = addSite(server.url(u"/page"_s));
+    store->connection().execute(u"PRAGMA busy_timeout = 0"_s);
+    auto other = std::make_unique<SqliteConnection>();
+    other->open(store->databasePath());
+    other->execute(u"BEGIN EXCLUSIVE"_s);
+    QDateTime failedAt;
+    QList<qint64> recordedAt; // seconds after the failure
+    QObject::connect(&engine, &CheckEngine::siteChecked, &engine,
+        [&] { recordedAt << failedAt.secsTo(clock.nowUtc()); });
+    QObject::connect(&engine, &CheckEngine::failed, &engine, [&] {
+        if (failedAt.isValid())
+            return;
+        failedAt = clock.nowUtc();
+        for (int second = 1; second <= 180; ++second) {
+            clock.advanceSeconds(1);
+            if (second == 24)
+                other.reset(); // its transaction rolls back, the lock goes
+            engine.tmrCheckSitesTick();
+            if (engine.isChecking() && !waitUntil([&] { return !engine.isChecking(); }))
+                return;
+        }
+    });
+
+    start();
+    ASSERT_TRUE(waitUntil([&] { return failedAt.isValid() && !engine.isChecking(); }));
+    processPendingEvents();
+
+    EXPECT_EQ(recordedAt, QList<qint64>{60});
+    EXPECT_EQ(logRowsOf(id), 1);
+    EXPECT_EQ(failures.size(), 1);
     failures.clear(); // the one expected
 }
 

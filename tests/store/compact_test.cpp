@@ -3,6 +3,7 @@
 #include "store/store_error.h"
 #include "store/text_array.h"
 #include "support/full_disk_vfs.h"
+#include "support/sqlite_probe.h"
 #include "support/store_fixture.h"
 
 #include <QDir>
@@ -210,6 +211,110 @@ TEST_F(CompactTest, RefusesWhileAnotherConnectionHoldsTheDatabase)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// Another program has the database open, so compaction is refused: the store's
+// connection keeps no lock of it, and every other program reads and writes the
+// database at once, while that program still has it open and after it has gone.
+TEST_F(CompactTest, ARefusedCompactionLeavesTheDatabaseToEveryOtherProgramAtOnce)
+{
+    fill();
+    const QString database = dir.file(u"sentrel.db"_s);
+    HeldDatabase reader(database, u"select count(*) from sites"_s);
+    ASSERT_TRUE(reader.isHeld()) << reader.output().toStdString();
+
+    EXPECT_FALSE(store->compact());
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(
+        messages[0].contains(u"another program has the database open"_s, Qt::CaseInsensitive))
+        << messages[0].toStdString();
+    EXPECT_EQ(probeDatabase(database, u"select count(*) from sites"_s), u"2"_s);
+    EXPECT_EQ(
+        probeDatabase(database, u"insert into log (idSite, url) values (9, 'probe')"_s), QString());
+    reader.release();
+    EXPECT_EQ(probeDatabase(database, u"select count(*) from log"_s), u"3"_s);
+    EXPECT_EQ(probeDatabase(database, u"delete from log where url = 'probe'"_s), QString());
+    // The store works on as before, and sees what the others wrote.
+    EXPECT_EQ(scalar(u"select count(*) from log"_s).toLongLong(), 2);
+    EXPECT_EQ(store->addSite(), 3);
+    EXPECT_EQ(probeDatabase(database, u"select count(*) from sites"_s), u"3"_s);
+}
+
+struct LeftoverCase
+{
+    const char *name;
+    QStringList left; // the files a compaction left, beside sentrel.db
+    QStringList kept; // those of them that the next start keeps
+};
+
+void PrintTo(const LeftoverCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CompactLeftoverTest : public CompactTest, public ::testing::WithParamInterface<LeftoverCase>
+{
+};
+
+// A compaction killed at any step leaves its files half written; the next
+// start removes them and keeps the older backup and a whole compacted copy.
+TEST_P(CompactLeftoverTest, TheNextStartRemovesWhatAKilledCompactionLeft)
+{
+    fill();
+    const QStringList before = contents();
+    store.reset();
+    for (const QString &name : GetParam().left) {
+        QFile file(dir.file(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("left by a compaction that was killed: ").repeated(1000));
+    }
+
+    reopen();
+
+    QStringList left;
+    for (const QString &name : filesInDirectory())
+        if (!name.startsWith(u"sentrel.db"_s))
+            left << name;
+    EXPECT_EQ(left, GetParam().kept);
+    EXPECT_EQ(contents(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CompactLeftoverTest,
+    ::testing::Values(
+        LeftoverCase{"WhileWritingTheBackup",
+            {u"backup.db"_s, u"backup.db.new"_s, u"backup.db.new-journal"_s}, {u"backup.db"_s}},
+        LeftoverCase{"WhileWritingTheCompactedCopy",
+            {u"backup.db"_s, u"temp.db"_s, u"temp.db-journal"_s}, {u"backup.db"_s}},
+        LeftoverCase{"WhileReadingTheCompactedCopy",
+            {u"backup.db"_s, u"temp.db"_s, u"temp.db-shm"_s, u"temp.db-wal"_s},
+            {u"backup.db"_s, u"temp.db"_s}},
+        LeftoverCase{"AfterAWholeCompaction", {u"backup.db"_s, u"temp.db"_s},
+            {u"backup.db"_s, u"temp.db"_s}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A program killed while it wrote a lot (as a compaction putting its copy in
+// place) leaves the database's log as large: the next start keeps what was
+// committed and shrinks the log.
+TEST_F(CompactTest, TheNextStartShrinksTheLogThatAKilledProgramLeftLarge)
+{
+    fill();
+    store.reset();
+    const QString database = dir.file(u"sentrel.db"_s);
+    {
+        HeldDatabase writer(database,
+            u"insert into log (idSite, url, content) values (1, 'large', zeroblob(4000000))"_s);
+        ASSERT_TRUE(writer.isHeld()) << writer.output().toStdString();
+        writer.kill();
+    }
+    ASSERT_GT(QFileInfo(database + u"-wal"_s).size(), 4000000);
+
+    reopen();
+
+    EXPECT_LT(QFileInfo(database + u"-wal"_s).size(), 100000);
+    EXPECT_EQ(
+        scalar(u"select length(content) from log where url = 'large'"_s).toLongLong(), 4000000);
+    EXPECT_EQ(scalar(u"pragma integrity_check"_s), QVariant(u"ok"_s));
+}
+
 class CompactBackupTest : public CompactTest, public ::testing::WithParamInterface<bool>
 {
 };
@@ -300,6 +405,11 @@ TEST_P(CompactFullDiskTest, AFailedCompactionRemovesWhatItMadeAndNamesTheSystems
     EXPECT_TRUE(messages[0].startsWith(u"Aborting compact:\r\n"_s)) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(qt_error_string(ENOSPC))) << messages[0].toStdString();
     EXPECT_EQ(scalar(u"pragma integrity_check"_s), QVariant(u"ok"_s));
+    // Nothing of the compaction's hold on the file is left to lock others out.
+    const QString database = dir.file(u"sentrel.db"_s);
+    EXPECT_EQ(
+        probeDatabase(database, u"insert into log (idSite, url) values (9, 'probe')"_s), QString());
+    EXPECT_EQ(probeDatabase(database, u"delete from log where url = 'probe'"_s), QString());
     EXPECT_EQ(store->addSite(), 3);
     reopen();
     EXPECT_EQ(store->getArraySites(0).rowBound(), 3);

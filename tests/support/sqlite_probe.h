@@ -21,4 +21,55 @@ inline QString probeDatabase(const QString &database, const QString &sql)
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 }
 
+// Another program that keeps the database open: it runs one statement and
+// holds the file (and any transaction the statement began) until release()
+// or the end of this object.
+class HeldDatabase
+{
+public:
+    HeldDatabase(const QString &database, const QString &sql)
+    {
+        m_probe.start(
+            QStringLiteral(SENTREL_SQLITE_PROBE), {QStringLiteral("--hold"), database, sql});
+        while (!m_output.endsWith("held\n") && m_probe.waitForReadyRead(20000))
+            m_output += m_probe.readAllStandardOutput();
+        m_held = m_output.endsWith("held\n");
+    }
+    ~HeldDatabase() { release(); }
+    HeldDatabase(const HeldDatabase &) = delete;
+    HeldDatabase &operator=(const HeldDatabase &) = delete;
+
+    // True once the statement has run and the file is held.
+    bool isHeld() const { return m_held; }
+    // The statement's rows, or why it did not run.
+    QString output()
+    {
+        return QString::fromUtf8(m_output + m_probe.readAllStandardError()).trimmed();
+    }
+    // The program closes the file and ends.
+    void release()
+    {
+        if (m_probe.state() == QProcess::NotRunning)
+            return;
+        m_probe.closeWriteChannel();
+        if (!m_probe.waitForFinished(20000))
+            m_probe.kill();
+        m_probe.waitForFinished(20000);
+        m_held = false;
+    }
+
+    // The program is killed with the file open, as a crash ends a program.
+    void kill()
+    {
+        m_probe.kill();
+        m_probe.waitForFinished(20000);
+        m_held = false;
+    }
+
+private:
+    QProcess m_probe;
+    QByteArray m_output;
+    bool m_held = false;
+};
+
 } // namespace sentrel::test

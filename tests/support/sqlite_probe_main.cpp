@@ -2,26 +2,33 @@
 // It opens the file as any SQLite client would, runs one statement, prints each
 // row with its columns separated by "|", and closes the file again.
 //
-//   sentrel-sqlite-probe DATABASE SQL
+//   sentrel-sqlite-probe [--hold] DATABASE SQL
+// With --hold it keeps the file open after the statement (a transaction the
+// statement began stays open too): it prints "held" and closes the file once
+// its standard input ends.
 // Exit code 0 on success, 1 with the engine's message on stderr otherwise.
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fputs("usage: sentrel-sqlite-probe DATABASE SQL\n", stderr);
+    const bool hold = argc == 4 && std::strcmp(argv[1], "--hold") == 0;
+    if (argc != 3 && !hold) {
+        std::fputs("usage: sentrel-sqlite-probe [--hold] DATABASE SQL\n", stderr);
         return 2;
     }
+    const char *database = argv[argc - 2];
+    const char *sql = argv[argc - 1];
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(database, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
         sqlite3_close(db);
         return 1;
     }
     sqlite3_stmt *statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, argv[2], -1, &statement, nullptr);
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     while (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(statement); ++c) {
             const unsigned char *text = sqlite3_column_text(statement, c);
@@ -34,6 +41,11 @@ int main(int argc, char **argv)
     if (failed)
         std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
     sqlite3_finalize(statement);
+    if (hold && !failed) {
+        std::printf("held\n");
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) { }
+    }
     sqlite3_close(db);
     return failed ? 1 : 0;
 }
