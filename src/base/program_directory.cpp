@@ -27,6 +27,12 @@ QString resolveProgramDirectory(const QString &executableDirectory)
     return perUserProgramDirectory(installedResourceDirectory(executableDirectory));
 }
 
+bool isUsualProgramDirectory(const QString &programDirectory, const QString &executableDirectory)
+{
+    return QDir(resolveProgramDirectory(executableDirectory)).absolutePath()
+        == QDir(programDirectory).absolutePath();
+}
+
 QString perUserProgramDirectory(const QString &resourceDirectory)
 {
     const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

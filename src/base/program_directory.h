@@ -9,6 +9,10 @@ namespace sentrel {
 // made when missing and seeded from the installed resource files.
 QString resolveProgramDirectory(const QString &executableDirectory);
 
+// Whether programDirectory is the one the program in executableDirectory
+// finds by itself, not one named with --data-dir.
+bool isUsualProgramDirectory(const QString &programDirectory, const QString &executableDirectory);
+
 // The per-user data directory (QStandardPaths::AppDataLocation), made when
 // missing and seeded from the resource files in resourceDirectory.
 QString perUserProgramDirectory(const QString &resourceDirectory);

@@ -2,6 +2,7 @@
 
 #include "alerts/alert_dispatch.h"
 #include "alerts/system_operations.h"
+#include "base/site_state.h"
 #include "cli/alert_wiring.h"
 #include "cli/command_line.h"
 #include "engine/check_engine.h"
@@ -35,10 +36,8 @@ CheckNow::CheckNow(m &store, QObject *parent)
     sendAlertsThrough(*m_engine, *m_alerts);
     connect(m_engine.get(), &CheckEngine::siteChecked, this,
         [this](qint16 idSite, const QString &url, SiteCondition condition, const QString &failure) {
-            const QString word = condition == SiteCondition::Up ? QStringLiteral("UP ")
-                : condition == SiteCondition::Failing           ? QStringLiteral("FAILING ")
-                                                                : QStringLiteral("DOWN ");
-            const QString line = word + QString::number(idSite) + QLatin1Char(' ') + url;
+            const QString line = QLatin1String(siteStateOf(condition).word) + QLatin1Char(' ')
+                + QString::number(idSite) + QLatin1Char(' ') + url;
             m_anyDown = m_anyDown || condition == SiteCondition::Down;
             m_lines.insert(idSite,
                 condition == SiteCondition::Up

@@ -61,12 +61,27 @@ AlertPolicy policyOf(const Site &site)
     return {site.downAfter, site.alertRecovery, site.alertRepeat};
 }
 
+bool neverChecked(const Site &site)
+{
+    // A new site starts with this time of its last check (and status false).
+    static const QDateTime newSiteChecked(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return site.failedChecks <= 0 && !(site.lastChecked > newSiteChecked);
+}
+
+SiteCondition conditionOf(const Site &site)
+{
+    // A failing site (its checks fail, too few times in a row to count as
+    // down) keeps status up and has a count of failed checks.
+    if (!site.status)
+        return neverChecked(site) ? SiteCondition::NotChecked : SiteCondition::Down;
+    return site.failedChecks > 0 ? SiteCondition::Failing : SiteCondition::Up;
+}
+
 AlertTrack trackOf(const Site &site)
 {
     // A new site starts with status false and has never been checked: it is not down.
-    static const QDateTime neverChecked(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
     AlertTrack track;
-    track.down = !site.status && (site.failedChecks > 0 || site.lastChecked > neverChecked);
+    track.down = !site.status && !neverChecked(site);
     track.failedChecks = std::max<int>(site.failedChecks, 0);
     track.failingSince = site.failingSince;
     track.lastAlert = site.lastAlert;

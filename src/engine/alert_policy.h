@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/site_state.h"
 #include "store/site_record.h"
 
 #include <QDateTime>
@@ -24,10 +25,6 @@ struct AlertTrack
     QDateTime failingSince; // UTC: the first failed check of this run of failures
     QDateTime lastAlert; // UTC: the last down alert that went out in this run
 };
-
-// How a site stands after a check: up; failing (its check failed, too few times
-// in a row to count as down); down.
-enum class SiteCondition { Up, Failing, Down };
 
 enum class AlertKind { None, Down, Recovered };
 
@@ -54,6 +51,12 @@ struct SiteAlert
     QString reason; // why the check failed; empty for a recovery
     bool wasDown = false; // a down alert for a site down before: a repeat
 };
+
+// True while no check has been recorded for the site: its last check is the
+// time a new site starts with, and no failed check is counted.
+bool neverChecked(const Site &site);
+// How the site stands by its record: not checked yet, up, failing or down.
+SiteCondition conditionOf(const Site &site);
 
 // A site's policy and what the checks remember of it, as its record holds them.
 AlertPolicy policyOf(const Site &site);

@@ -67,6 +67,9 @@ public:
     void startChecking();
     void stopChecking();
     void tmrCheckSitesTick();
+    // A site was added, activated or edited: it may fall due before the count
+    // runs out, so the next tick counts again from the store.
+    void recomputeCountdown() { m_secondsLeft = 0; }
     static QString formatCountdown(qint32 seconds);
     // Shows a run state: says so to the window.
     void indicators(RunState state);

@@ -111,8 +111,8 @@ public:
     QString getContentRuntime(qint16 idSite);
 
     // Saved passwords this key cannot open read as empty and keep their stored
-    // form until a new password is saved. The notice names their sites; it is
-    // empty when every saved password can be read.
+    // form until a new password is saved. The notice names their sites (ten,
+    // then how many more); it is empty when every saved password can be read.
     QString unreadablePasswordsNotice();
 
     // POST variables, in the table's order. The array has columns 1 (pname) and 2 (pvalue).

@@ -2,6 +2,8 @@
 // the key in use cannot open them.
 #include "store/m.h"
 
+#include "base/short_list.h"
+
 #include <QStringList>
 
 namespace sentrel {
@@ -33,7 +35,7 @@ QString m::unreadablePasswordsNotice()
     return QStringLiteral("The saved passwords of these sites could not be read: the key that "
                           "protected them is no longer in the secret store. Until you enter "
                           "them again in the site editor they are sent empty.\n")
-        + urls.join(QLatin1Char('\n'));
+        + shortList(urls).join(QLatin1Char('\n'));
 }
 
 } // namespace sentrel

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QVBoxLayout>
 
 namespace sentrel {
@@ -16,8 +15,8 @@ AutostartEntry autostartEntry(const QString &programDirectory)
 {
     // The data directory goes on the command line only when the program would
     // not find it by itself.
-    const QString usual = resolveProgramDirectory(QCoreApplication::applicationDirPath());
-    const bool named = QDir(usual).absolutePath() != QDir(programDirectory).absolutePath();
+    const bool named
+        = !isUsualProgramDirectory(programDirectory, QCoreApplication::applicationDirPath());
     return AutostartEntry(AutostartEntry::userDirectory(),
         AutostartEntry::startCommand(
             QCoreApplication::applicationFilePath(), named ? programDirectory : QString()));

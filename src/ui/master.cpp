@@ -50,6 +50,10 @@ master::master(const Setup &setup)
     : m_programDirectory(setup.programDirectory),
       m_clock(setup.clock ? setup.clock : &Clock::system()),
       m_notificationBus(setup.notificationBus),
+      m_trayAvailable(setup.trayAvailable),
+      m_dataDirectoryShown(setup.dataDirectoryNamed
+              ? QDir::toNativeSeparators(QDir(setup.programDirectory).absolutePath())
+              : QString()),
       m_ownSystem(setup.system ? nullptr : std::make_unique<DesktopOperations>()),
       m_system(setup.system ? setup.system : m_ownSystem.get())
 {
@@ -76,9 +80,8 @@ master::master(const Setup &setup)
     // Form_Load
     showStatus(QStringLiteral("Loading ..."));
     fullInit();
-    m_footerText = QStringLiteral("Sentrel watches your sites while this window is open.");
-    m_footer->setText(m_footerText);
     setUpTray();
+    showFooter();
     updateTray();
     if (!setup.startupNotice.isEmpty())
         showStatus(QStringLiteral("Ready ... ") + setup.startupNotice);

@@ -65,6 +65,11 @@ public:
         SystemOperations *system = nullptr; // the desktop when null
         QString startupNotice; // shown after "Ready ..." when set
         const QDBusConnection *notificationBus = nullptr; // the session bus when null
+        // Whether the desktop has a tray now; the desktop's answer when null.
+        std::function<bool()> trayAvailable;
+        // The data is not in the usual place (--data-dir): the title and the
+        // tray say where it is.
+        bool dataDirectoryNamed = false;
     };
 
     // Opens the store (a StoreError leaves the constructor) and runs Form_Load.
@@ -92,11 +97,19 @@ public:
     void indicators(RunState state);
     void blinkStep();
     void editSite(qint16 id);
+    // Adds a site and opens the editor on it; the site takes part in checking
+    // once the editor saves it, and is deleted again when left unsaved.
     void newSite();
     void openSetup();
     void openOnlineHelp();
     void openHomePage();
     // The desktop presence: the tray icon, mute, notifications.
+    // How long start-up waits for a tray that is not there yet.
+    static constexpr int trayWaitSeconds = 30;
+    // Shows the window as the program starts. Minimized, it stays hidden in
+    // the tray; while the desktop's tray is not there yet it waits for it,
+    // hidden, up to trayWaitSeconds, and shows when none came.
+    void showAtStart(bool minimized);
     void showWindow();
     void quit();
     void updateTray();
@@ -108,9 +121,7 @@ public:
     m &store() { return *m_store; }
     CheckEngine &engine() { return *m_engine; }
 
-    static constexpr quint32 rowGreen = 115 | 219 << 8 | 159 << 16;
-    static constexpr quint32 rowRed = 192 | 48 << 8 | 48 << 16;
-    static constexpr quint32 rowAmber = 240 | 176 << 8 | 48 << 16;
+    // An inactive site's row; an active one's shows its state (base/site_state.h).
     static constexpr quint32 rowGrey = 160 | 160 << 8 | 160 << 16;
 
 Q_SIGNALS:
@@ -123,6 +134,7 @@ protected:
 
 private:
     void buildWindow();
+    void openEditor(qint16 id, bool newSite);
     void describeControls();
     void setUpKeyboard();
     void addShortcut(const QKeySequence &keys, const std::function<void()> &command);
@@ -134,8 +146,6 @@ private:
     void refreshRow(const Site &site, timestamp::GeneralTextFormatter &dates,
         const std::optional<int> &warnDays);
     void setRowColour(int row, int column, quint32 colour);
-    static SiteCondition conditionOf(const Site &site);
-    static quint32 stateColour(const Site &site);
     quint32 rowColour(int row, int column) const;
     void onTimer2();
     void onReportTick();
@@ -150,12 +160,16 @@ private:
     void keepTraySites(const QList<Site> &sites);
     void noteTraySite(qint16 idSite, SiteCondition condition);
     void showMuteState();
+    // The footer says whether Sentrel watches on with the window closed.
+    void showFooter();
     void notifyTurn(const SiteAlert &alert);
     bool closeToTray();
 
     QString m_programDirectory;
     const Clock *m_clock;
     const QDBusConnection *m_notificationBus;
+    std::function<bool()> m_trayAvailable;
+    QString m_dataDirectoryShown; // empty for the usual data directory
     std::unique_ptr<SystemOperations> m_ownSystem;
     SystemOperations *m_system;
     std::unique_ptr<m> m_store;
@@ -194,6 +208,7 @@ private:
     QLabel *m_lClock = nullptr;
     QLabel *m_footer = nullptr;
     QString m_footerText;
+    bool m_showIfNoTray = false; // started minimized, waiting for a tray
     TrayIcon *m_tray = nullptr;
     QList<std::optional<TraySite>> m_trayOfRow; // by grid row; none for an inactive site
     DesktopNotifier *m_notifier = nullptr;

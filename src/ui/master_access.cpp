@@ -73,8 +73,9 @@ void master::describeControls()
         {m_Image1, "Advertisement", "Opens the advertised page in the web browser."},
         {m_grid1, "Sites",
             "One row per site: its address, up count, down count and the time of its last test. "
-            "The address shows green while the site is up, red while it is down, grey while it "
-            "is inactive. Return opens the site, Delete deletes it."},
+            "The address shows green while the site is up, amber while it is failing, red while "
+            "it is down, light grey until its first check and grey while it is inactive. Return "
+            "opens the site, Delete deletes it."},
         {m_pb1, "Check progress", "Grows while a check pass runs."},
     };
     for (const auto &d : described) {
@@ -84,8 +85,12 @@ void master::describeControls()
     // The status line and the clock read as the text they show.
     m_lStatus->setAccessibleDescription(QStringLiteral("Status line: what Sentrel is doing now"));
     m_lClock->setAccessibleDescription(QStringLiteral("How long monitoring has run"));
-    for (int light = 0; light < 3; ++light)
-        m_lights[light]->setAccessibleDescription(QLatin1String(lights[light].description));
+    for (int light = 0; light < 3; ++light) {
+        const QString description = QLatin1String(lights[light].description);
+        m_lights[light]->setAccessibleDescription(description);
+        m_lights[light]->setToolTip(QLatin1String(lights[light].name) + QStringLiteral(": ")
+            + description.left(1).toLower() + description.mid(1));
+    }
 }
 
 void master::setUpKeyboard()

@@ -4,6 +4,7 @@
 
 #include "alerts/alert_dispatch.h"
 #include "base/product_site.h"
+#include "engine/check_engine.h"
 #include "store/m.h"
 #include "store/store_error.h"
 #include "ui/action_guard.h"
@@ -15,11 +16,21 @@ namespace sentrel {
 
 void master::editSite(qint16 id)
 {
+    openEditor(id, false);
+}
+
+void master::openEditor(qint16 id, bool newSite)
+{
     try {
         if (m_siteEditor)
             m_siteEditor->close();
-        site *editor = new site(*m_store, *m_alerts, *m_pageFetch, id, *this);
+        site *editor = new site(*m_store, *m_alerts, *m_pageFetch, id, *this, newSite);
         m_siteEditor = editor;
+        // A site added, activated or edited is checked as soon as it is due.
+        connect(editor, &site::saved, this, [this] {
+            if (m_engine)
+                m_engine->recomputeCountdown();
+        });
         // Leaving the editor refills the grid and brings this window back.
         connect(editor, &site::closed, this, [this, editor] {
             guardAction(editor, [this] { init(); });
@@ -39,7 +50,14 @@ void master::editSite(qint16 id)
 void master::newSite()
 {
     try {
-        editSite(m_store->addSite());
+        const qint16 id = m_store->addSite();
+        // No check takes the site while its editor is open: it is kept
+        // inactive until saved, as the editor shows it active.
+        if (std::optional<Site> created = m_store->site(id)) {
+            created->active = false;
+            m_store->saveSite(*created);
+        }
+        openEditor(id, true);
     } catch (const StoreError &error) {
         showError(error.message());
     }
@@ -47,8 +65,10 @@ void master::newSite()
 
 void master::openSetup()
 {
-    if (!m_setup)
+    if (!m_setup) {
         m_setup = new frmControl(*m_store, *m_alerts, *m_clock, *this);
+        m_setup->installEventFilter(this);
+    }
     m_setup->populateMe();
     m_setup->show();
     m_setup->raise();

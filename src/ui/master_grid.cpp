@@ -2,13 +2,17 @@
 // its last test; the URL cell's colour shows the site's state.
 #include "ui/master.h"
 
+#include "base/site_state.h"
 #include "base/timestamp.h"
+#include "engine/alert_policy.h"
 #include "engine/check_engine.h"
 #include "store/m.h"
 #include "ui/action_guard.h"
+#include "ui/frm_control.h"
 #include "ui/site.h"
 #include "ui/site_cell.h"
 #include "ui/site_measures_text.h"
+#include "ui/state_colour.h"
 #include "ui/text_box_size.h"
 
 #include <QHeaderView>
@@ -25,11 +29,6 @@ namespace sentrel {
 
 namespace {
 
-QColor colourOf(quint32 rgb)
-{
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 // Column widths in pixels (the window's layout at 15 twips a pixel); the Up
 // and Down columns are widened to their captions and five digits.
 constexpr int columnWidths[5] = {0, 233, 33, 36, 160};
@@ -38,11 +37,30 @@ constexpr int downColumn = 3;
 // The widest count a cell shows: counters are 16-bit.
 const QString widestCount = QStringLiteral("32767");
 
-// The time of a site's last test in the locale's general date-and-time form.
+// The time of a site's last test in the locale's general date-and-time form;
+// none before its first test.
 QString lastCheckedText(const Site &site, timestamp::GeneralTextFormatter &dates)
 {
+    if (conditionOf(site) == SiteCondition::NotChecked)
+        return QStringLiteral("Not checked yet");
     return site.lastChecked.isValid() ? dates.format(site.lastChecked.toSecsSinceEpoch())
                                       : QString();
+}
+
+quint32 stateColour(const Site &site)
+{
+    return siteStateOf(conditionOf(site)).colour;
+}
+
+// What a reader hears of a row's colour; none for a brightened one.
+QString stateWordOf(quint32 colour)
+{
+    if (colour == master::rowGrey)
+        return QStringLiteral("inactive");
+    for (const SiteState &state : siteStates)
+        if (state.colour == colour)
+            return QLatin1String(state.said);
+    return {};
 }
 
 } // namespace
@@ -92,7 +110,10 @@ void master::setupGrid()
 
 void master::init()
 {
-    setWindowTitle(QStringLiteral("Sentrel - http monitor"));
+    // Two windows on different data say which is which.
+    setWindowTitle(QStringLiteral("Sentrel - http monitor")
+        + (m_dataDirectoryShown.isEmpty() ? QString()
+                                          : QStringLiteral(" - ") + m_dataDirectoryShown));
     // The grid keeps its current row through the refill, for the keyboard: the
     // same site's row, or the row at the same place when that site is gone.
     const int currentRow = m_grid1->currentRow();
@@ -213,39 +234,13 @@ void master::brighten(qint16 idSite, bool bAction)
     setRowColour(*found, 1, changed);
 }
 
-SiteCondition master::conditionOf(const Site &site)
-{
-    // A failing site (its checks fail, too few times in a row to count as
-    // down) keeps status up and has a count of failed checks.
-    if (!site.status)
-        return SiteCondition::Down;
-    return site.failedChecks > 0 ? SiteCondition::Failing : SiteCondition::Up;
-}
-
-quint32 master::stateColour(const Site &site)
-{
-    switch (conditionOf(site)) {
-    case SiteCondition::Down:
-        return rowRed;
-    case SiteCondition::Failing:
-        return rowAmber;
-    case SiteCondition::Up:
-        break;
-    }
-    return rowGreen;
-}
-
 void master::setRowColour(int row, int column, quint32 colour)
 {
     QTableWidgetItem *item = m_grid1->item(row, column);
     if (!item)
         return;
     // A brightened colour keeps the state it was lightened from.
-    const QString stateWord = colour == rowGreen ? QStringLiteral("up")
-        : colour == rowAmber                     ? QStringLiteral("failing")
-        : colour == rowRed                       ? QStringLiteral("down")
-        : colour == rowGrey                      ? QStringLiteral("inactive")
-                                                 : QString();
+    const QString stateWord = stateWordOf(colour);
     if (auto *cell = dynamic_cast<SiteCell *>(item); cell && !stateWord.isEmpty())
         cell->setStateWord(stateWord);
     item->setBackground(colourOf(colour));
@@ -266,6 +261,10 @@ bool master::eventFilter(QObject *watched, QEvent *event)
     // The progress bar of a pass spans the width of its track under the grid.
     if (watched == m_pb1Track && event->type() == QEvent::Resize && m_engine)
         m_engine->setProgressTrackWidth(m_pb1Track->width());
+    // Setup closed: Close to tray may have changed what the footer says. (No
+    // QPointer read here: a Hide comes from a dialog being destroyed too.)
+    if (event->type() == QEvent::Hide && qobject_cast<frmControl *>(watched))
+        guardAction(this, [this] { showFooter(); });
     if (watched == m_grid1 && event->type() == QEvent::KeyPress)
         return gridKeyPressed(*static_cast<QKeyEvent *>(event));
     // A row's tooltip tells its site's last measures, read when it is asked for.

@@ -14,11 +14,13 @@
 #include <QDBusConnection>
 #include <QLabel>
 
+#include <utility>
+
 namespace sentrel {
 
 void master::setUpTray()
 {
-    m_tray = new TrayIcon(this);
+    m_tray = new TrayIcon(this, m_trayAvailable);
     connect(m_tray, &TrayIcon::showRequested, this, &master::showWindow);
     connect(m_tray, &TrayIcon::startRequested, this, [this] { m_engine->startChecking(); });
     connect(m_tray, &TrayIcon::stopRequested, this, [this] { m_engine->stopChecking(); });
@@ -32,7 +34,26 @@ void master::setUpTray()
         [this](qint16 idSite, const QString &, SiteCondition condition, const QString &) {
             noteTraySite(idSite, condition);
         });
-    m_tray->showIfPossible();
+    // A tray host started after Sentrel (at login) brings its tray a little later.
+    connect(m_tray, &TrayIcon::trayAppeared, this, [this] {
+        showFooter();
+        updateTray();
+    });
+    connect(m_tray, &TrayIcon::noTrayCame, this, [this] {
+        if (std::exchange(m_showIfNoTray, false))
+            show();
+    });
+    if (!m_tray->showIfPossible())
+        m_tray->waitForTray(*m_clock, trayWaitSeconds);
+}
+
+void master::showAtStart(bool minimized)
+{
+    if (minimized && (m_tray->isShown() || m_tray->isWaitingForTray())) {
+        m_showIfNoTray = !m_tray->isShown();
+        return;
+    }
+    show();
 }
 
 void master::showWindow()
@@ -78,6 +99,7 @@ void master::updateTray()
     }
     TrayState state = summarizeSites(m_engine->isRunning(), active);
     state.muteText = m_muteText;
+    state.dataDirectory = m_dataDirectoryShown;
     m_tray->setState(state);
     m_tray->setMonitoring(m_engine->isRunning());
 }
@@ -139,6 +161,16 @@ void master::notifyTurn(const SiteAlert &alert)
     } else {
         m_notifier->notify(QStringLiteral("Down: ") + alert.url, alert.reason);
     }
+}
+
+void master::showFooter()
+{
+    m_footerText = closeToTray()
+        ? QStringLiteral("Sentrel goes on watching your sites from the tray when this window is "
+                         "closed.")
+        : QStringLiteral("Sentrel watches your sites while this window is open.");
+    if (m_muteText.isEmpty())
+        m_footer->setText(m_footerText);
 }
 
 bool master::closeToTray()

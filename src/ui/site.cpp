@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace sentrel {
 
@@ -73,12 +74,14 @@ QPushButton *addButton(QBoxLayout *layout, const QString &caption, const char *n
 
 } // namespace
 
-site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite, QWidget &owner)
+site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite, QWidget &owner,
+    bool newSite)
     : QWidget(&owner, Qt::Window),
       m_store(store),
       m_alerts(alerts),
       m_pageFetch(pageFetch),
-      m_idSite(idSite)
+      m_idSite(idSite),
+      m_unsavedNewSite(newSite)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Site"));
@@ -108,6 +111,16 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
         {m_tEmail, "tEmail"}, {m_pvName, "pvName"}, {m_pvValue, "pvValue"}, {m_grid1, "grid1"}});
     giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnOk")),
         findChild<QPushButton *>(QStringLiteral("btnCancel")));
+}
+
+site::~site()
+{
+    // Destroyed without being left (the program ends): an unsaved new site goes too.
+    try {
+        dropUnsavedNewSite();
+    } catch (const std::exception &) {
+        // The store is failing as the program ends; the site stays, inactive.
+    }
 }
 
 QWidget *site::buildSiteFrame()
@@ -274,9 +287,15 @@ void site::populateMe()
     fillIntervalList(m_site.interval);
     m_fraSite->setTitle(QStringLiteral("Site ID: ") + QString::number(m_site.id));
     m_tUrl->setText(m_site.url);
+    if (m_unsavedNewSite) {
+        // The address typed replaces the one New put in.
+        m_tUrl->selectAll();
+        m_tUrl->setFocus();
+    }
     const bool post = m_site.method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
     (post ? m_tPost : m_tGet)->setChecked(true);
-    m_tActive->setChecked(m_site.active);
+    // A new site is active once saved; until then the store keeps it out of the checks.
+    m_tActive->setChecked(m_site.active || m_unsavedNewSite);
     m_fraCompare->setRule(m_site.compare);
     m_certTrust->load(m_site.trustedCert);
     fillPostVarGrid();
@@ -342,6 +361,8 @@ bool site::saveSite()
     m_site.id = m_idSite;
     m_store.saveSite(m_site);
     savePostVars();
+    m_unsavedNewSite = false;
+    Q_EMIT saved();
     return true;
 }
 
@@ -362,8 +383,15 @@ void site::closeEvent(QCloseEvent *event)
     // The window's own close control leaves as Cancel does: nothing saved.
     m_left = true;
     hide();
+    guardAction(this, [this] { dropUnsavedNewSite(); });
     Q_EMIT closed();
     event->accept();
+}
+
+void site::dropUnsavedNewSite()
+{
+    if (std::exchange(m_unsavedNewSite, false))
+        m_store.deleteSite(m_idSite);
 }
 
 void site::addPostVariable()
@@ -453,6 +481,7 @@ void site::deleteSite()
     guardAction(this, [&] {
         m_store.deleteSite(m_idSite);
         deleted = true;
+        m_unsavedNewSite = false;
     });
     if (deleted)
         closeEditor();

@@ -31,7 +31,11 @@ class site : public QWidget
     Q_OBJECT
 public:
     // The editor of site idSite, a window of owner's opened at its position.
-    site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite, QWidget &owner);
+    // newSite: the site New has just made, which is a site only once saved:
+    // left without a save, the editor deletes it again.
+    site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite, QWidget &owner,
+        bool newSite = false);
+    ~site() override;
 
     qint16 idSite() const { return m_idSite; }
 
@@ -53,6 +57,8 @@ public:
     bool wasLeft() const { return m_left; }
 
 Q_SIGNALS:
+    // The site has been written (Apply, OK, or Content's save).
+    void saved();
     // The editor has been left, saved or not (OK, Cancel, Delete, its close
     // control); it is hidden and destroyed after.
     void closed();
@@ -78,6 +84,8 @@ private:
     void openCountersDialog();
     void deleteSite();
     void visit();
+    // Deletes the site New made when it was never saved.
+    void dropUnsavedNewSite();
 
     m &m_store;
     AlertDispatch &m_alerts;
@@ -85,6 +93,7 @@ private:
     const qint16 m_idSite;
     Site m_site; // the site as last loaded or read back from the controls
     bool m_left = false;
+    bool m_unsavedNewSite; // New made the site, and nothing has saved it yet
 
     QGroupBox *m_fraSite = nullptr;
     QLineEdit *m_tUrl = nullptr;

@@ -144,14 +144,15 @@ int runApplication(int argc, char *argv[])
                 setup.programDirectory = programDirectory;
                 setup.passwordKey = key;
                 setup.startupNotice = notice;
+                setup.dataDirectoryNamed = !command.dataDirectory.isEmpty()
+                    && !isUsualProgramDirectory(programDirectory, executableDirectory);
                 window = std::make_unique<master>(setup);
                 // Closed to the tray the window is hidden, not gone: the program
                 // ends when it closes for good.
                 QApplication::setQuitOnLastWindowClosed(false);
                 QObject::connect(
                     window.get(), &master::ended, &app, &QApplication::quit, Qt::QueuedConnection);
-                if (!command.minimized || !window->trayIcon()->isShown())
-                    window->show();
+                window->showAtStart(command.minimized);
                 if (command.startMonitoring)
                     window->engine().startChecking();
                 if (quitAfterStart)

@@ -1,6 +1,10 @@
 #include "ui/tray_icon.h"
 
+#include "base/clock.h"
+#include "base/short_list.h"
+#include "base/site_state.h"
 #include "ui/button_art.h"
+#include "ui/state_colour.h"
 
 #include <QAction>
 #include <QIcon>
@@ -17,22 +21,31 @@ TrayState summarizeSites(bool monitoring, const QList<TraySite> &activeSites)
         if (site.condition == SiteCondition::Down)
             state.downSites << site.url;
         else if (site.condition == SiteCondition::Failing)
-            ++state.failingSites;
+            state.failingSites << site.url;
+        else if (site.condition == SiteCondition::NotChecked)
+            ++state.notCheckedSites;
     }
     if (!monitoring)
         state.look = TrayState::Look::Stopped;
     else if (!state.downSites.isEmpty())
         state.look = TrayState::Look::SomeDown;
-    else if (state.failingSites > 0)
+    else if (!state.failingSites.isEmpty())
         state.look = TrayState::Look::SomeFailing;
+    else if (state.notCheckedSites > 0)
+        state.look = TrayState::Look::SomeNotChecked;
     else
         state.look = TrayState::Look::AllUp;
     return state;
 }
 
-TrayIcon::TrayIcon(QObject *parent)
-    : QObject(parent), m_menu(new QMenu), m_icon(new QSystemTrayIcon(this))
+TrayIcon::TrayIcon(QObject *parent, std::function<bool()> trayAvailable)
+    : QObject(parent),
+      m_trayAvailable(trayAvailable ? std::move(trayAvailable) : &TrayIcon::desktopHasTray),
+      m_menu(new QMenu),
+      m_icon(new QSystemTrayIcon(this))
 {
+    m_trayWait.setObjectName(QStringLiteral("tmrTrayWait"));
+    connect(&m_trayWait, &QTimer::timeout, this, &TrayIcon::lookForTray);
     addAction(*m_menu, QStringLiteral("Show Sentrel"), "trayShow");
     connect(m_menu->actions().constLast(), &QAction::triggered, this, &TrayIcon::showRequested);
     m_menu->addSeparator();
@@ -96,11 +109,13 @@ QColor TrayIcon::colourOf(TrayState::Look look)
 {
     switch (look) {
     case TrayState::Look::AllUp:
-        return QColor(115, 219, 159);
+        return sentrel::colourOf(SiteCondition::Up);
     case TrayState::Look::SomeFailing:
-        return QColor(240, 176, 48);
+        return sentrel::colourOf(SiteCondition::Failing);
     case TrayState::Look::SomeDown:
         return QColor(224, 64, 64);
+    case TrayState::Look::SomeNotChecked:
+        return sentrel::colourOf(SiteCondition::NotChecked);
     case TrayState::Look::Stopped:
         break;
     }
@@ -115,18 +130,23 @@ QString TrayIcon::toolTipOf(const TrayState &state)
     };
     if (state.look == TrayState::Look::Stopped)
         lines << QStringLiteral("Sentrel: monitoring stopped");
-    else if (state.downSites.isEmpty() && state.failingSites == 0)
+    else if (state.look == TrayState::Look::AllUp)
         lines << QStringLiteral("Sentrel: all sites up");
     else
         lines << QStringLiteral("Sentrel");
-    if (!state.downSites.isEmpty()) {
-        lines << sites(state.downSites.size()) + QStringLiteral(" down:");
-        lines << state.downSites.mid(0, shownDownSites);
-        if (state.downSites.size() > shownDownSites)
-            lines << QStringLiteral("and %1 more").arg(state.downSites.size() - shownDownSites);
-    }
-    if (state.failingSites > 0)
-        lines << sites(state.failingSites) + QStringLiteral(" failing");
+    if (!state.dataDirectory.isEmpty())
+        lines << QStringLiteral("Data in ") + state.dataDirectory;
+    const auto named = [&](const QStringList &urls, const char *said) {
+        if (urls.isEmpty())
+            return;
+        lines << sites(urls.size()) + QLatin1Char(' ') + QLatin1String(said) + QLatin1Char(':');
+        lines << shortList(urls);
+    };
+    named(state.downSites, siteStateOf(SiteCondition::Down).said);
+    named(state.failingSites, siteStateOf(SiteCondition::Failing).said);
+    if (state.notCheckedSites > 0)
+        lines << sites(state.notCheckedSites) + QLatin1Char(' ')
+                + QLatin1String(siteStateOf(SiteCondition::NotChecked).said);
     if (!state.muteText.isEmpty())
         lines << state.muteText;
     return lines.join(QLatin1Char('\n'));
@@ -134,7 +154,7 @@ QString TrayIcon::toolTipOf(const TrayState &state)
 
 bool TrayIcon::showIfPossible()
 {
-    if (desktopHasTray())
+    if (m_trayAvailable())
         m_icon->show();
     return isShown();
 }
@@ -144,8 +164,30 @@ bool TrayIcon::isShown() const
     return m_icon->isVisible();
 }
 
+void TrayIcon::waitForTray(const Clock &clock, int seconds)
+{
+    m_clock = &clock;
+    m_waitUntil = clock.nowUtc().addSecs(seconds);
+    m_trayWait.start(trayLookMs);
+}
+
+void TrayIcon::lookForTray()
+{
+    if (!m_trayWait.isActive())
+        return;
+    if (m_trayAvailable()) {
+        m_trayWait.stop();
+        m_icon->show();
+        Q_EMIT trayAppeared();
+    } else if (m_clock->nowUtc() >= m_waitUntil) {
+        m_trayWait.stop();
+        Q_EMIT noTrayCame();
+    }
+}
+
 void TrayIcon::hide()
 {
+    m_trayWait.stop();
     m_icon->hide();
 }
 

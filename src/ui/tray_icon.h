@@ -4,10 +4,14 @@
 #include "engine/mute.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -15,14 +19,18 @@ class QSystemTrayIcon;
 
 namespace sentrel {
 
+class Clock;
+
 // The sites' state at a glance, as the tray icon shows it.
 struct TrayState
 {
-    enum class Look { Stopped, AllUp, SomeFailing, SomeDown };
+    enum class Look { Stopped, AllUp, SomeNotChecked, SomeFailing, SomeDown };
     Look look = Look::Stopped;
     QStringList downSites; // addresses, in site order
-    int failingSites = 0;
+    QStringList failingSites; // the same
+    int notCheckedSites = 0;
     QString muteText; // "Alerts muted until ...", empty when not muted
+    QString dataDirectory; // where the data is, when not in the usual place
 };
 
 // One active site as the tray counts it.
@@ -34,16 +42,21 @@ struct TraySite
 
 TrayState summarizeSites(bool monitoring, const QList<TraySite> &activeSites);
 
-// The tray icon: coloured by the state, a tool tip naming the down sites, and
-// a menu (Show Sentrel, Start, Stop, Mute alerts, Quit). Where the desktop has
-// no tray it stays hidden and the program works as without it.
+// The tray icon: coloured by the state, a tool tip naming the down and the
+// failing sites, and a menu (Show Sentrel, Start, Stop, Mute alerts, Quit).
+// Where the desktop has no tray it stays hidden and the program works as
+// without it; a tray that comes a little later (a tray host started after
+// Sentrel at login) can be waited for.
 class TrayIcon : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int shownDownSites = 10;
+    // How often a wait for the tray looks for it.
+    static constexpr int trayLookMs = 500;
 
-    explicit TrayIcon(QObject *parent = nullptr);
+    // trayAvailable answers whether the desktop has a tray now; the desktop's
+    // own answer when null.
+    explicit TrayIcon(QObject *parent = nullptr, std::function<bool()> trayAvailable = {});
     ~TrayIcon() override;
 
     static bool desktopHasTray();
@@ -53,6 +66,12 @@ public:
     // Shows the icon where the desktop has a tray; answers whether it is shown.
     bool showIfPossible();
     bool isShown() const;
+    // Waits for a tray, up to seconds on the clock: the icon shows in it when
+    // it comes (trayAppeared), or the wait ends without one (noTrayCame).
+    void waitForTray(const Clock &clock, int seconds);
+    bool isWaitingForTray() const { return m_trayWait.isActive(); }
+    // One look for the tray while waiting for one, as the wait's timer takes it.
+    void lookForTray();
     void hide();
     void setState(const TrayState &state);
     void setMonitoring(bool monitoring);
@@ -70,10 +89,16 @@ Q_SIGNALS:
     void muteRequested(mute::Choice choice);
     void unmuteRequested();
     void quitRequested();
+    void trayAppeared();
+    void noTrayCame();
 
 private:
     QAction *addAction(QMenu &menu, const QString &text, const char *name);
 
+    std::function<bool()> m_trayAvailable;
+    QTimer m_trayWait{this};
+    const Clock *m_clock = nullptr; // of the wait
+    QDateTime m_waitUntil;
     QMenu *m_menu;
     QSystemTrayIcon *m_icon;
     QAction *m_start = nullptr;

@@ -139,6 +139,20 @@ TEST_F(ProgramDirectoryTest, AWritableExecutableDirectoryIsTheProgramDirectory)
     EXPECT_FALSE(QFileInfo::exists(perUserData()));
 }
 
+// The directory the program finds by itself is the usual one, however it is
+// written; any other was named with --data-dir.
+TEST_F(ProgramDirectoryTest, TheUsualDirectoryIsTheOneTheProgramFindsByItself)
+{
+    write(path(u"portable/sentrel"_s), "program");
+    QDir().mkpath(path(u"elsewhere"_s));
+    const QString portable = path(u"portable"_s);
+
+    EXPECT_TRUE(isUsualProgramDirectory(portable, portable));
+    EXPECT_TRUE(isUsualProgramDirectory(portable + u"/"_s, portable));
+    EXPECT_TRUE(isUsualProgramDirectory(path(u"elsewhere/../portable"_s), portable));
+    EXPECT_FALSE(isUsualProgramDirectory(path(u"elsewhere"_s), portable));
+}
+
 TEST_F(ProgramDirectoryTest, ThePerUserDirectoryIsMadeAndSeeded)
 {
     writeResources(path(u"prefix/share/sentrel"_s));

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -399,22 +400,119 @@ TEST_P(LeaveWithoutSavingTest, CancelAndTheCloseControlSaveNothing)
 INSTANTIATE_TEST_SUITE_P(Ways, LeaveWithoutSavingTest, ::testing::Values(false, true),
     [](const auto &info) { return info.param ? "CloseControl" : "Cancel"; });
 
-TEST_F(DialogTest, CancelRightAfterNewKeepsTheNewSiteWithItsDefaults)
+// The ways to leave the editor of a site New has just made without saving it.
+struct LeaveNewCase
+{
+    const char *name;
+    std::function<void(master &window, site *editor, qint16 other)> leave;
+};
+
+void PrintTo(const LeaveNewCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+using LeaveNewSiteTest = DialogTestWithParam<LeaveNewCase>;
+
+// A site New made is a site only once it is saved: until then no check takes
+// it, and leaving its editor without saving deletes it again.
+TEST_P(LeaveNewSiteTest, DeletesTheSiteNewMade)
+{
+    const qint16 other = addSite(u"http://shop.example/"_s);
+    window->newSite();
+    QPointer<site> editor = siteEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, waitMs));
+    const qint16 id = editor->idSite();
+    ASSERT_NE(id, other);
+    EXPECT_TRUE(control<QCheckBox>(editor, "tActive")->isChecked()) << "a new site is active";
+    QList<qint16> checked;
+    for (const Site &due : store().dueSites(1))
+        checked << due.id;
+    EXPECT_EQ(checked, QList<qint16>{other}) << "no check takes a site not yet saved";
+    control<QLineEdit>(editor, "tUrl")->setText(u"http://typed.example/"_s);
+
+    GetParam().leave(*window, editor, other);
+    processPendingEvents();
+    EXPECT_TRUE(editor.isNull()) << "the editor is gone";
+    EXPECT_FALSE(store().site(id).has_value()) << "the new site is deleted";
+    EXPECT_TRUE(store().site(other).has_value());
+    EXPECT_TRUE(store().postVars(id).isEmpty());
+    const auto *grid = control<QTableWidget>(window, "grid1");
+    for (int row = 0; row < grid->rowCount(); ++row)
+        EXPECT_NE(grid->item(row, 0)->text(), QString::number(id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveNewSiteTest,
+    ::testing::Values(
+        LeaveNewCase{"Cancel", [](master &, site *editor, qint16) { click(editor, u"Cancel"_s); }},
+        LeaveNewCase{"Escape",
+            [](master &, site *editor, qint16) {
+                auto *url = control<QLineEdit>(editor, "tUrl");
+                url->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(url, Qt::Key_Escape);
+            }},
+        LeaveNewCase{"CloseControl", [](master &, site *editor, qint16) { editor->close(); }},
+        LeaveNewCase{"AfterAddingAPostVariable",
+            [](master &, site *editor, qint16) {
+                click(editor, u"Add POST Variable"_s);
+                click(editor, u"Cancel"_s);
+            }},
+        LeaveNewCase{"NewAgain", [](master &window, site *, qint16) { window.newSite(); }},
+        LeaveNewCase{"AnotherSiteOpened",
+            [](master &window, site *, qint16 other) { window.editSite(other); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A new site saved with OK, or with Apply before leaving, stays, active and checked.
+TEST_F(DialogTest, ANewSiteSavedStaysWithWhatWasTyped)
+{
+    for (const bool applyFirst : {false, true}) {
+        SCOPED_TRACE(applyFirst ? "Apply, then Cancel" : "OK");
+        window->newSite();
+        site *editor = siteEditor();
+        ASSERT_NE(editor, nullptr);
+        const qint16 id = editor->idSite();
+        const QString url = u"http://new.example/%1"_s.arg(int(applyFirst));
+        control<QLineEdit>(editor, "tUrl")->setText(url);
+        if (applyFirst) {
+            click(editor, u"Apply"_s);
+            click(editor, u"Cancel"_s);
+        } else {
+            click(editor, u"OK"_s);
+        }
+        EXPECT_TRUE(editorGone());
+        ASSERT_EQ(store().getArraySites(id).rowBound(), 1);
+        EXPECT_EQ(stored(id, urlColumn), url);
+        EXPECT_EQ(stored(id, activeColumn), u"True"_s);
+        EXPECT_EQ(stored(id, intervalColumn), u"10"_s);
+        bool due = false;
+        for (const Site &s : store().dueSites(0))
+            due = due || s.id == id;
+        EXPECT_TRUE(due) << "never checked: due at once";
+    }
+    EXPECT_EQ(control<QTableWidget>(window, "grid1")->rowCount(), 2);
+}
+
+// The address typed for a new site replaces the one New fills in; an existing
+// site's address is kept as it is, the cursor at its end.
+TEST_F(DialogTest, ANewSitesAddressStartsSelected)
 {
     window->newSite();
     site *editor = siteEditor();
     ASSERT_NE(editor, nullptr);
-    const qint16 id = editor->idSite();
-    click(editor, u"Cancel"_s);
-    EXPECT_TRUE(editorGone());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor, waitMs));
+    auto *url = control<QLineEdit>(editor, "tUrl");
+    EXPECT_EQ(QApplication::focusWidget(), url);
+    EXPECT_EQ(url->selectedText(), u"http://localhost"_s);
+    QTest::keyClicks(QApplication::focusWidget(), u"http://shop.example/"_s);
+    EXPECT_EQ(url->text(), u"http://shop.example/"_s);
+    click(editor, u"OK"_s);
+    ASSERT_TRUE(editorGone());
 
-    const TextArray sites = store().getArraySites(id);
-    ASSERT_EQ(sites.rowBound(), 1);
-    EXPECT_EQ(sites(urlColumn, 1), u"http://localhost"_s);
-    EXPECT_EQ(sites(methodColumn, 1), u"GET"_s);
-    EXPECT_EQ(sites(activeColumn, 1), u"True"_s);
-    EXPECT_EQ(sites(intervalColumn, 1), u"10"_s);
-    EXPECT_EQ(control<QTableWidget>(window, "grid1")->rowCount(), 1);
+    const qint16 id = addSite(u"http://blog.example/"_s);
+    editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(control<QLineEdit>(editor, "tUrl")->hasSelectedText());
 }
 
 TEST_F(DialogTest, AnIdNotInTheStoreSaysSoAndClosesWithoutWriting)

@@ -167,7 +167,8 @@ TEST_F(FirstHourTest, FromFirstStartToTheReport)
         << MessageBox::shownTexts().join(u'\n').toStdString();
     ASSERT_EQ(grid().rowCount(), 1);
     EXPECT_EQ(cell(row(), 1), siteUrl);
-    EXPECT_EQ(cellColour(row(), 1), red) << "active and not yet up";
+    EXPECT_EQ(cellColour(row(), 1), QColor(216, 216, 216)) << "not checked yet";
+    EXPECT_EQ(cell(row(), 4), u"Not checked yet"_s);
 
     // 3. Setup: the mail server, the sender, e-mail alerts and the check log on.
     clickOn(pictureButton("imgSetup"));

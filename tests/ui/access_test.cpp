@@ -432,6 +432,21 @@ TEST_F(KeyboardTest, TheLightsSayWhichIsLit)
     })) << lightNames(*window).join(u", "_s).toStdString();
 }
 
+// Each light's tooltip says what it means when lit.
+TEST_F(KeyboardTest, EachLightsTooltipSaysWhatItMeans)
+{
+    open();
+    const struct
+    {
+        const char *light;
+        QString tip;
+    } lights[] = {{"indicator1", u"Red light: lit while monitoring is off"_s},
+        {"indicator2", u"Yellow light: lit while monitoring waits for the next site to fall due"_s},
+        {"indicator3", u"Green light: lit while a check pass runs"_s}};
+    for (const auto &l : lights)
+        EXPECT_EQ(control<QWidget>(l.light)->toolTip(), l.tip) << l.light;
+}
+
 double luminance(const QColor &colour)
 {
     const auto linear

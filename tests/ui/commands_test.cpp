@@ -11,14 +11,18 @@
 #include "ui/site.h"
 #include "ui/tray_icon.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 
 #include <array>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -186,17 +190,21 @@ TEST_F(PictureButtonTest, ReadsThePictureFilesOnEveryPressAndRelease)
     EXPECT_EQ(pictureOf(start).pixelColor(5, 5), QColor(Qt::red));
 }
 
-TEST_F(PictureButtonTest, NewTwiceAddsTwoSitesAndEditsTheSecond)
+// The second New leaves the first one's editor unsaved, which deletes the
+// site it made: the editor shows the second, and OK keeps it.
+TEST_F(PictureButtonTest, NewTwiceEditsTheSecondSiteAndDropsTheUnsavedFirst)
 {
     openShown();
     QTest::mouseClick(pictureButton("imgNew"), Qt::LeftButton);
+    ASSERT_NE(siteEditor(), nullptr);
+    const qint16 first = siteEditor()->idSite();
     QTest::mouseClick(pictureButton("imgNew"), Qt::LeftButton);
     processPendingEvents();
 
     const TextArray sites = window->store().getArraySites(0);
-    ASSERT_EQ(sites.rowBound(), 2);
-    const qint16 second = static_cast<qint16>(sites(1, 2).toInt());
-    EXPECT_NE(sites(1, 1).toInt(), second);
+    ASSERT_EQ(sites.rowBound(), 1);
+    const qint16 second = static_cast<qint16>(sites(1, 1).toInt());
+    EXPECT_FALSE(window->store().site(first).has_value());
     ASSERT_NE(siteEditor(), nullptr);
     EXPECT_EQ(siteEditor()->idSite(), second);
     int editorsShown = 0;
@@ -204,10 +212,10 @@ TEST_F(PictureButtonTest, NewTwiceAddsTwoSitesAndEditsTheSecond)
         editorsShown += qobject_cast<site *>(top) && top->isVisible() ? 1 : 0;
     EXPECT_EQ(editorsShown, 1);
 
-    // Leaving the editor keeps the new site, and the grid shows both.
-    siteEditor()->close();
+    // OK keeps the new site, and the grid shows it.
+    control<QPushButton>(siteEditor(), "btnOk")->click();
     processPendingEvents();
-    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(grid().rowCount(), 1);
     EXPECT_GE(rowOf(second), 0);
 }
 
@@ -290,7 +298,7 @@ TEST_F(MonitoringTest, LinksOpenTheProductPages)
 TEST_F(MonitoringTest, StartRunsAPassIntoTheGridAndStopTurnsTheRedLightOn)
 {
     const qint16 id = addSite(server.url(u"/page"_s));
-    database().setStatus(id, false);
+    markChecked(id, false);
     openShown();
     const int row = rowOf(id);
     ASSERT_GE(row, 0);
@@ -376,6 +384,80 @@ TEST_F(MonitoringTest, TheTrayShowsWhatThePassFound)
     EXPECT_EQ(window->trayIcon()->icon().toolTip(), TrayIcon::toolTipOf(expected));
     EXPECT_EQ(window->trayIcon()->colour(), TrayIcon::colourOf(TrayState::Look::SomeDown));
 }
+
+// What the user changes in the site editor while monitoring waits an hour for
+// its next site.
+struct CountdownCase
+{
+    const char *name;
+    // Makes the change in the editor and answers the site it is about.
+    std::function<qint16(master &window, qint16 hourly, qint16 inactive, const QString &url)>
+        change;
+};
+
+void PrintTo(const CountdownCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CountdownTest : public MonitoringTest, public ::testing::WithParamInterface<CountdownCase>
+{
+};
+
+// A site added, activated or edited so that it is due is checked at the next
+// tick: the change counts the countdown again instead of waiting it out.
+TEST_P(CountdownTest, AChangedSiteIsCheckedAtTheNextTick)
+{
+    const qint16 hourly = addSite(server.url(u"/page"_s));
+    database().updateSites(
+        hourly, server.url(u"/page"_s), u"get"_s, true, 60, false, QString(), QString(), QString());
+    const qint16 inactive = addSite(server.url(u"/page"_s), false);
+    openAndStart();
+    ASSERT_TRUE(waitUntil([&] { return passesFinished == 1; }));
+    CheckEngine &engine = window->engine();
+    engine.tmrCheckSites().stop(); // the test ticks it
+    engine.tmrCheckSitesTick();
+    ASSERT_EQ(status(), u"Time Until Next Check: 01:00:00"_s);
+    clock.advanceSeconds(300);
+    engine.tmrCheckSitesTick();
+
+    const qint16 changed = GetParam().change(*window, hourly, inactive, server.url(u"/page"_s));
+    processPendingEvents();
+    ASSERT_EQ(siteEditor(), nullptr) << "saved with OK";
+    engine.tmrCheckSitesTick();
+
+    ASSERT_TRUE(engine.isChecking()) << status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return passesFinished == 2; }));
+    EXPECT_EQ(window->store().site(changed)->lastChecked, clock.nowUtc());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CountdownTest,
+    ::testing::Values(CountdownCase{"Added",
+                          [](master &window, qint16, qint16, const QString &url) {
+                              window.newSite();
+                              site *editor = newestWindow<site>(&window);
+                              control<QLineEdit>(editor, "tUrl")->setText(url);
+                              const qint16 id = editor->idSite();
+                              control<QPushButton>(editor, "btnOk")->click();
+                              return id;
+                          }},
+        CountdownCase{"Activated",
+            [](master &window, qint16, qint16 inactive, const QString &) {
+                window.editSite(inactive);
+                site *editor = newestWindow<site>(&window);
+                control<QCheckBox>(editor, "tActive")->setChecked(true);
+                control<QPushButton>(editor, "btnOk")->click();
+                return inactive;
+            }},
+        CountdownCase{"IntervalShortened",
+            [](master &window, qint16 hourly, qint16, const QString &) {
+                window.editSite(hourly);
+                site *editor = newestWindow<site>(&window);
+                control<QListWidget>(editor, "lbInterval")->setCurrentRow(0); // 1 minute
+                control<QPushButton>(editor, "btnOk")->click();
+                return hourly;
+            }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A grid refilled while a pass runs (a site edited, its counters cleared) shows
 // the stored counts for the pass's later results, not those the pass began with.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "base/timestamp.h"
 #include "engine/check_engine.h"
 #include "store/m.h"
 #include "store/password_protector.h"
@@ -51,6 +52,7 @@ template <typename Predicate> bool waitUntil(Predicate predicate)
 inline const QColor green(115, 219, 159);
 inline const QColor red(192, 48, 48);
 inline const QColor grey(160, 160, 160);
+inline const QColor notChecked(216, 216, 216); // neutral: no check recorded yet
 
 // A row colour lightened (d = 32) or darkened (d = -32) as brighten does it.
 inline QColor shifted(const QColor &colour, int d)
@@ -103,6 +105,14 @@ protected:
         return id;
     }
 
+    // A site whose last check, a minute ago, found it up or down.
+    void markChecked(qint16 id, bool up)
+    {
+        database().connection().run(
+            QStringLiteral("update sites set status = ?, lastChecked = ? where idSite = ?"),
+            {up, timestamp::toStored(clock.nowUtc().addSecs(-60)), id});
+    }
+
     struct SiteInEachState
     {
         qint16 up;
@@ -114,9 +124,9 @@ protected:
     {
         SiteInEachState ids{};
         ids.up = addSite(QStringLiteral("http://up.example/"));
-        database().setStatus(ids.up, true);
+        markChecked(ids.up, true);
         ids.down = addSite(QStringLiteral("http://down.example/"));
-        database().setStatus(ids.down, false);
+        markChecked(ids.down, false);
         ids.inactive = addSite(QStringLiteral("http://off.example/"), false);
         return ids;
     }

@@ -16,7 +16,10 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOptionViewItem>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolTip>
 
 using namespace Qt::Literals::StringLiterals;
@@ -66,7 +69,7 @@ TEST_F(MasterTest, StartUpFillsTheGridInSiteOrderAndColoursEachRowByItsState)
     QList<qint16> ids;
     for (const Seeded &s : seeded) {
         const qint16 id = addSite(u"http://site.example/%1"_s.arg(QLatin1String(s.name)), s.active);
-        database().setStatus(id, s.up);
+        markChecked(id, s.up);
         database().connection().run(u"update sites set success = ?, failure = ? where idSite = ?"_s,
             {s.success, s.failure, id});
         ids << id;
@@ -75,8 +78,7 @@ TEST_F(MasterTest, StartUpFillsTheGridInSiteOrderAndColoursEachRowByItsState)
     open();
 
     ASSERT_EQ(grid().rowCount(), 4);
-    const QString neverTested
-        = timestamp::toGeneralText(utcAt(QString::fromLatin1(schema::neverChecked)));
+    const QString lastTested = timestamp::toGeneralText(clock.nowUtc().addSecs(-60));
     for (int row = 0; row < 4; ++row) {
         const Seeded &s = seeded[row];
         SCOPED_TRACE(s.name);
@@ -84,10 +86,39 @@ TEST_F(MasterTest, StartUpFillsTheGridInSiteOrderAndColoursEachRowByItsState)
         EXPECT_EQ(cell(row, 1), u"http://site.example/%1"_s.arg(QLatin1String(s.name)));
         EXPECT_EQ(cell(row, 2), QString::number(s.success));
         EXPECT_EQ(cell(row, 3), QString::number(s.failure));
-        EXPECT_EQ(cell(row, 4), neverTested);
+        EXPECT_EQ(cell(row, 4), lastTested);
         EXPECT_EQ(cellColour(row, 1), s.colour);
     }
     EXPECT_EQ(status(), u"Ready ..."_s);
+}
+
+// A site no check has been recorded for is not down: it shows as not checked
+// yet, in a neutral colour and without a time, in the grid and in the tray,
+// until its first check.
+TEST_F(MasterTest, ASiteNeverCheckedShowsAsNotCheckedYet)
+{
+    const qint16 fresh = database().addSite();
+    const qint16 down = addSite(u"http://down.example/"_s);
+    markChecked(down, false);
+    open();
+
+    const int row = rowOf(fresh);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(cellColour(row, 1), notChecked);
+    EXPECT_EQ(cell(row, 4), u"Not checked yet"_s);
+    EXPECT_EQ(grid().item(row, 1)->data(Qt::AccessibleTextRole).toString(),
+        u"http://localhost, not checked yet"_s);
+    EXPECT_EQ(cellColour(rowOf(down), 1), red);
+    EXPECT_EQ(window->trayIcon()->icon().toolTip(),
+        u"Sentrel: monitoring stopped\n1 site down:\nhttp://down.example/\n"
+        "1 site not checked yet"_s);
+
+    // The first check shows it as any other.
+    window->store().testSite(fresh, u"page"_s, 0, QString());
+    window->store().setStatus(fresh, true);
+    window->refreshSiteRow(fresh);
+    EXPECT_EQ(cellColour(row, 1), green);
+    EXPECT_EQ(cell(row, 4), timestamp::toGeneralText(clock.nowUtc()));
 }
 
 // The Up and Down columns show their captions and a five-digit count whole.
@@ -302,8 +333,8 @@ TEST_F(MasterTest, RowsToRefreshShowTheRecordedSitesTogetherOnTheNextTurn)
 {
     const qint16 first = addSite(u"http://first.example/"_s);
     const qint16 second = addSite(u"http://second.example/"_s);
-    database().setStatus(first, false);
-    database().setStatus(second, false);
+    markChecked(first, false);
+    markChecked(second, false);
     open();
     const auto recorded = [this](qint16 id, bool status, qint16 failedChecks, qint16 success) {
         Site site = *window->store().site(id);
@@ -473,6 +504,68 @@ TEST_F(MasterTest, PasswordsThatCannotBeReadAreSaidOnceAtStartUp)
     window->init();
     processPendingEvents();
     EXPECT_EQ(MessageBox::shownTexts().size(), 1);
+}
+
+// Many sites whose passwords cannot be read: the notice names ten and counts
+// the rest, its lines cut to a length that reads, in a box that fits the screen.
+TEST_F(MasterTest, ManyUnreadablePasswordsAreNamedTenAndTheBoxFitsTheScreen)
+{
+    const qint16 first = addSite(u"http://site1.example/"_s);
+    database().updateSites(first, u"http://site1.example/"_s, u"get"_s, true, 1, false, QString(),
+        u"admin"_s, u"secret"_s);
+    database().connection().run(
+        u"insert into sites (url, sPassWord) select 'http://site' || n || '.example/',"
+        " (select sPassWord from sites where idSite = ?) from (with recursive c(n) as"
+        " (select 2 union all select n + 1 from c where n < 1000) select n from c)"_s,
+        {first});
+    const QString longUrl = u"http://site3.example/"_s + QString(5000, u'x');
+    database().connection().run(
+        u"update sites set url = ? where url = 'http://site3.example/'"_s, {longUrl});
+    key = PasswordProtector::generateKey();
+
+    open();
+    processPendingEvents();
+    const QStringList shown = MessageBox::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    const QString notice = shown[0];
+    EXPECT_TRUE(notice.contains(u"could not be read"_s));
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_TRUE(notice.contains(u"http://site%1."_s.arg(n))) << n;
+    EXPECT_FALSE(notice.contains(u"http://site11."_s));
+    EXPECT_TRUE(notice.endsWith(u"\nand 990 more"_s)) << notice.right(80).toStdString();
+    for (const QString &line : notice.split(u'\n'))
+        EXPECT_LE(line.size(), 200) << line.left(80).toStdString();
+
+    // The box as the user gets it.
+    MessageBox::setTesting(false);
+    MessageBox::setCloseAtOnce(true);
+    QRect box;
+    QTimer::singleShot(0, window.get(), [&box] {
+        if (const QWidget *shownBox = QApplication::activeModalWidget())
+            box = shownBox->frameGeometry();
+    });
+    MessageBox::information(window.get(), notice);
+    MessageBox::setCloseAtOnce(false);
+    MessageBox::setTesting(true);
+    ASSERT_TRUE(box.isValid());
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(box.width(), screen.width());
+    EXPECT_LE(box.height(), screen.height());
+}
+
+// A window on data elsewhere than the usual place says where, in its title
+// and in the tray's tooltip, so that two windows tell which is which.
+TEST_F(MasterTest, AWindowOnOtherDataSaysWhichDataItShows)
+{
+    master::Setup named = setup();
+    named.dataDirectoryNamed = true;
+    window = std::make_unique<master>(named);
+    const QString where = QDir::toNativeSeparators(QDir(dir.path()).absolutePath());
+    EXPECT_EQ(window->windowTitle(), u"Sentrel - http monitor - "_s + where);
+    EXPECT_EQ(
+        window->trayIcon()->icon().toolTip(), u"Sentrel: monitoring stopped\nData in "_s + where);
+    window->init();
+    EXPECT_EQ(window->windowTitle(), u"Sentrel - http monitor - "_s + where);
 }
 
 // A database the store cannot use ends start-up with the store's error, which

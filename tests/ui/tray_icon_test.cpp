@@ -12,9 +12,11 @@
 #include <QTcpServer>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,7 @@ TEST(TrayIcon, TheLookFollowsTheWorstSite)
     const TraySite up{u"http://a/"_s, SiteCondition::Up};
     const TraySite failing{u"http://b/"_s, SiteCondition::Failing};
     const TraySite down{u"http://c/"_s, SiteCondition::Down};
+    const TraySite unchecked{u"http://e/"_s, SiteCondition::NotChecked};
     const struct
     {
         bool monitoring;
@@ -42,6 +45,8 @@ TEST(TrayIcon, TheLookFollowsTheWorstSite)
         Look look;
     } table[] = {{true, {}, Look::AllUp}, {true, {up, up}, Look::AllUp},
         {true, {up, failing}, Look::SomeFailing}, {true, {failing, down, up}, Look::SomeDown},
+        {true, {up, unchecked}, Look::SomeNotChecked},
+        {true, {unchecked, failing}, Look::SomeFailing}, {true, {down, unchecked}, Look::SomeDown},
         {false, {down}, Look::Stopped}, {false, {}, Look::Stopped}};
     for (const auto &row : table)
         EXPECT_EQ(summarizeSites(row.monitoring, row.sites).look, row.look)
@@ -50,10 +55,11 @@ TEST(TrayIcon, TheLookFollowsTheWorstSite)
     const TrayState state
         = summarizeSites(true, {down, failing, up, {u"http://d/"_s, SiteCondition::Down}});
     EXPECT_EQ(state.downSites, (QStringList{u"http://c/"_s, u"http://d/"_s}));
-    EXPECT_EQ(state.failingSites, 1);
+    EXPECT_EQ(state.failingSites, QStringList{u"http://b/"_s});
+    EXPECT_EQ(summarizeSites(true, {unchecked, up, unchecked}).notCheckedSites, 2);
 }
 
-TEST(TrayIcon, TheToolTipNamesTheDownSites)
+TEST(TrayIcon, TheToolTipNamesTheDownAndTheFailingSites)
 {
     EXPECT_EQ(TrayIcon::toolTipOf(summarizeSites(true, {{u"http://a/"_s, SiteCondition::Up}})),
         u"Sentrel: all sites up"_s);
@@ -63,17 +69,22 @@ TEST(TrayIcon, TheToolTipNamesTheDownSites)
             {u"http://wiki/"_s, SiteCondition::Down}});
     state.muteText = u"Alerts muted until you unmute"_s;
     EXPECT_EQ(TrayIcon::toolTipOf(state),
-        u"Sentrel\n2 sites down:\nhttp://shop/\nhttp://wiki/\n1 site failing\n"
+        u"Sentrel\n2 sites down:\nhttp://shop/\nhttp://wiki/\n1 site failing:\nhttp://blog/\n"
         "Alerts muted until you unmute"_s);
 
-    QList<TraySite> many;
-    for (int n = 1; n <= 12; ++n)
-        many << TraySite{u"http://site%1/"_s.arg(n), SiteCondition::Down};
-    const QString tip = TrayIcon::toolTipOf(summarizeSites(true, many));
-    EXPECT_TRUE(tip.contains(u"12 sites down:"_s));
-    EXPECT_TRUE(tip.contains(u"http://site10/"_s));
-    EXPECT_FALSE(tip.contains(u"http://site11/"_s));
-    EXPECT_TRUE(tip.endsWith(u"and 2 more"_s)) << tip.toStdString();
+    // Ten of each are named, the rest counted.
+    for (const SiteCondition condition : {SiteCondition::Down, SiteCondition::Failing}) {
+        const QString said = condition == SiteCondition::Down ? u"down"_s : u"failing"_s;
+        SCOPED_TRACE(said.toStdString());
+        QList<TraySite> many;
+        for (int n = 1; n <= 12; ++n)
+            many << TraySite{u"http://site%1/"_s.arg(n), condition};
+        const QString tip = TrayIcon::toolTipOf(summarizeSites(true, many));
+        EXPECT_TRUE(tip.contains(u"12 sites "_s + said + u':')) << tip.toStdString();
+        EXPECT_TRUE(tip.contains(u"http://site10/"_s));
+        EXPECT_FALSE(tip.contains(u"http://site11/"_s));
+        EXPECT_TRUE(tip.endsWith(u"and 2 more"_s)) << tip.toStdString();
+    }
 }
 
 TEST(TrayIcon, ShowsTheStateAndOffersTheCommands)
@@ -160,7 +171,8 @@ TEST_F(MasterTest, FailingSitesAreAmberAndTheTrayNamesTheDownSites)
     EXPECT_FALSE(tray.isShown()) << "no tray on this desktop: the window works as before";
     EXPECT_EQ(tray.colour(), TrayIcon::colourOf(Look::Stopped));
     EXPECT_EQ(tray.icon().toolTip(),
-        u"Sentrel: monitoring stopped\n1 site down:\nhttp://down.example/\n1 site failing"_s);
+        u"Sentrel: monitoring stopped\n1 site down:\nhttp://down.example/\n1 site failing:\n"
+        "http://failing.example/"_s);
 }
 
 // Muting from the tray: the alerts stop, the footer and the tray say until
@@ -237,6 +249,106 @@ TEST_F(MasterTest, WithoutATrayClosingEndsTheProgramAsBefore)
     window->close();
     EXPECT_EQ(ended.size(), 1);
     EXPECT_FALSE(window->isVisible());
+}
+
+// The main window with a tray that the test puts up when it wants.
+class LateTrayTest : public MasterTest
+{
+protected:
+    void openWithTray()
+    {
+        master::Setup late = setup();
+        late.trayAvailable = [this] { return trayUp; };
+        seedStore.reset();
+        window = std::make_unique<master>(late);
+    }
+    TrayIcon &tray() { return *window->trayIcon(); }
+    // One look for the tray, as the waiting timer takes it.
+    void lookForTray() { tray().lookForTray(); }
+    bool waiting() { return control<QTimer>(window, "tmrTrayWait")->isActive(); }
+
+    bool trayUp = false;
+};
+
+// Started minimized before the desktop's tray host, the window waits for the
+// tray hidden, up to 30 seconds, and stays hidden in the tray once it comes.
+TEST_F(LateTrayTest, MinimizedTheWindowWaitsHiddenForALateTray)
+{
+    openWithTray();
+    window->showAtStart(true);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(tray().isShown());
+    EXPECT_TRUE(waiting());
+    clock.advanceSeconds(29);
+    lookForTray();
+    EXPECT_FALSE(window->isVisible()) << "still waiting for the tray";
+
+    trayUp = true;
+    lookForTray();
+    EXPECT_TRUE(tray().isShown());
+    EXPECT_FALSE(waiting());
+    clock.advanceSeconds(60);
+    lookForTray();
+    processPendingEvents();
+    EXPECT_FALSE(window->isVisible()) << "hidden in the tray";
+}
+
+// No tray within 30 seconds: the window shows, as where the desktop has none.
+TEST_F(LateTrayTest, MinimizedWithoutATrayTheWindowShowsAfterThirtySeconds)
+{
+    openWithTray();
+    window->showAtStart(true);
+    clock.advanceSeconds(30);
+    lookForTray();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(waiting()) << "no more looking";
+    EXPECT_FALSE(tray().isShown());
+}
+
+// With the tray there from the start, or without --minimized, nothing waits.
+TEST_F(LateTrayTest, ATrayAtStartOrANormalStartDecidesAtOnce)
+{
+    trayUp = true;
+    openWithTray();
+    EXPECT_TRUE(tray().isShown());
+    window->showAtStart(true);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(waiting());
+    closeWindow();
+
+    trayUp = false;
+    openWithTray();
+    window->showAtStart(false);
+    EXPECT_TRUE(window->isVisible());
+}
+
+// The footer says what closing the window does: with Close to tray on and the
+// icon in a tray Sentrel watches on, otherwise only while the window is open.
+TEST_F(LateTrayTest, TheFooterSaysWhetherSentrelWatchesWithTheWindowClosed)
+{
+    const QString whileOpen = u"Sentrel watches your sites while this window is open."_s;
+    const QString inTray
+        = u"Sentrel goes on watching your sites from the tray when this window is closed."_s;
+    Settings settings = database().settings();
+    settings.closeToTray = true;
+    database().saveSettings(settings);
+    openWithTray();
+    EXPECT_EQ(window->footer()->text(), whileOpen) << "no tray yet: closing ends the program";
+
+    trayUp = true;
+    lookForTray();
+    EXPECT_EQ(window->footer()->text(), inTray);
+
+    // Setup's OK changes it.
+    for (const bool on : {false, true}) {
+        window->openSetup();
+        frmControl *dialog = setupDialog();
+        ASSERT_NE(dialog, nullptr);
+        control<QCheckBox>(dialog, "cCloseToTray")->setChecked(on);
+        dialog->saveSettings();
+        processPendingEvents();
+        EXPECT_EQ(window->footer()->text(), on ? inTray : whileOpen);
+    }
 }
 
 // With Close to tray on and the icon in a tray, closing hides the window and
