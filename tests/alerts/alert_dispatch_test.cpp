@@ -132,7 +132,8 @@ TEST_F(AlertTest, MailGoesOverStartTlsWithTheLoginOfTheSettings)
     store->setControl(u"smtpPassWord"_s, u"old-pass"_s);
     alert(id);
     EXPECT_EQ(announced,
-        QStringList{u"Alert e-mail failed: AUTH: 535 5.7.8 Authentication credentials invalid"_s});
+        QStringList{u"Alert e-mail failed: AUTH: 535 5.7.8 Authentication credentials invalid: "
+                    "check the user name and password"_s});
     EXPECT_EQ(server.mails().size(), 1);
 }
 
