@@ -29,19 +29,20 @@ QString AlertDispatch::dateNow() const
     return timestamp::toGeneralText(m_store.clock().nowUtc());
 }
 
-void AlertDispatch::sendAlerts(qint16 idSite, std::function<void()> done)
+void AlertDispatch::sendAlerts(qint16 idSite, std::function<void()> done, const QString &reason)
 {
-    enqueue({idSite, std::move(done), QString(), false, QString()});
+    enqueue({idSite, std::move(done), QString(), false, QString(), reason});
 }
 
 void AlertDispatch::sendCertificateWarning(qint16 idSite, int days, std::function<void()> done)
 {
-    enqueue({idSite, std::move(done), certificateWarningText(days), false, QString()});
+    const QString note = certificateWarningText(days);
+    enqueue({idSite, std::move(done), note, false, QString(), note});
 }
 
 void AlertDispatch::sendRecovery(qint16 idSite, const QString &downFor, std::function<void()> done)
 {
-    enqueue({idSite, std::move(done), QString(), true, downFor});
+    enqueue({idSite, std::move(done), QString(), true, downFor, QString()});
 }
 
 void AlertDispatch::enqueue(Job job)
@@ -76,8 +77,8 @@ void AlertDispatch::startNextJob()
     try {
         const Settings settings = m_store.settings();
         const Site site = m_store.site(idSite).value_or(Site{});
-        const AlertValues values{
-            site.url, QString::number(idSite), site.email, localHostName(), localIpAddress()};
+        const AlertValues values{site.url, QString::number(idSite), site.email, localHostName(),
+            localIpAddress(), m_jobs.front().reason};
 
         if (!(site.alertEmail && settings.emailAlerts)) {
             afterMail(values);
@@ -104,7 +105,7 @@ void AlertDispatch::startNextJob()
 
         m_mailer = std::make_unique<smtp>(m_store.clock());
         m_mailer->setWaitSeconds(settings.timeoutSeconds());
-        m_mailer->setHomePageUrl(homePageUrl(m_store.programDirectory()));
+        m_mailer->setHomePageUrl(publicHomePageUrl(m_store.programDirectory()));
         m_mailer->setLocalHostName(values.localHostName);
         m_mailer->setAccount(mailAccountOf(settings));
         // 0: the port of the chosen security, 25 for the plain conversation.
@@ -170,6 +171,11 @@ qint32 AlertDispatch::playWave(const QString &fname)
     return m_system.playSound(fname) ? 1 : 0;
 }
 
+QString AlertDispatch::soundFailure() const
+{
+    return m_system.soundFailure();
+}
+
 bool AlertDispatch::runProgram(const QString &commandTemplate, const AlertValues &values)
 {
     // The template is split into program and arguments before any value goes in,
@@ -188,7 +194,8 @@ bool AlertDispatch::testShellExecuteAlert(const QString &exeCutable)
 {
     try {
         const AlertValues sample{productSiteRoot(m_store.programDirectory()), QStringLiteral("27"),
-            m_store.settings().senderEmail, localHostName(), localIpAddress()};
+            m_store.settings().senderEmail, localHostName(), localIpAddress(),
+            QStringLiteral("a test of the program alert")};
         return runProgram(exeCutable, sample);
     } catch (const std::exception &) {
     }

@@ -43,10 +43,12 @@ public:
     ~AlertDispatch() override;
 
     // done is called when every alert for the site has gone out; alerts for
-    // several sites go out one after the other. Nothing here raises.
-    void sendAlerts(qint16 idSite, std::function<void()> done);
-    // The same alerts for a site whose certificate runs out: the mail's subject
-    // and its first line say "certificate expires in N days".
+    // several sites go out one after the other. reason (why the site is down:
+    // the failure text or the compare rule's reason) fills "~reason~".
+    // Nothing here raises.
+    void sendAlerts(qint16 idSite, std::function<void()> done, const QString &reason = {});
+    // The same alerts for a site whose certificate runs out: the mail's subject,
+    // its first line and "~reason~" say "certificate expires in N days".
     void sendCertificateWarning(qint16 idSite, int days, std::function<void()> done);
     static QString certificateWarningText(int days);
     // The same channels for a site that is up again after being down for
@@ -57,8 +59,11 @@ public:
     static QString recoveryMessage(const QString &url, const QString &downFor, const QString &when);
     // Nonzero when the sound started playing.
     qint32 playWave(const QString &fname);
-    // Runs the program template with sample values: site 27 at productSiteRoot;
-    // false when the program could not be started.
+    // Why no sound can be played on this machine at all; empty when sounds can be.
+    QString soundFailure() const;
+    // Runs the program template with sample values: site 27 at productSiteRoot,
+    // "a test of the program alert" as the reason; false when the program
+    // could not be started.
     bool testShellExecuteAlert(const QString &exeCutable);
     void openFileFromSystem(const QString &fname);
     static bool isEmail(const QString &theAddress);
@@ -84,6 +89,7 @@ private:
         QString note; // what the alert is about, when not that the site is down
         bool recovery = false;
         QString downFor;
+        QString reason; // why the site is down
     };
 
     // Queues a job, and starts it when no other is going out.

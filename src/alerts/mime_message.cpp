@@ -15,15 +15,6 @@ constexpr qsizetype maxEncodedLine = 76;
 // The UTF-8 bytes one encoded word carries: 60 base64 characters, 72 in all.
 constexpr qsizetype wordBytes = 45;
 
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 // A header value never breaks its line: a line break in it would start a new header.
 QString singleLine(QString text)
 {
@@ -53,6 +44,15 @@ QString messageIdDomain(const MimeMail &mail)
 }
 
 } // namespace
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
 
 QByteArray quotedPrintable(QByteArrayView line)
 {
@@ -122,16 +122,27 @@ QByteArray mimeMessage(const MimeMail &mail, const MimeBody &body)
     message += "Subject: " + encodedHeaderText(mail.subject) + crlf;
     message += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + "@"
         + messageIdDomain(mail).toUtf8() + ">" + crlf;
-    message += "MIME-Version: 1.0" + crlf;
-    message += "Content-Type: text/plain; charset=UTF-8" + crlf;
-    message += "Content-Transfer-Encoding: " + body.transferEncoding + crlf;
+    message += mimeContentHeaders(body);
     message += "X-Mailer: Sentrel" + crlf + crlf;
-    for (const QByteArray &line : body.lines.split('\n')) {
+    return message + transparentLines(body.lines) + "." + crlf;
+}
+
+QByteArray mimeContentHeaders(const MimeBody &body)
+{
+    return "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+           "Content-Transfer-Encoding: "
+        + body.transferEncoding + "\r\n";
+}
+
+QByteArray transparentLines(const QByteArray &lines)
+{
+    QByteArray out;
+    for (const QByteArray &line : lines.split('\n')) {
         if (line.isEmpty())
             continue; // after the last line end
-        message += (line.startsWith('.') ? "." : "") + line + "\n";
+        out += (line.startsWith('.') ? "." : "") + line + "\n";
     }
-    return message + "." + crlf;
+    return out;
 }
 
 } // namespace sentrel

@@ -35,6 +35,17 @@ QByteArray encodedHeaderText(const QString &text);
 // Quoted-printable lines of one text line, joined by soft line breaks.
 QByteArray quotedPrintable(QByteArrayView line);
 
+// No byte of it is beyond 7-bit ASCII.
+bool isAscii(QByteArrayView bytes);
+
+// MIME-Version, Content-Type (text/plain, UTF-8) and the body's
+// Content-Transfer-Encoding, each line ending in CR LF.
+QByteArray mimeContentHeaders(const MimeBody &body);
+
+// Lines ending in CR LF as they travel after DATA: a second "." before every
+// line that starts with one, so that no line ends the message early.
+QByteArray transparentLines(const QByteArray &lines);
+
 // The message as it goes over the wire after DATA: headers, the body with a
 // second "." before every line that starts with one, and the final "." line.
 QByteArray mimeMessage(const MimeMail &mail, const MimeBody &body);

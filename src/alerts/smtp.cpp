@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace sentrel {
 
@@ -47,15 +48,31 @@ smtp::smtp(const Clock &clock, QObject *parent) : QObject(parent), m_clock(clock
     m_wait.setSingleShot(true);
     m_deadline.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, [this] {
-        const QString what = m_step == Step::Connecting ? QStringLiteral("no connection within ")
-            : m_step == Step::Handshake                 ? QStringLiteral("no TLS within ")
-                                                        : QStringLiteral("no reply within ");
-        noteFailure(what + durationText(m_waitMs));
+        const QString wait = durationText(m_waitMs);
+        switch (m_step) {
+        case Step::Connecting:
+            noteFailure(QStringLiteral("no connection within ") + wait);
+            break;
+        case Step::Handshake:
+            noteFailure(QStringLiteral("no TLS within ") + wait);
+            break;
+        case Step::Greeting:
+            // Connected, yet silent: most often a port that speaks TLS first.
+            noteFailure(QStringLiteral("connected to %1, but the server sent no greeting within "
+                                       "%2: check the server and its port%3")
+                            .arg(m_server, wait,
+                                m_account.security == MailSecurity::Tls
+                                    ? QString()
+                                    : QStringLiteral(" (a server on port 465 wants TLS)")));
+            break;
+        default:
+            noteFailure(QStringLiteral("no reply within ") + wait);
+        }
         end(false);
     });
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         noteFailure(QStringLiteral("the conversation took longer than ")
-            + durationText(qint64(m_waitMs) * deadlineFactor));
+            + durationText(qint64(m_waitMs) * stepCount()));
         end(false);
     });
     m_socket.setReadBufferSize(readBufferBytes);
@@ -88,6 +105,7 @@ void smtp::sendEmail(const QString &smtpServer, const QString &mTo, const QStrin
     m_result = true;
     m_failure.clear();
     m_refusedItself = false;
+    m_delivered = false;
     m_untrusted = QSslCertificate();
     m_offer = {};
     m_eightBit = false;
@@ -103,23 +121,49 @@ void smtp::sendEmail(const QString &smtpServer, const QString &mTo, const QStrin
     m_message = secure() ? QByteArray() : buildMessage(mTo, mFrom, mSubject, mMsg);
     m_reader.clear();
     m_done = std::move(done);
-    m_step = Step::Connecting;
 
+    // The waits start first: a socket may report its error at once.
+    static_assert(
+        qint64(maximumWaitSeconds) * 1000 * maximumSteps <= std::numeric_limits<int>::max());
+    m_deadline.start(m_waitMs * stepCount());
+    beginStep(Step::Connecting);
     m_socket.abort();
     if (m_account.security == MailSecurity::Tls)
         m_socket.connectToHostEncrypted(server.host, server.port);
     else
         m_socket.connectToHost(server.host, server.port);
     wWaiting = true;
+}
+
+int smtp::stepCount() const
+{
+    // The connection, the greeting, HELO or EHLO, MAIL FROM, RCPT TO, DATA,
+    // the message and QUIT; with TLS its handshake; with STARTTLS that, the
+    // STARTTLS command and EHLO again; a login takes up to three replies.
+    const int plain = 8;
+    const int login = m_account.userName.isEmpty() ? 0 : 3;
+    switch (m_account.security) {
+    case MailSecurity::None:
+        return plain;
+    case MailSecurity::Tls:
+        return plain + 1 + login;
+    case MailSecurity::StartTls:
+        return plain + 3 + login;
+    }
+    return maximumSteps;
+}
+
+void smtp::beginStep(Step step)
+{
+    m_step = step;
     m_wait.start(m_waitMs);
-    m_deadline.start(m_waitMs * deadlineFactor);
+    Q_EMIT stepStarted(stepName());
 }
 
 void smtp::onConnected()
 {
     // With TLS from the first byte, the greeting comes once the handshake is done.
-    m_step = m_account.security == MailSecurity::Tls ? Step::Handshake : Step::Greeting;
-    m_wait.start(m_waitMs);
+    beginStep(m_account.security == MailSecurity::Tls ? Step::Handshake : Step::Greeting);
 }
 
 void smtp::onEncrypted()
@@ -128,8 +172,7 @@ void smtp::onEncrypted()
         return;
     // TLS from the first byte: the greeting; after STARTTLS: EHLO again.
     if (m_account.security == MailSecurity::Tls) {
-        m_step = Step::Greeting;
-        m_wait.start(m_waitMs);
+        beginStep(Step::Greeting);
         return;
     }
     sendStep(Step::Ehlo);
@@ -192,16 +235,21 @@ void smtp::dataArrival()
 
 void smtp::replyComplete()
 {
-    winsockData = withoutSecrets(m_reader.lastLine());
+    // The reply exactly as it came; what is shown of it is printable and
+    // shows no password.
+    winsockData = QString::fromUtf8(m_reader.raw());
     winsockResponseCode = m_reader.code();
     wWaiting = false;
+    const QString shown = withoutSecrets(m_reader.lastLine());
     const QPointer<smtp> self(this);
-    Q_EMIT replyReceived(stepName(), winsockData);
+    Q_EMIT replyReceived(stepName(), shown);
     if (!self || m_step == Step::Done)
         return;
     const bool accepted = acceptedBy(winsockResponseCode);
     if (!accepted)
-        noteFailure(winsockData);
+        noteFailure(withAdvice(shown, winsockResponseCode));
+    else if (m_step == Step::Message && m_result)
+        m_delivered = true;
     if (m_step == Step::Quit) {
         end(m_result);
         return;
@@ -215,23 +263,25 @@ void smtp::replyComplete()
 
 void smtp::startTls()
 {
-    m_step = Step::Handshake;
     m_reader.clear();
     m_socket.readAll(); // nothing said before TLS counts after it
+    beginStep(Step::Handshake);
     m_socket.startClientEncryption();
-    m_wait.start(m_waitMs);
 }
 
 void smtp::sendStep(Step step)
 {
-    m_step = step;
     wWaiting = true;
+    beginStep(step);
     m_socket.write(command(step));
-    m_wait.start(m_waitMs);
 }
 
 void smtp::noteFailure(const QString &reason)
 {
+    // Once the server took the message the mail is sent: what becomes of
+    // QUIT is no failure of it.
+    if (m_delivered)
+        return;
     // The first failure is the cause; the conversation may go on after it.
     m_result = false;
     if (m_failure.isEmpty())
@@ -263,7 +313,7 @@ void smtp::end(bool result)
     auto done = std::move(m_done);
     m_done = nullptr;
     if (done)
-        done(result);
+        done(result || m_delivered);
 }
 
 } // namespace sentrel

@@ -27,13 +27,18 @@ MailServer parseMailServer(const QString &setting, quint16 defaultPort);
 
 // Sends one plain-text mail through an SMTP server, as a state machine driven
 // by the socket's signals and two timers: greeting, HELO, MAIL FROM, RCPT TO,
-// DATA, the message, QUIT, each answered by one reply. The result is true when
-// the connection was made and every step got its success code (220, 250,
-// 250, 250 or 251, 354, 250, 221); any other reply fails the mail, though the
-// conversation still runs through to QUIT (after a refused DATA without the
-// message, which the server would read as commands). Every wait is bounded: each reply
-// by the wait, the whole conversation by deadlineFactor waits, and a reply line
-// or a reply by the reader's limits (a server that floods fails at once).
+// DATA, the message, QUIT, each answered by one reply. The mail is sent when
+// the connection was made and every step up to the message got its success
+// code (220, 250, 250, 250 or 251, 354, 250): once the server took the message
+// it has the mail, whatever QUIT then gets (221, another reply, nothing or a
+// hang-up). A greeting or HELO that is refused (or answered without a code)
+// ends the conversation with QUIT at once; a later refusal fails the mail,
+// though the conversation still runs through to QUIT (after a refused DATA
+// without the message, which the server would read as commands). Every wait
+// is bounded: each reply by the wait, the whole conversation by a wait for
+// each of its steps, and a reply line or a reply by the reader's limits (a
+// server that floods fails at once). A message that is not plain ASCII goes
+// with MIME headers (UTF-8, quoted-printable); an ASCII one as it always did.
 //
 // With an account of STARTTLS or TLS security the conversation is EHLO (read
 // for the server's extensions), STARTTLS and EHLO again (or TLS from the first
@@ -41,8 +46,9 @@ MailServer parseMailServer(const QString &setting, quint16 defaultPort);
 // message. The server's certificate must pass verification against the
 // system's authorities and the host name, or have the account's trusted
 // fingerprint. Nothing goes on in the clear that should not: without STARTTLS
-// on offer, or with a password and no TLS, the mailer refuses and says so; a
-// refused step before MAIL FROM ends the conversation with QUIT.
+// on offer, or with a password and no TLS, the mailer refuses and says so; any
+// refused step before MAIL FROM ends the conversation with QUIT. A failure
+// says what to try where that is known (another security, the login).
 class smtp : public QObject
 {
     Q_OBJECT
@@ -51,7 +57,9 @@ public:
     // A longer wait (only an edited database holds one) is cut to this, so
     // that the deadline stays a valid number of milliseconds.
     static constexpr int maximumWaitSeconds = 24 * 60 * 60;
-    static constexpr int deadlineFactor = 3;
+    // The most waits a conversation has: the connection, TLS from the first
+    // byte or after STARTTLS, and a reply to each command.
+    static constexpr int maximumSteps = 14;
     // Qt holds at most this much of what the server sent and was not read yet.
     static constexpr qint64 readBufferBytes = 16 * 1024;
 
@@ -97,12 +105,17 @@ public:
     QTcpSocket &Winsock1() { return m_socket; }
 
     // The step whose reply is awaited (or was when the conversation ended):
-    // "greeting", "HELO", "EHLO", "STARTTLS", "AUTH", "MAIL FROM", "RCPT TO",
-    // "DATA", "message", "QUIT".
+    // "connecting to host:port", "TLS with host:port", "greeting", "HELO",
+    // "EHLO", "STARTTLS", "AUTH", "MAIL FROM", "RCPT TO", "DATA", "message",
+    // "QUIT".
     QString currentStep() const { return m_step == Step::Done ? m_stepName : stepName(); }
 
 Q_SIGNALS:
-    // A step's whole reply came. The mailer must not be destroyed from here.
+    // A step began: the connection, TLS or its reply is awaited now, for at
+    // most the wait. The mailer must not be destroyed from here.
+    void stepStarted(const QString &step);
+    // A step's whole reply came, printable and with any password hidden. The
+    // mailer must not be destroyed from here.
     void replyReceived(const QString &step, const QString &reply);
 
 private:
@@ -137,6 +150,12 @@ private:
     QString withoutSecrets(QString reply) const;
     // The reply code is a success of the current step.
     bool acceptedBy(qint16 code) const;
+    // A refusal of the current step with what to try, where that is known.
+    QString withAdvice(const QString &reply, qint16 code) const;
+    // The waits the conversation of the account can take at most.
+    int stepCount() const;
+    // Sets the step whose wait begins, and says so.
+    void beginStep(Step step);
     // The step after the current one, whose reply was accepted or not.
     Step nextStep(bool accepted);
     // After EHLO (or HELO): AUTH when a login is set, else MAIL FROM.
@@ -167,6 +186,7 @@ private:
     QByteArray m_message; // as it goes after DATA
     bool m_eightBit = false; // the message goes as 8bit MIME (BODY=8BITMIME)
     bool m_refusedItself = false;
+    bool m_delivered = false; // the server took the message: the mail is sent
     QSslCertificate m_untrusted;
     Step m_step = Step::Done;
     QString m_stepName; // of the step the conversation ended in

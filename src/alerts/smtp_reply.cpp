@@ -52,10 +52,12 @@ SmtpReplyReader::Status SmtpReplyReader::feed(QByteArrayView data, qsizetype *us
             return Status::Flood;
         }
         m_line += piece;
+        m_pendingRaw += piece;
         if (end < 0) {
             at = data.size();
             break;
         }
+        m_pendingRaw += '\n';
         at = end + 1;
         if (m_line.endsWith('\r'))
             m_line.chop(1);
@@ -74,6 +76,7 @@ SmtpReplyReader::Status SmtpReplyReader::feed(QByteArrayView data, qsizetype *us
         m_lastLine = printable(m_line);
         m_pendingLines.append(m_lastLine);
         m_replyLines = std::exchange(m_pendingLines, {});
+        m_raw = std::exchange(m_pendingRaw, {});
         m_line.clear();
         m_lines = 0;
         *used = at;
@@ -91,6 +94,8 @@ void SmtpReplyReader::clear()
     m_lastLine.clear();
     m_pendingLines.clear();
     m_replyLines.clear();
+    m_pendingRaw.clear();
+    m_raw.clear();
 }
 
 } // namespace sentrel

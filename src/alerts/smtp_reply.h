@@ -34,6 +34,8 @@ public:
     QString lastLine() const { return m_lastLine; }
     // Every line of the complete reply, in order, without line ends.
     QStringList lines() const { return m_replyLines; }
+    // The complete reply exactly as it came, every line with its line end.
+    QByteArray raw() const { return m_raw; }
     // Forgets everything, for a new conversation.
     void clear();
 
@@ -48,6 +50,8 @@ private:
     QString m_lastLine;
     QStringList m_pendingLines; // of the reply being read
     QStringList m_replyLines;
+    QByteArray m_pendingRaw; // the reply being read as it came, at most maxLines lines
+    QByteArray m_raw;
 };
 
 } // namespace sentrel

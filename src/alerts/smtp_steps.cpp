@@ -64,6 +64,9 @@ constexpr StepRule stepRules[] = {
     {"QUIT", 221, 221},
 };
 
+// What to try when STARTTLS cannot be had.
+const QString startTlsAdvice = QStringLiteral("choose None or TLS");
+
 QByteArray base64(const QString &text)
 {
     return text.toUtf8().toBase64();
@@ -91,13 +94,23 @@ QByteArray smtp::buildMessage(
 {
     const QString crlf = QStringLiteral("\r\n");
     const QString date = m_clock.nowUtc().toLocalTime().toString(Qt::RFC2822Date);
-    const QString message = QStringLiteral("Subject:") + singleLine(mSubject) + crlf
-        + QStringLiteral("TO:<") + singleLine(mTo) + QStringLiteral(">") + crlf
-        + QStringLiteral("From: <") + singleLine(mFrom) + QStringLiteral(">") + crlf
-        + QStringLiteral("Date: ") + date + crlf + QStringLiteral("sApplication: Sentrel") + crlf
-        + QStringLiteral("Website: ") + singleLine(m_homePageUrl) + crlf + crlf
-        + transparentBody(mMsg) + crlf + crlf + QStringLiteral(".") + crlf;
-    return message.toUtf8();
+    // A text beyond ASCII says what it is, so that mail readers show it as written.
+    const bool ascii = isAscii(mSubject.toUtf8()) && isAscii(mMsg.toUtf8());
+    const QString subject = ascii ? singleLine(mSubject)
+                                  : QString::fromLatin1(encodedHeaderText(singleLine(mSubject)));
+    const QString headers = QStringLiteral("Subject:") + subject + crlf + QStringLiteral("TO:<")
+        + singleLine(mTo) + QStringLiteral(">") + crlf + QStringLiteral("From: <")
+        + singleLine(mFrom) + QStringLiteral(">") + crlf + QStringLiteral("Date: ") + date + crlf
+        + QStringLiteral("sApplication: Sentrel") + crlf + QStringLiteral("Website: ")
+        + singleLine(m_homePageUrl) + crlf;
+    if (ascii) {
+        return (headers + crlf + transparentBody(mMsg) + crlf + crlf + QStringLiteral(".") + crlf)
+            .toUtf8();
+    }
+    // The plain conversation learns nothing of 8BITMIME: quoted-printable.
+    const MimeBody body = MimeBody::encode(mMsg, false);
+    return headers.toUtf8() + mimeContentHeaders(body) + "\r\n" + transparentLines(body.lines)
+        + "\r\n.\r\n";
 }
 
 QString smtp::withoutSecrets(QString reply) const
@@ -119,11 +132,23 @@ bool smtp::acceptedBy(qint16 code) const
     return code == rule.success || code == rule.alsoSuccess;
 }
 
+QString smtp::withAdvice(const QString &reply, qint16 code) const
+{
+    constexpr qint16 credentialsInvalid = 535;
+    if (m_step == Step::StartTls)
+        return reply + QStringLiteral(": ") + startTlsAdvice;
+    const bool login = m_step >= Step::AuthPlain && m_step <= Step::AuthPassword;
+    if (login && code == credentialsInvalid)
+        return reply + QStringLiteral(": check the user name and password");
+    return reply;
+}
+
 smtp::Step smtp::nextStep(bool accepted)
 {
-    // With security, a step before the mail that did not go ends it: nothing
-    // may go on without the TLS or the login it asked for.
-    if (secure() && !accepted && m_step < Step::MailFrom)
+    // A step before the mail that did not go ends it: a server that refused
+    // the greeting or HELO takes nothing but QUIT, and nothing may go on
+    // without the TLS or the login it asked for.
+    if (!accepted && m_step < Step::MailFrom)
         return Step::Quit;
     switch (m_step) {
     case Step::Helo:
@@ -135,7 +160,8 @@ smtp::Step smtp::nextStep(bool accepted)
         if (!m_offer.startTls) {
             refuse(QStringLiteral("STARTTLS"),
                 QStringLiteral("the server does not offer STARTTLS, and the mail is not sent "
-                               "without TLS"));
+                               "without TLS: ")
+                    + startTlsAdvice);
             return Step::Quit;
         }
         return Step::StartTls;

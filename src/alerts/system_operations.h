@@ -23,6 +23,8 @@ public:
     virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
     // Opens a URL (a file as a file: URL) in the application the desktop associates with it.
     virtual bool openUrl(const QUrl &url) = 0;
+    // Why no sound can be played at all; empty when sounds can be (or it is not known).
+    virtual QString soundFailure() const { return {}; }
 };
 
 // The real desktop: the sound module (Qt Multimedia, loaded on the first
@@ -42,7 +44,7 @@ public:
     bool openUrl(const QUrl &url) override;
     // Why no sound can be played (the sound module could not be loaded); empty
     // while sounds can be played.
-    QString soundFailure() const;
+    QString soundFailure() const override;
 
 private:
     std::unique_ptr<SoundModule> m_sound;

@@ -12,16 +12,6 @@ namespace sentrel {
 
 namespace {
 
-// The code of a reply: the first word of its last line, 0 when that is no number.
-int replyCode(const QString &reply)
-{
-    const QString last = reply.trimmed().split(QLatin1Char('\n')).last().trimmed();
-    bool numeric = false;
-    const int code
-        = last.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('-'), 0, 0).toInt(&numeric);
-    return numeric ? code : 0;
-}
-
 // A reply on one line, as it is printed and shown.
 QString oneLine(const QString &reply)
 {
@@ -38,15 +28,13 @@ void TestMail::send(const QString &server, const MailAccount &account, const QSt
     const QString &to, int waitSeconds, const QString &homePageUrl,
     std::function<void(const TestMailOutcome &)> done)
 {
-    m_server = server.trimmed();
+    const QString mailServer = server.trimmed();
     m_waitSeconds = qMax(waitSeconds, smtp::minimumWaitSeconds);
-    m_answered = false;
-    m_failedStep.clear();
-    m_failedReply.clear();
     m_finalReply.clear();
-    if (m_server.isEmpty() || from.trimmed().isEmpty()) {
-        const QString missing = m_server.isEmpty() ? QStringLiteral("no mail server (SMTP) is set")
-                                                   : QStringLiteral("no sender (Email) is set");
+    if (mailServer.isEmpty() || from.trimmed().isEmpty()) {
+        const QString missing = mailServer.isEmpty()
+            ? QStringLiteral("no mail server (SMTP) is set")
+            : QStringLiteral("no sender (Email) is set");
         QTimer::singleShot(0, this, [done, missing] {
             done({false, QStringLiteral("settings: ") + missing, {}});
         });
@@ -63,10 +51,15 @@ void TestMail::send(const QString &server, const MailAccount &account, const QSt
     m_mailer->setHomePageUrl(homePageUrl);
     m_mailer->setLocalHostName(host);
     m_mailer->setAccount(account);
-    connect(m_mailer.get(), &smtp::replyReceived, this, &TestMail::onReply);
+    connect(m_mailer.get(), &smtp::stepStarted, this, &TestMail::onStep);
+    connect(m_mailer.get(), &smtp::replyReceived, this,
+        [this](const QString &step, const QString &reply) {
+            if (step == QLatin1String("message"))
+                m_finalReply = reply;
+        });
     qint16 port = 0; // the port of the account's security
     const QPointer<TestMail> self(this);
-    m_mailer->sendEmail(m_server, to, from, subject, body, port, [self, done](bool result) {
+    m_mailer->sendEmail(mailServer, to, from, subject, body, port, [self, done](bool result) {
         if (!self)
             return;
         const TestMailOutcome outcome = self->outcome(result);
@@ -75,39 +68,29 @@ void TestMail::send(const QString &server, const MailAccount &account, const QSt
     });
 }
 
-void TestMail::onReply(const QString &step, const QString &reply)
+void TestMail::onStep(const QString &step)
 {
-    m_answered = true;
-    const int code = replyCode(reply);
-    // A server answers with 2xx, or 3xx when it waits for more; anything else refuses.
-    if (m_failedStep.isEmpty() && (code < 200 || code >= 400)) {
-        m_failedStep = step;
-        m_failedReply = reply;
-    }
-    if (step == QLatin1String("message"))
-        m_finalReply = reply;
+    QString what;
+    if (step.startsWith(QLatin1String("connecting to ")))
+        what = QStringLiteral("Connecting to ") + step.mid(14);
+    else if (step.startsWith(QLatin1String("TLS with ")))
+        what = QStringLiteral("Starting TLS with ") + step.mid(9);
+    else if (step == QLatin1String("greeting"))
+        what = QStringLiteral("Waiting for the server's greeting");
+    else
+        what = QStringLiteral("Waiting for the reply to ") + step;
+    Q_EMIT progress(what + QStringLiteral(" (up to %1 seconds) ...").arg(m_waitSeconds));
 }
 
 TestMailOutcome TestMail::outcome(bool mailerResult) const
 {
-    if (m_mailer->refusedItself()) {
-        const QSslCertificate untrusted = m_mailer->untrustedCertificate();
-        return {false, m_mailer->failure(),
-            untrusted.isNull() ? QString() : certificateFingerprint(untrusted)};
-    }
-    if (!m_failedStep.isEmpty())
-        return {false, m_failedStep + QStringLiteral(": ") + oneLine(m_failedReply), {}};
-    const QString step = m_mailer->currentStep();
-    if (!mailerResult || m_finalReply.isEmpty()) {
-        const QAbstractSocket &socket = m_mailer->Winsock1();
-        const QString error = socket.error() != QAbstractSocket::UnknownSocketError
-            ? socket.errorString()
-            : QStringLiteral("no reply within %1 seconds").arg(m_waitSeconds);
-        if (!m_answered)
-            return {false, QStringLiteral("connect to %1: %2").arg(m_server, error), {}};
-        return {false, step + QStringLiteral(": ") + error, {}};
-    }
-    return {true, oneLine(m_finalReply), {}};
+    if (mailerResult)
+        return {true, oneLine(m_finalReply), {}};
+    // The mailer names the step and what the server said, the network error
+    // or why it refused itself, with what to try.
+    const QSslCertificate untrusted = m_mailer->untrustedCertificate();
+    return {false, m_mailer->failure(),
+        untrusted.isNull() ? QString() : certificateFingerprint(untrusted)};
 }
 
 } // namespace sentrel

@@ -14,7 +14,8 @@ class Clock;
 class smtp;
 
 // How a test mail went: sent, with the server's final reply to the message;
-// or not, with the step that failed and the server's reply or the network error.
+// or not, with the step that failed and the server's reply or the network
+// error, and what to try where that is known.
 struct TestMailOutcome
 {
     bool sent = false;
@@ -37,23 +38,25 @@ public:
 
     // server is "host", "host:port" or "[v6]:port", reached with the account's
     // security and login; each step waits up to waitSeconds (at least the
-    // mailer's minimum). done is called once, from the event loop, unless this
-    // object is destroyed first.
+    // mailer's minimum), and progress says what is awaited. done is called
+    // once, from the event loop, unless this object is destroyed first.
     void send(const QString &server, const MailAccount &account, const QString &from,
         const QString &to, int waitSeconds, const QString &homePageUrl,
         std::function<void(const TestMailOutcome &)> done);
 
+Q_SIGNALS:
+    // What the mail waits for now, and how long at most: "Connecting to
+    // host:port (up to 30 seconds) ...", "Waiting for the reply to RCPT TO
+    // (up to 30 seconds) ...".
+    void progress(const QString &text);
+
 private:
-    void onReply(const QString &step, const QString &reply);
+    void onStep(const QString &step);
     TestMailOutcome outcome(bool mailerResult) const;
 
     const Clock &m_clock;
-    QString m_server;
     int m_waitSeconds = 0;
     std::unique_ptr<smtp> m_mailer;
-    bool m_answered = false; // a reply came at all
-    QString m_failedStep; // the first step answered with a refusal
-    QString m_failedReply;
     QString m_finalReply; // the reply to the message
 };
 

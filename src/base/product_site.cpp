@@ -21,4 +21,12 @@ QString homePageUrl(const QString &programDirectory)
     return productSiteRoot(programDirectory) + QStringLiteral("/coding");
 }
 
+QString publicHomePageUrl(const QString &programDirectory)
+{
+    const QString root = productSiteRoot(programDirectory);
+    const QString scheme = QUrl(root).scheme().toLower();
+    const bool onTheWeb = scheme == QLatin1String("https") || scheme == QLatin1String("http");
+    return (onTheWeb ? root : publicSiteRoot) + QStringLiteral("/coding");
+}
+
 } // namespace sentrel

@@ -12,4 +12,11 @@ QString productSiteRoot(const QString &programDirectory);
 // The product's home page: productSiteRoot followed by "/coding".
 QString homePageUrl(const QString &programDirectory);
 
+// The program's web site on the internet, for what leaves this machine.
+inline const QString publicSiteRoot = QStringLiteral("https://sentrel.example.org");
+
+// The home page as mails name it: productSiteRoot's when that is a web
+// address, else publicSiteRoot's, never a file: URL of this machine.
+QString publicHomePageUrl(const QString &programDirectory);
+
 } // namespace sentrel

@@ -28,7 +28,7 @@ void sendTestMail(m &store, const QString &address, QObject *context, std::funct
     const Settings settings = store.settings();
     auto *mail = new TestMail(store.clock(), context);
     mail->send(settings.smtpServer, mailAccountOf(settings), settings.senderEmail, address,
-        settings.timeoutSeconds(), homePageUrl(store.programDirectory()),
+        settings.timeoutSeconds(), publicHomePageUrl(store.programDirectory()),
         [done](const TestMailOutcome &outcome) {
             printTo(stdout, outcome.text);
             done(outcome.sent ? exitSuccess : exitFailure);

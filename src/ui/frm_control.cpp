@@ -3,6 +3,7 @@
 #include "ui/frm_control.h"
 
 #include "alerts/alert_dispatch.h"
+#include "alerts/alert_test_texts.h"
 #include "alerts/test_mail.h"
 #include "base/product_site.h"
 #include "report/status_report.h"
@@ -12,6 +13,7 @@
 #include "ui/control_names.h"
 #include "ui/desktop_frame.h"
 #include "ui/dialog_keys.h"
+#include "ui/elided_label.h"
 #include "ui/file_dialog.h"
 #include "ui/mail_failure_list.h"
 #include "ui/mail_security_frame.h"
@@ -140,6 +142,11 @@ QWidget *frmControl::buildConfigurationFrame()
     const int programRow = addRow(QStringLiteral("Program"), m_tProgram);
     grid->addWidget(m_btnBrowseProgram, programRow, 2);
     grid->addWidget(m_btnTestProgram, programRow, 3);
+    // One line under the tests says what the last one did, or does; the
+    // whole text is its tooltip.
+    m_lblTestStatus = new ElidedLabel;
+    m_lblTestStatus->setObjectName(QStringLiteral("lblTestStatus"));
+    grid->addWidget(m_lblTestStatus, grid->rowCount(), 1, 1, 3);
     addRow(QStringLiteral("TCP Timeout"), m_lbInterval);
     auto *flags = new QHBoxLayout;
     for (QCheckBox *flag : {m_cEmail, m_cAudio, m_cProgram, m_cLogs, m_cReports})
@@ -152,8 +159,7 @@ QWidget *frmControl::buildConfigurationFrame()
     connect(m_btnBrowseProgram, &QPushButton::clicked, this,
         [this] { browse(m_tProgram, programFilter, &AlertDispatch::quotedProgram); });
     // The tests use what is typed, saved or not.
-    connect(m_btnTestAudio, &QPushButton::clicked, this,
-        [this] { m_alerts.playWave(m_tAudio->text()); });
+    connect(m_btnTestAudio, &QPushButton::clicked, this, &frmControl::testSound);
     connect(m_btnTestProgram, &QPushButton::clicked, this, &frmControl::testProgram);
     connect(m_btnSendTestMail, &QPushButton::clicked, this, &frmControl::sendTestMail);
     return frame;
@@ -278,13 +284,32 @@ void frmControl::browse(
         box->setText(asText ? asText(*chosen) : *chosen);
 }
 
+void frmControl::testSound()
+{
+    const QString path = m_tAudio->text();
+    const bool played = !path.trimmed().isEmpty() && m_alerts.playWave(path) != 0;
+    showTestResult(soundTestText(path, played, m_alerts.soundFailure()), !played);
+}
+
 void frmControl::testProgram()
 {
     const QString command = m_tProgram->text();
-    if (!m_alerts.testShellExecuteAlert(command))
-        MessageBox::information(this,
-            QStringLiteral("The program could not be started: ")
-                + AlertDispatch::programOf(command));
+    const bool started
+        = !AlertDispatch::programOf(command).isEmpty() && m_alerts.testShellExecuteAlert(command);
+    showTestResult(programTestText(command, started), !started);
+}
+
+void frmControl::showTestResult(const QString &text, bool failed)
+{
+    showTestStatus(text);
+    if (failed)
+        MessageBox::information(this, text);
+}
+
+void frmControl::showTestStatus(const QString &text)
+{
+    m_lblTestStatus->setText(text);
+    m_lblTestStatus->setToolTip(text);
 }
 
 void frmControl::sendTestMail()
@@ -297,11 +322,15 @@ void frmControl::sendTestMail()
         guardAction(this, [&] { waitSeconds = m_store.settings().timeoutSeconds(); });
     m_btnSendTestMail->setEnabled(false);
     m_testMail = new TestMail(m_clock, this);
+    connect(m_testMail, &TestMail::progress, this, &frmControl::showTestStatus);
     m_testMail->send(m_tSmtp->text(), m_mailSecurity->account(), m_tEmail->text(), m_tEmail->text(),
-        waitSeconds, homePageUrl(m_store.programDirectory()),
+        waitSeconds, publicHomePageUrl(m_store.programDirectory()),
         [this](const TestMailOutcome &outcome) {
             std::exchange(m_testMail, nullptr)->deleteLater();
             m_btnSendTestMail->setEnabled(true);
+            showTestStatus(outcome.sent
+                    ? QStringLiteral("The test e-mail was sent: ") + outcome.text
+                    : QStringLiteral("The test e-mail could not be sent: ") + outcome.text);
             if (!outcome.untrustedFingerprint.isEmpty())
                 return m_mailSecurity->offerToTrust(outcome.text, outcome.untrustedFingerprint);
             MessageBox::information(this,

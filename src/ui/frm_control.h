@@ -48,10 +48,15 @@ private:
     // Puts a chosen file into the box, as asText writes it when given.
     void browse(QLineEdit *box, const QString &filter,
         const std::function<QString(const QString &)> &asText = {});
-    // Test (program); says so when the program could not be started.
+    // Test (sound) and Test (program): what they did goes on the test status
+    // line; why they could not, there and in a message box.
+    void testSound();
     void testProgram();
+    void showTestResult(const QString &text, bool failed);
+    void showTestStatus(const QString &text);
     // Sends a test mail from and to the typed sender through the typed server;
-    // the outcome comes in a message box, the window going on meanwhile.
+    // the status line says what it waits for, the outcome comes in a message
+    // box, the window going on meanwhile.
     void sendTestMail();
     void clearLogs();
     void compactDatabase();
@@ -80,6 +85,7 @@ private:
     QPushButton *m_btnBrowseProgram = nullptr;
     QPushButton *m_btnTestProgram = nullptr;
     QPushButton *m_btnSendTestMail = nullptr;
+    QLabel *m_lblTestStatus = nullptr; // what the last test did or does
     MailSecurityFrame *m_mailSecurity = nullptr;
     QPointer<TestMail> m_testMail;
     QLabel *m_lblLogs = nullptr;

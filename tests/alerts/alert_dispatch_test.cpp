@@ -3,6 +3,9 @@
 #include "alerts/local_machine.h"
 #include "base/product_site.h"
 #include "base/timestamp.h"
+#include "cli/alert_wiring.h"
+#include "engine/check_engine.h"
+#include "support/http_server.h"
 #include "support/recording_system.h"
 #include "support/smtp_server.h"
 #include "support/test_certificate.h"
@@ -95,7 +98,6 @@ TEST_F(AlertTest, MailCarriesTheFilledTemplateToTheSite)
     EXPECT_EQ(mail.mailFrom, sender.toUtf8());
     EXPECT_EQ(mail.rcptTo, QList<QByteArray>{siteAddress.toUtf8()});
     EXPECT_EQ(mail.header("Subject"), AlertDispatch::mailSubject.toUtf8());
-    EXPECT_EQ(mail.header("Website"), homePageUrl(dir.path()).toUtf8());
     const QString expectedBody = u"Site http://shop.example/ (7) failed at "_s + dateText()
         + u"\r\nSent by "_s + localHostName() + u" ("_s + localIpAddress() + u") for "_s
         + siteAddress + u"\r\n"_s;
@@ -132,7 +134,8 @@ TEST_F(AlertTest, MailGoesOverStartTlsWithTheLoginOfTheSettings)
     store->setControl(u"smtpPassWord"_s, u"old-pass"_s);
     alert(id);
     EXPECT_EQ(announced,
-        QStringList{u"Alert e-mail failed: AUTH: 535 5.7.8 Authentication credentials invalid"_s});
+        QStringList{u"Alert e-mail failed: AUTH: 535 5.7.8 Authentication credentials invalid: "
+                    "check the user name and password"_s});
     EXPECT_EQ(server.mails().size(), 1);
 }
 
@@ -186,6 +189,122 @@ TEST_F(AlertTest, ARecoveryGoesOutOnTheSameChannelsAndSaysSo)
         EXPECT_EQ(system.calls, (QList<Call>{Call::Sound, Call::Program}));
     }
     EXPECT_EQ(server.mails().size(), 2);
+}
+
+// The mail names the program's web site, never a path on this machine: the
+// help site bundled in the program directory is a file: URL.
+struct WebsiteCase
+{
+    const char *name;
+    QString ini; // sentrel.ini in the program directory; none when empty
+    QByteArray website;
+};
+
+void PrintTo(const WebsiteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AlertWebsiteTest : public AlertTest, public ::testing::WithParamInterface<WebsiteCase>
+{
+};
+
+TEST_P(AlertWebsiteTest, NamesThePublicWebSite)
+{
+    if (!GetParam().ini.isEmpty())
+        store->saveFile(dir.file(u"sentrel.ini"_s), GetParam().ini);
+    const qint16 id = addSite(u"http://shop.example/"_s, true);
+    writeTemplate(u"~url~ is down"_s);
+    switchOn(true, false, false);
+
+    alert(id);
+
+    ASSERT_EQ(server.mails().size(), 1);
+    EXPECT_EQ(server.lastMail().header("Website"), GetParam().website);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, AlertWebsiteTest,
+    ::testing::Values(
+        WebsiteCase{"BundledHelpSite", QString(), "https://sentrel.example.org/coding"},
+        WebsiteCase{"WebRootInSentrelIni",
+            u"[General]\nproductSiteRoot=https://help.example.net\n"_s,
+            "https://help.example.net/coding"},
+        WebsiteCase{"FileRootInSentrelIni", u"[General]\nproductSiteRoot=file:///home/me/help\n"_s,
+            "https://sentrel.example.org/coding"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The mail says why the site is down: "~reason~" is the failure text, or the
+// compare rule's reason.
+TEST_F(AlertTest, TheReasonFillsItsPlaceholder)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s, true);
+    writeTemplate(u"~url~ is down: ~reason~\n"_s);
+    switchOn(true, false, true);
+    store->setControl(u"program"_s, QString(hook + u" \"~reason~\""_s));
+
+    dispatch.sendAlerts(
+        id, [this] { ++doneCalls; }, u"pattern not found: ~url~"_s);
+    ASSERT_TRUE(waitUntil([&] { return doneCalls == 1; }));
+
+    ASSERT_EQ(server.mails().size(), 1);
+    EXPECT_EQ(server.lastMail().body(),
+        "http://shop.example/ is down: pattern not found: ~url~\r\n\r\n\r\n");
+    EXPECT_EQ(system.programs, (QList<Program>{{hook, {u"pattern not found: ~url~"_s}}}));
+}
+
+// A site's URL that holds a placeholder reaches the alerts as it is.
+TEST_F(AlertTest, AValueIsNeverFilledAgain)
+{
+    const QString url = u"http://x.example/?to=~email~&at=~date~"_s;
+    const qint16 id = addSite(url, true);
+    writeTemplate(u"~url~ for ~email~"_s);
+    switchOn(true, false, true);
+    store->setControl(u"program"_s, QString(hook + u" ~url~ ~2~"_s));
+
+    alert(id);
+
+    ASSERT_EQ(server.mails().size(), 1);
+    EXPECT_EQ(server.lastMail().body(), (url + u" for "_s + siteAddress + u"\r\n\r\n"_s).toUtf8());
+    EXPECT_EQ(system.programs, (QList<Program>{{hook, {url, url}}}));
+}
+
+// Through the check engine, as the window and --check-now raise them: the
+// mail's reason is the one --check-now prints for the site.
+TEST_F(AlertTest, ACheckedSitesMailStatesWhyItIsDown)
+{
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    addSite(web.url(u"/close"_s), true);
+    writeTemplate(u"~url~ is down: ~reason~"_s);
+    switchOn(true, false, false);
+    CheckEngine engine(*store, newTransferSession());
+    sendAlertsThrough(engine, dispatch);
+    QString printed;
+    QObject::connect(&engine, &CheckEngine::siteChecked, &engine,
+        [&printed](qint16, const QString &, SiteCondition, const QString &failure) {
+            printed = failureReason(failure);
+        });
+
+    engine.startChecking();
+    ASSERT_TRUE(waitUntil([&] { return !server.mails().isEmpty(); }));
+    engine.stopChecking();
+
+    EXPECT_FALSE(printed.isEmpty());
+    EXPECT_NE(printed, u"content differs"_s);
+    EXPECT_EQ(server.lastMail().body(),
+        (web.url(u"/close"_s) + u" is down: "_s + printed + u"\r\n\r\n"_s).toUtf8());
+    EXPECT_EQ(server.lastMail().rcptTo, QList<QByteArray>{siteAddress.toUtf8()});
+}
+
+// The bundled template states the reason and claims nothing it cannot know.
+TEST(BundledTemplateTest, StatesTheReasonAndNothingElse)
+{
+    QFile bundled(QStringLiteral(SENTREL_RESOURCES_DIR "/email.txt"));
+    ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(bundled.readAll());
+    EXPECT_TRUE(text.contains(u"~reason~"_s)) << text.toStdString();
+    for (const QString &claim : {u"did not match"_s, u"reference"_s})
+        EXPECT_FALSE(text.contains(claim, Qt::CaseInsensitive)) << claim.toStdString();
 }
 
 // cEmail, the site's alertEmail, cAudio, cProgram.

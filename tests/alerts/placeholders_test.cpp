@@ -10,8 +10,8 @@ const QString date = u"10/06/2026 09:30:15"_s;
 
 AlertValues standardValues()
 {
-    return {u"http://shop.example/"_s, u"7"_s, u"ops@example.org"_s, u"tester"_s,
-        u"192.0.2.10"_s};
+    return {u"http://shop.example/"_s, u"7"_s, u"ops@example.org"_s, u"tester"_s, u"192.0.2.10"_s,
+        u"HTTP status 500"_s};
 }
 
 struct FillCase
@@ -54,11 +54,17 @@ AlertValues withEmail(const QString &email)
     return values;
 }
 
+AlertValues withReason(const QString &reason)
+{
+    AlertValues values = standardValues();
+    values.reason = reason;
+    return values;
+}
+
 INSTANTIATE_TEST_SUITE_P(Templates, FillPlaceholdersTest,
-    ::testing::Values(
-        FillCase{"SiteLine", u"Site ~url~ (~idsite~) failed at ~date~"_s,
-            u"Site http://shop.example/ (7) failed at 10/06/2026 09:30:15"_s,
-            u"Site http://shop.example/ (7) failed at 10/06/2026 09:30:15"_s},
+    ::testing::Values(FillCase{"SiteLine", u"Site ~url~ (~idsite~) failed at ~date~"_s,
+                          u"Site http://shop.example/ (7) failed at 10/06/2026 09:30:15"_s,
+                          u"Site http://shop.example/ (7) failed at 10/06/2026 09:30:15"_s},
         FillCase{"AllSixLongForms", u"~date~|~url~|~idsite~|~email~|~localhostname~|~localip~"_s,
             u"10/06/2026 09:30:15|http://shop.example/|7|ops@example.org|tester|192.0.2.10"_s,
             u"10/06/2026 09:30:15|http://shop.example/|7|ops@example.org|tester|192.0.2.10"_s},
@@ -72,18 +78,28 @@ INSTANTIATE_TEST_SUITE_P(Templates, FillPlaceholdersTest,
             u"~URL~ ~Date~ ~IdSite~ ~EMAIL~"_s, u"~URL~ ~Date~ ~IdSite~ ~EMAIL~"_s},
         FillCase{"BrokenTokensStay", u"~url ~idsite ~~email~~"_s,
             u"~url ~idsite ~ops@example.org~"_s, u"~url ~idsite ~ops@example.org~"_s},
-        FillCase{"UrlHoldingALaterPlaceholder", u"~url~"_s,
-            u"http://x.example/?to=ops@example.org&ip=192.0.2.10"_s,
-            u"http://x.example/?to=ops@example.org&ip=192.0.2.10"_s,
+        // One pass: what a value brings in is never filled again.
+        FillCase{"UrlHoldingALaterPlaceholder", u"~url~ for ~email~"_s,
+            u"http://x.example/?to=~email~&ip=~localip~ for ops@example.org"_s,
+            u"http://x.example/?to=~email~&ip=~localip~ for ops@example.org"_s,
             withUrl(u"http://x.example/?to=~email~&ip=~localip~"_s)},
         FillCase{"UrlHoldingAnEarlierPlaceholder", u"~url~"_s, u"http://x.example/~date~"_s,
             u"http://x.example/~date~"_s, withUrl(u"http://x.example/~date~"_s)},
         FillCase{"UrlHoldingAShortForm", u"~url~"_s, u"http://x.example/~4~"_s,
-            u"http://x.example/ops@example.org"_s, withUrl(u"http://x.example/~4~"_s)},
+            u"http://x.example/~4~"_s, withUrl(u"http://x.example/~4~"_s)},
+        FillCase{"ReasonHoldingPlaceholders", u"~reason~ at ~url~"_s,
+            u"pattern not found: ~url~ ~1~ at http://shop.example/"_s,
+            u"pattern not found: ~url~ ~1~ at http://shop.example/"_s,
+            withReason(u"pattern not found: ~url~ ~1~"_s)},
+        FillCase{"Reason", u"~url~ is down: ~reason~."_s,
+            u"http://shop.example/ is down: HTTP status 500."_s,
+            u"http://shop.example/ is down: HTTP status 500."_s},
+        FillCase{"TokensSideBySide", u"~idsite~~reason~~3~"_s, u"7HTTP status 500~3~"_s,
+            u"7HTTP status 5007"_s},
         FillCase{"EmailHoldingAnEarlierPlaceholder", u"~email~"_s, u"a~url~b@example.org"_s,
             u"a~url~b@example.org"_s, withEmail(u"a~url~b@example.org"_s)},
-        FillCase{"NoPlaceholders", u"plain text\r\nsecond line"_s,
-            u"plain text\r\nsecond line"_s, u"plain text\r\nsecond line"_s}),
+        FillCase{"NoPlaceholders", u"plain text\r\nsecond line"_s, u"plain text\r\nsecond line"_s,
+            u"plain text\r\nsecond line"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "alert_test_support.h"
+#include "alerts/mime_message.h"
 #include "alerts/smtp.h"
 #include "base/clock.h"
 #include "support/smtp_server.h"
@@ -138,9 +139,9 @@ TEST_F(SmtpTest, LineBreaksInAddressesAndSubjectNeverStartANewLine)
 }
 
 // What the server says, and the result the mail gets: any reply but the step's
-// success code fails it. The client goes on through to QUIT, but sends the
-// message only after a 354 to DATA: a server that refused DATA would read the
-// message as commands.
+// success code fails it. Once the greeting and HELO went, the client goes on
+// through to QUIT, but sends the message only after a 354 to DATA: a server
+// that refused DATA would read the message as commands.
 struct ScriptCase
 {
     const char *name;
@@ -174,9 +175,6 @@ TEST_P(SmtpScriptTest, ResultFollowsTheRepliesAndTheConversationGoesOnToQuit)
 
 INSTANTIATE_TEST_SUITE_P(Replies, SmtpScriptTest,
     ::testing::Values(ScriptCase{"Accepted", [](SmtpServer &) {}, true},
-        ScriptCase{"GreetingOf554Fails",
-            [](SmtpServer &s) { s.setGreeting("554 no service here\r\n"); }, false},
-        ScriptCase{"Helo500", [](SmtpServer &s) { s.setReply("HELO", "500 what?\r\n"); }, false},
         ScriptCase{"MailFrom503",
             [](SmtpServer &s) { s.setReply("MAIL", "503 5.5.1 Send HELO first\r\n"); }, false},
         ScriptCase{"RcptTo450Fails",
@@ -195,14 +193,10 @@ INSTANTIATE_TEST_SUITE_P(Replies, SmtpScriptTest,
             false},
         ScriptCase{"Data451SendsNoMessage",
             [](SmtpServer &s) { s.setReply("DATA", "451 4.3.0 try later\r\n"); }, false, false},
-        ScriptCase{"Greeting421Fails",
-            [](SmtpServer &s) { s.setGreeting("421 too busy, try later\r\n"); }, false},
         ScriptCase{"RcptTo550",
             [](SmtpServer &s) { s.setReply("RCPT", "550 5.1.1 no such user\r\n"); }, false},
         ScriptCase{"EndOfData552",
             [](SmtpServer &s) { s.setReply(SmtpServer::EndOfData, "552 too big\r\n"); }, false},
-        ScriptCase{
-            "Quit500", [](SmtpServer &s) { s.setReply("QUIT", "500 bye anyway\r\n"); }, false},
         ScriptCase{"MultiLineReplies", [](SmtpServer &s) { s.setMultiLineReplies(true); }, true},
         ScriptCase{"MultiLineReplyCountsByItsLastLine",
             [](SmtpServer &s) { s.setReply("MAIL", "250-first line\r\n550 5.7.1 refused\r\n"); },
@@ -215,6 +209,62 @@ INSTANTIATE_TEST_SUITE_P(Replies, SmtpScriptTest,
                 s.setReply("RCPT", "550 5.1.1 no such user\r\n");
             },
             false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A server that refuses the greeting or HELO (or answers it with no code) is
+// told QUIT at once: many such servers answer nothing else, and the mail
+// would wait out every step.
+struct EarlyRefusalCase
+{
+    const char *name;
+    std::function<void(SmtpServer &)> script;
+    QByteArray sent;
+    QString failure;
+};
+
+void PrintTo(const EarlyRefusalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SmtpEarlyRefusalTest : public SmtpTest, public ::testing::WithParamInterface<EarlyRefusalCase>
+{
+};
+
+TEST_P(SmtpEarlyRefusalTest, EndsTheConversationWithQuitAtOnce)
+{
+    GetParam().script(server);
+    for (const char *verb : {"MAIL", "RCPT", "DATA"})
+        server.setReply(verb, QByteArray()); // a server that refused answers no more
+    mailer.setWaitSeconds(60); // three times the bound of waitUntil
+
+    EXPECT_FALSE(send(fixtureServer()));
+    waitConnectionsClosed();
+
+    EXPECT_EQ(doneCalls, 1);
+    EXPECT_EQ(mailer.failure(), GetParam().failure);
+    EXPECT_EQ(server.received(), GetParam().sent);
+    EXPECT_FALSE(server.connections().first().closedByServer) << "the client hung up after 221";
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, SmtpEarlyRefusalTest,
+    ::testing::Values(EarlyRefusalCase{"Greeting554",
+                          [](SmtpServer &s) { s.setGreeting("554 no service here\r\n"); },
+                          "QUIT\r\n", u"greeting: 554 no service here"_s},
+        EarlyRefusalCase{"Greeting421",
+            [](SmtpServer &s) { s.setGreeting("421 too busy, try later\r\n"); }, "QUIT\r\n",
+            u"greeting: 421 too busy, try later"_s},
+        EarlyRefusalCase{"GreetingWithoutACode",
+            [](SmtpServer &s) { s.setGreeting("hello there\r\n"); }, "QUIT\r\n",
+            u"greeting: hello there"_s},
+        EarlyRefusalCase{"Helo500", [](SmtpServer &s) { s.setReply("HELO", "500 what?\r\n"); },
+            "HELO tester.example\r\nQUIT\r\n", u"HELO: 500 what?"_s},
+        EarlyRefusalCase{"Helo421",
+            [](SmtpServer &s) { s.setReply("HELO", "421 closing soon\r\n"); },
+            "HELO tester.example\r\nQUIT\r\n", u"HELO: 421 closing soon"_s},
+        EarlyRefusalCase{"HeloAnsweredWithGarbage",
+            [](SmtpServer &s) { s.setReply("HELO", "\x01\x02 garbage\r\n"); },
+            "HELO tester.example\r\nQUIT\r\n", u"HELO:    garbage"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Why a mail failed: the first step that went wrong and what the server said.
@@ -325,19 +375,75 @@ TEST_F(SmtpTest, ALineOf1000BytesAndAReplyOf100LinesAreRead)
     EXPECT_TRUE(send(fixtureServer()));
 }
 
-// A server that answers every step just before the wait runs out cannot hold
-// the mail longer than three waits.
-TEST_F(SmtpTest, TheWholeConversationHasOneDeadline)
+// The whole conversation has one deadline, a wait for each of its steps: a
+// slow server that answers every step within the wait gets the mail through.
+TEST_F(SmtpTest, ASlowServerThatAnswersEveryStepWithinTheWaitGetsTheMail)
 {
-    mailer.setWaitMilliseconds(1000);
-    server.setReplyDelayMs(700);
+    mailer.setWaitMilliseconds(2000);
+    server.setReplyDelayMs(1100); // seven replies: longer than three waits
 
-    EXPECT_FALSE(send(fixtureServer()));
+    EXPECT_TRUE(send(fixtureServer())) << mailer.failure().toStdString();
     waitConnectionsClosed();
 
-    EXPECT_TRUE(mailer.failure().endsWith(u": the conversation took longer than 3 seconds"_s))
-        << mailer.failure().toStdString();
-    EXPECT_FALSE(server.received().contains("QUIT"));
+    EXPECT_EQ(mailer.failure(), QString());
+    EXPECT_EQ(server.mails().size(), 1);
+    EXPECT_TRUE(server.received().endsWith("QUIT\r\n"));
+}
+
+// The mail went once the server took its message: what QUIT gets no longer
+// counts, whether the server hangs up, says nothing or refuses it.
+struct AfterMessageCase
+{
+    const char *name;
+    std::function<void(SmtpServer &)> script;
+};
+
+void PrintTo(const AfterMessageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SmtpAfterMessageTest : public SmtpTest, public ::testing::WithParamInterface<AfterMessageCase>
+{
+};
+
+TEST_P(SmtpAfterMessageTest, AMailWhoseMessageWasAcceptedIsSent)
+{
+    GetParam().script(server);
+    mailer.setWaitMilliseconds(1000);
+
+    EXPECT_TRUE(send(fixtureServer())) << mailer.failure().toStdString();
+    waitConnectionsClosed();
+
+    EXPECT_EQ(doneCalls, 1);
+    EXPECT_EQ(mailer.failure(), QString());
+    EXPECT_EQ(server.mails().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SmtpAfterMessageTest,
+    ::testing::Values(
+        AfterMessageCase{"HangsUpAfter250", [](SmtpServer &s) { s.setCloseAfterMessage(true); }},
+        AfterMessageCase{"HangsUpOnQuitWithoutAnswer",
+            [](SmtpServer &s) {
+                s.setReply("QUIT", QByteArray());
+                s.setQuitGraceMs(0);
+            }},
+        AfterMessageCase{"NeverAnswersQuit",
+            [](SmtpServer &s) {
+                s.setReply("QUIT", QByteArray());
+                s.setQuitGraceMs(60000);
+            }},
+        AfterMessageCase{
+            "RefusesQuit", [](SmtpServer &s) { s.setReply("QUIT", "500 bye anyway\r\n"); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SmtpTest, AMessageRefusedBeforeQuitStillFails)
+{
+    server.setReply(SmtpServer::EndOfData, "554 5.7.1 rejected\r\n");
+    server.setCloseAfterQuit(true);
+
+    EXPECT_FALSE(send(fixtureServer()));
+    EXPECT_EQ(mailer.failure(), u"message: 554 5.7.1 rejected"_s);
 }
 
 struct CodeCase
@@ -355,7 +461,8 @@ class SmtpReplyCodeTest : public SmtpTest, public ::testing::WithParamInterface<
 {
 };
 
-// The code of the last reply is a 16-bit number; a larger one saturates.
+// The code of the last reply is a 16-bit number; a larger one saturates. The
+// last reply is kept exactly as the server sent it, its line ends included.
 TEST_P(SmtpReplyCodeTest, IsTheFirstWordAsA16BitNumber)
 {
     server.setReply("QUIT", GetParam().reply);
@@ -363,6 +470,7 @@ TEST_P(SmtpReplyCodeTest, IsTheFirstWordAsA16BitNumber)
     send(fixtureServer());
 
     EXPECT_EQ(mailer.winsockResponseCode, GetParam().code);
+    EXPECT_EQ(mailer.winsockData, QString::fromUtf8(GetParam().reply));
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, SmtpReplyCodeTest,
@@ -370,7 +478,8 @@ INSTANTIATE_TEST_SUITE_P(Replies, SmtpReplyCodeTest,
         CodeCase{"99999 past 16 bits\r\n", 32767}, CodeCase{"4294967296 past 32 bits\r\n", 32767},
         CodeCase{"123456789012345678901234567890 huge\r\n", 32767},
         CodeCase{"-221 signed\r\n", -221}, CodeCase{"-99999 below 16 bits\r\n", -32768},
-        CodeCase{"bye now\r\n", 0}));
+        CodeCase{"bye now\r\n", 0}, CodeCase{"221-see you\r\n221 bye\r\n", 221},
+        CodeCase{"221 bare line end\n", 221}));
 
 TEST_F(SmtpTest, AWaitTooLargeForMillisecondsIsCutToADay)
 {
@@ -496,9 +605,37 @@ INSTANTIATE_TEST_SUITE_P(Bodies, SmtpBodyTest,
         BodyCase{"Empty", QString(), ""},
         BodyCase{"DotLine", u"before\n.\nafter"_s, "before\r\n..\r\nafter"},
         BodyCase{"LinesBeginningWithDots", u".first\n..second\nmid.dle"_s,
-            "..first\r\n...second\r\nmid.dle"},
-        BodyCase{"NonAscii", u"caf\u00e9 \u20ac"_s, "caf\xc3\xa9 \xe2\x82\xac"}),
+            "..first\r\n...second\r\nmid.dle"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A message beyond ASCII says what it is, as the other securities' mails do:
+// MIME-Version, UTF-8 text, a body beyond ASCII quoted-printable (HELO learns
+// nothing of 8BITMIME).
+TEST_F(SmtpTest, ANonAsciiMessageCarriesMimeHeadersInThePlainConversation)
+{
+    const QString text = u"Caf\u00e9 ist ausgefallen \u2013 bitte pr\u00fcfen.\n.Ende"_s;
+    for (const auto &[mSubject, msg] :
+        {std::pair{subject, text}, std::pair{u"Caf\u00e9 down"_s, u"plain body"_s}}) {
+        EXPECT_TRUE(send(fixtureServer(), recipient, mSubject, msg));
+        doneCalls = 0;
+        const SmtpMail mail = server.lastMail();
+        const QByteArray headers = mail.headers();
+        EXPECT_TRUE(headers.startsWith("Subject:"));
+        EXPECT_EQ(mail.header("MIME-Version"), "1.0") << headers.constData();
+        EXPECT_EQ(mail.header("Content-Type"), "text/plain; charset=UTF-8");
+        EXPECT_EQ(
+            mail.header("Content-Transfer-Encoding"), msg == text ? "quoted-printable" : "7bit");
+        EXPECT_EQ(mail.header("Website"), "http://home.example/coding");
+        for (const char c : mail.rawData)
+            EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "only ASCII on the wire";
+        EXPECT_EQ(mail.header("Subject"), encodedHeaderText(mSubject));
+        const QByteArray wireBody = msg == text
+            ? QByteArray("Caf=C3=A9 ist ausgefallen =E2=80=93 bitte pr=C3=BCfen.\r\n.Ende\r\n")
+            : QByteArray("plain body\r\n");
+        EXPECT_EQ(mail.body(), wireBody + "\r\n");
+    }
+    EXPECT_TRUE(server.mails().first().rawData.contains("\r\n..Ende\r\n")) << "dot-stuffed";
+}
 
 TEST_F(SmtpTest, DotLineInTheBodyDoesNotCutTheMailShort)
 {

@@ -198,7 +198,8 @@ TEST_F(SmtpTlsTest, AWrongPasswordFailsWithTheServersReplyAndSendsNoMail)
 
     EXPECT_FALSE(send(account(MailSecurity::StartTls)));
 
-    EXPECT_EQ(mailer.failure(), u"AUTH: 535 5.7.8 Authentication credentials invalid"_s);
+    EXPECT_EQ(mailer.failure(),
+        u"AUTH: 535 5.7.8 Authentication credentials invalid: check the user name and password"_s);
     EXPECT_FALSE(mailer.refusedItself());
     EXPECT_FALSE(commandSent("MAIL"));
     EXPECT_TRUE(commandSent("QUIT"));
@@ -215,7 +216,8 @@ TEST_F(SmtpTlsTest, AnEchoedPasswordIsHiddenInTheFailure)
         "AUTH", "535 5.7.8 bad password " + echoed + " (" + password.toUtf8() + ")\r\n");
 
     EXPECT_FALSE(send(account(MailSecurity::Tls)));
-    EXPECT_EQ(mailer.failure(), u"AUTH: 535 5.7.8 bad password [hidden] ([hidden])"_s);
+    EXPECT_EQ(mailer.failure(),
+        u"AUTH: 535 5.7.8 bad password [hidden] ([hidden]): check the user name and password"_s);
 }
 
 TEST_F(SmtpTlsTest, AServerWithoutStartTlsIsRefusedWhenStartTlsIsChosen)
@@ -225,8 +227,9 @@ TEST_F(SmtpTlsTest, AServerWithoutStartTlsIsRefusedWhenStartTlsIsChosen)
     EXPECT_FALSE(send(account(MailSecurity::StartTls)));
 
     EXPECT_TRUE(mailer.refusedItself());
-    EXPECT_TRUE(mailer.failure().startsWith(u"STARTTLS: the server does not offer STARTTLS"_s))
-        << mailer.failure().toStdString();
+    EXPECT_EQ(mailer.failure(),
+        u"STARTTLS: the server does not offer STARTTLS, and the mail is not sent without TLS: "
+        "choose None or TLS"_s);
     EXPECT_EQ(record().received, "EHLO tester.example\r\nQUIT\r\n");
     EXPECT_FALSE(record().encrypted);
 }
@@ -337,8 +340,20 @@ TEST_F(SmtpTlsTest, AStartTlsTheServerRefusesEndsTheMail)
     server.setReply("STARTTLS", "454 4.7.0 TLS not available\r\n");
 
     EXPECT_FALSE(send(account(MailSecurity::StartTls)));
-    EXPECT_EQ(mailer.failure(), u"STARTTLS: 454 4.7.0 TLS not available"_s);
+    EXPECT_EQ(mailer.failure(), u"STARTTLS: 454 4.7.0 TLS not available: choose None or TLS"_s);
     EXPECT_EQ(record().received, "EHLO tester.example\r\nSTARTTLS\r\nQUIT\r\n");
+}
+
+// A refused or unreadable reply to EHLO ends the mail with QUIT, as HELO's does.
+TEST_F(SmtpTlsTest, ARefusedEhloEndsTheMailWithQuit)
+{
+    server.setTls(SmtpServer::Tls::StartTls);
+    for (const QByteArray &reply : {"502 5.5.1 no EHLO here\r\n"_ba, "hello?\r\n"_ba}) {
+        server.setReply("EHLO", reply);
+        EXPECT_FALSE(send(account(MailSecurity::StartTls, QString())));
+        EXPECT_EQ(server.connections().constLast().received, "EHLO tester.example\r\nQUIT\r\n");
+        EXPECT_EQ(mailer.failure(), u"EHLO: "_s + QString::fromLatin1(reply).trimmed());
+    }
 }
 
 // EHLO names a domain: a machine name that is none becomes "localhost".

@@ -103,7 +103,7 @@ TEST_F(TestMailTest, ANetworkErrorIsToldWithTheServer)
     const QString refusing = u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort());
     const TestMailOutcome refused = send(refusing);
     EXPECT_FALSE(refused.sent);
-    EXPECT_TRUE(refused.text.startsWith(u"connect to "_s + refusing + u": "_s))
+    EXPECT_TRUE(refused.text.startsWith(u"connecting to "_s + refusing + u": "_s))
         << refused.text.toStdString();
     EXPECT_TRUE(refused.text.contains(u"refused"_s, Qt::CaseInsensitive))
         << refused.text.toStdString();
@@ -112,6 +112,42 @@ TEST_F(TestMailTest, ANetworkErrorIsToldWithTheServer)
     const TestMailOutcome hungUp = send(fixtureServer());
     EXPECT_FALSE(hungUp.sent);
     EXPECT_TRUE(hungUp.text.startsWith(u"HELO: "_s)) << hungUp.text.toStdString();
+}
+
+// A server that takes the connection and says nothing: the wait is shown as it
+// goes, and the outcome says the connection was made but no greeting came.
+TEST_F(TestMailTest, ASilentServerIsToldAsConnectedWithoutAGreeting)
+{
+    server.setSilent(true);
+    QStringList progress;
+    QObject::connect(
+        &mail, &TestMail::progress, &mail, [&progress](const QString &text) { progress << text; });
+
+    const TestMailOutcome outcome = send(fixtureServer());
+
+    EXPECT_FALSE(outcome.sent);
+    EXPECT_EQ(outcome.text,
+        u"greeting: connected to %1, but the server sent no greeting within 10 seconds: check "
+        "the server and its port (a server on port 465 wants TLS)"_s.arg(fixtureServer()));
+    EXPECT_EQ(progress,
+        (QStringList{u"Connecting to %1 (up to 10 seconds) ..."_s.arg(fixtureServer()),
+            u"Waiting for the server's greeting (up to 10 seconds) ..."_s}));
+}
+
+TEST_F(TestMailTest, EachStepIsShownAsItIsAwaited)
+{
+    QStringList progress;
+    QObject::connect(
+        &mail, &TestMail::progress, &mail, [&progress](const QString &text) { progress << text; });
+
+    EXPECT_TRUE(send(fixtureServer()).sent);
+
+    QStringList expected{u"Connecting to %1 (up to 10 seconds) ..."_s.arg(fixtureServer()),
+        u"Waiting for the server's greeting (up to 10 seconds) ..."_s};
+    for (const char *step : {"HELO", "MAIL FROM", "RCPT TO", "DATA", "message", "QUIT"})
+        expected << u"Waiting for the reply to %1 (up to 10 seconds) ..."_s.arg(
+            QLatin1String(step));
+    EXPECT_EQ(progress, expected);
 }
 
 TEST_F(TestMailTest, MissingSettingsAreToldWithoutAConnection)

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +48,14 @@ QString selectedTimeout(const frmControl &dialog)
     const QList<QListWidgetItem *> selected
         = control<QListWidget>(&dialog, "lbInterval")->selectedItems();
     return selected.isEmpty() ? u"<none>"_s : selected.constFirst()->text();
+}
+
+// Types the test server and me@example.com as the sender; the button that sends.
+QPushButton *typeTestMailSettings(frmControl *dialog, const SmtpServer &mail)
+{
+    control<QLineEdit>(dialog, "tSmtp")->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
+    control<QLineEdit>(dialog, "tEmail")->setText(u"me@example.com"_s);
+    return findButton(dialog, u"Send Test E-mail"_s);
 }
 
 void storeSettings(m &store)
@@ -324,16 +333,94 @@ TEST_F(SetupTest, BrowseQuotesAProgramPathWithABlankAndTestStartsIt)
     EXPECT_EQ(messages(), QStringList());
 }
 
-TEST_F(SetupTest, TestSaysWhenTheProgramCouldNotBeStarted)
+// Audio Test and Program Test say what they did, or why they could not and
+// what to try: in a message, and on the status line under them.
+struct TrialCase
 {
+    const char *name;
+    bool sound;
+    QString typed; // "%1" is the program directory
+    QByteArray content; // of the file typed, made when not null
+    bool systemAnswer;
+    QString said; // on the status line; "%1" is the program directory
+    bool boxed; // said in a message box too
+};
+
+void PrintTo(const TrialCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+using TrialTest = DialogTestWithParam<TrialCase>;
+
+TEST_P(TrialTest, SaysWhatHappened)
+{
+    const TrialCase &c = GetParam();
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
-    system.startProgramAnswer = false;
-    control<QLineEdit>(dialog, "tProgram")->setText(u"/no/such/page-me ~url~"_s);
+    const QString typed = c.typed.contains(u"%1"_s) ? c.typed.arg(dir.path()) : c.typed;
+    if (!c.content.isNull()) {
+        QFile file(QProcess::splitCommand(typed).value(0));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+    }
+    system.playSoundAnswer = c.systemAnswer;
+    system.startProgramAnswer = c.systemAnswer;
+    control<QLineEdit>(dialog, c.sound ? "tAudio" : "tProgram")->setText(typed);
 
-    control<QPushButton>(dialog, "btnTestProgram")->click();
+    control<QPushButton>(dialog, c.sound ? "btnTestAudio" : "btnTestProgram")->click();
 
-    EXPECT_EQ(messages(), QStringList{u"The program could not be started: /no/such/page-me"_s});
+    const QString said = c.said.contains(u"%1"_s) ? c.said.arg(dir.path()) : c.said;
+    EXPECT_EQ(control<QLabel>(dialog, "lblTestStatus")->text(), said);
+    EXPECT_EQ(messages(), c.boxed ? QStringList{said} : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tests, TrialTest,
+    ::testing::Values(TrialCase{"NoSoundFile", true, QString(), {}, true,
+                          u"No sound file is set: choose a WAV file with Browse."_s, true},
+        TrialCase{"MissingSoundFile", true, u"%1/missing.wav"_s, {}, false,
+            u"The sound file does not exist: %1/missing.wav"_s, true},
+        TrialCase{"NotAWave", true, u"%1/notes.wav"_s, "just some text", false,
+            u"The sound file is not a WAV file of PCM or floating-point samples: %1/notes.wav"_s,
+            true},
+        TrialCase{
+            "SoundPlays", true, u"%1/alarm.wav"_s, {}, true, u"Playing %1/alarm.wav"_s, false},
+        TrialCase{"NoProgram", false, u"   "_s, {}, true,
+            u"No program is set: type a command line or choose a program with Browse."_s, true},
+        TrialCase{"MissingProgram", false, u"/no/such/page-me ~url~"_s, {}, false,
+            u"The program could not be started: /no/such/page-me (no such file: check the path "
+            "or choose the program with Browse)"_s,
+            true},
+        TrialCase{"ProgramNotOnThePath", false, u"no-such-page-me-program ~url~"_s, {}, false,
+            u"The program could not be started: no-such-page-me-program (not found on the PATH: "
+            "give its full path or choose it with Browse)"_s,
+            true},
+        TrialCase{"ProgramNotExecutable", false, u"%1/page-me.sh ~url~"_s, "#!/bin/sh\n", false,
+            u"The program could not be started: %1/page-me.sh (not executable: make it "
+            "executable or choose another program)"_s,
+            true},
+        TrialCase{"ProgramStarts", false, u"/usr/bin/page-me ~url~"_s, {}, true,
+            u"Started /usr/bin/page-me with the sample values of site 27"_s, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// While the test mail waits, the status line says for what and how long.
+TEST_F(SetupTest, SendTestEmailSaysWhatItWaitsFor)
+{
+    SmtpServer mail;
+    mail.setSilent(true);
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    QPushButton *send = typeTestMailSettings(dialog, mail);
+    ASSERT_NE(send, nullptr);
+    auto *status = control<QLabel>(dialog, "lblTestStatus");
+
+    send->click();
+
+    ASSERT_TRUE(waitUntil([&] { return status->text().contains(u"greeting"_s); }))
+        << status->text().toStdString();
+    EXPECT_EQ(status->text(), u"Waiting for the server's greeting (up to 30 seconds) ..."_s);
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_EQ(messages(), QStringList());
 }
 
 // The latest alert mails that failed are listed, newest first, also while
@@ -438,9 +525,7 @@ TEST_F(SetupTest, SendTestEmailTriesTheTypedSettingsWithoutFreezingTheWindow)
     ASSERT_TRUE(mail.isListening());
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
-    control<QLineEdit>(dialog, "tSmtp")->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
-    control<QLineEdit>(dialog, "tEmail")->setText(u"me@example.com"_s);
-    QPushButton *send = findButton(dialog, u"Send Test E-mail"_s);
+    QPushButton *send = typeTestMailSettings(dialog, mail);
     ASSERT_NE(send, nullptr);
 
     send->click();
@@ -451,6 +536,8 @@ TEST_F(SetupTest, SendTestEmailTriesTheTypedSettingsWithoutFreezingTheWindow)
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].contains(u"250 OK"_s)) << messages()[0].toStdString();
     EXPECT_TRUE(send->isEnabled());
+    EXPECT_EQ(
+        control<QLabel>(dialog, "lblTestStatus")->text(), u"The test e-mail was sent: 250 OK"_s);
     ASSERT_EQ(mail.mails().size(), 1);
     EXPECT_EQ(mail.lastMail().mailFrom, "me@example.com");
     EXPECT_EQ(mail.lastMail().rcptTo, QList<QByteArray>{"me@example.com"});
@@ -530,9 +617,7 @@ TEST_F(SetupTest, SendTestEmailOffersToTrustAnUntrustedCertificate)
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
     const MailSecurityControls controls(dialog);
-    control<QLineEdit>(dialog, "tSmtp")->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
-    control<QLineEdit>(dialog, "tEmail")->setText(u"me@example.com"_s);
-    QPushButton *send = findButton(dialog, u"Send Test E-mail"_s);
+    QPushButton *send = typeTestMailSettings(dialog, mail);
     ASSERT_NE(send, nullptr);
     controls.choose(u"STARTTLS"_s);
     controls.userName->setText(u"me"_s);

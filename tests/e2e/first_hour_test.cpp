@@ -220,7 +220,8 @@ TEST_F(FirstHourTest, FromFirstStartToTheReport)
                                      .replace(u"~idsite~"_s, QString::number(idSite))
                                      .replace(u"~email~"_s, alertAddress)
                                      .replace(u"~localhostname~"_s, QHostInfo::localHostName())
-                                     .replace(u"~localip~"_s, localIpAddress());
+                                     .replace(u"~localip~"_s, localIpAddress())
+                                     .replace(u"~reason~"_s, u"content differs"_s);
     ASSERT_TRUE(expectedBody.contains(siteUrl)) << "email.txt names the site";
     EXPECT_EQ(asLines(QString::fromUtf8(alert.body())), asLines(expectedBody));
 

@@ -439,6 +439,8 @@ void SmtpServer::Connection::takeDataLine(const QByteArray &line)
     m_server->m_mails.append(std::exchange(m_mail, SmtpMail()));
     const auto custom = m_server->m_replies.constFind(QByteArray(EndOfData));
     reply(custom != m_server->m_replies.cend() ? *custom : OkReply);
+    if (m_server->m_closeAfterMessage)
+        hangUp();
     Q_EMIT m_server->mailReceived();
 }
 
@@ -588,6 +590,11 @@ void SmtpServer::setCloseAfterGreeting(bool on)
 void SmtpServer::setCloseAfterQuit(bool on)
 {
     m_closeAfterQuit = on;
+}
+
+void SmtpServer::setCloseAfterMessage(bool on)
+{
+    m_closeAfterMessage = on;
 }
 
 void SmtpServer::setQuitGraceMs(int ms)

@@ -119,6 +119,8 @@ public:
     void setCloseAfterGreeting(bool on);
     // Hangs up as soon as the 221 reply to QUIT is out, instead of waiting for the client.
     void setCloseAfterQuit(bool on);
+    // Hangs up as soon as the reply to the end of a message is out, before any QUIT.
+    void setCloseAfterMessage(bool on);
     // How long after QUIT an idle client is waited for before the server hangs up.
     void setQuitGraceMs(int ms);
     int quitGraceMs() const { return m_quitGraceMs; }
@@ -177,6 +179,7 @@ private:
     bool m_multiLineReplies = false;
     bool m_closeAfterGreeting = false;
     bool m_closeAfterQuit = false;
+    bool m_closeAfterMessage = false;
     Tls m_tls = Tls::None;
     TestCertificate m_certificate;
     QByteArray m_authUserName;

@@ -211,6 +211,22 @@ TEST(SmtpServerTest, HangsUpAfterQuit)
     EXPECT_TRUE(prompt.waitDisconnected());
 }
 
+TEST(SmtpServerTest, HangsUpAfterTheMessage)
+{
+    SmtpServer server;
+    server.setCloseAfterMessage(true);
+    Client client(server.port());
+    ASSERT_TRUE(client.waitConnected());
+    client.reply();
+    client.exchange("MAIL FROM:<a@example.org>\r\n");
+    client.exchange("RCPT TO:<b@example.org>\r\n");
+    EXPECT_TRUE(client.exchange("DATA\r\n").startsWith("354 "));
+    EXPECT_EQ(client.exchange("hello\r\n.\r\n"), "250 OK\r\n");
+    EXPECT_TRUE(client.waitDisconnected());
+    EXPECT_TRUE(server.connections().value(0).closedByServer);
+    EXPECT_EQ(server.mails().size(), 1);
+}
+
 TEST(SmtpServerTest, HangsUpAfterTheGreeting)
 {
     SmtpServer server;
