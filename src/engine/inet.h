@@ -27,14 +27,15 @@ class CurlEasy;
 // whose whole body arrived, whatever its status code, completes the request
 // (state 12) and its body is the page. Everything else is an error (state 11)
 // with ResponseCode and ResponseInfo: no answer at all (refused,
-// unresolved, TLS failure, time-out), and a transfer that fails after the
-// headers (a body cut short or reset, a broken chunked or compressed body, a
-// redirect loop or a redirect away from http and https, a page larger than 16
-// MB decoded). The body is read and decoded as it arrives, so memory stays
-// bounded whatever the server sends. A control allowed to read local files (the
-// ad panel's, for the bundled help site) reads a file: address from disk with
-// GET: the file's bytes complete it, a missing or unreadable file is an error.
-// Site checks never read local files.
+// unresolved, TLS failure, time-out), answers whose headers pass 100 KB, and
+// a transfer that fails after the headers (a body cut short or reset, a
+// broken chunked or compressed body, a redirect loop or a redirect away from
+// http and https, a page larger than 16 MB decoded). The body is read and
+// decoded as it arrives, so memory stays bounded whatever the server sends. A
+// control allowed to read local files (the ad panel's, for the bundled help
+// site) reads a file: address from disk with GET: the file's bytes complete
+// it, a missing or unreadable file is an error. Site checks never read local
+// files.
 //
 // A control given a trusted certificate (a SHA-256 fingerprint) lets an https
 // server pass whose certificate the system does not trust only while it shows
@@ -66,6 +67,8 @@ public:
     // ResponseCode of a body that was refused: too large, or not decodable.
     static constexpr int codePageTooLarge = QNetworkReply::UnknownContentError;
     static constexpr int codeBadBody = QNetworkReply::ProtocolFailure;
+    // ResponseCode of an answer whose headers are too large.
+    static constexpr int codeHeadersTooLarge = QNetworkReply::ProtocolFailure;
     static constexpr int defaultTimeoutSeconds = 60;
     // A longer time-out (only an edited database holds one) is cut to this, so
     // that it stays a valid number of milliseconds.
@@ -133,6 +136,9 @@ private:
     void completeBody();
     // Sets code and text from the decoder's refusal.
     void failOnBody();
+    // Whether the transfer failed on the size of the answer's headers: this
+    // control's limit or libcurl's for one line.
+    bool headersTooLarge(int result) const;
 
     TransferSession m_multi; // shared by the controls of one session
     std::unique_ptr<CurlEasy> m_easy; // the libcurl transfer, kept from request to request
@@ -153,6 +159,7 @@ private:
     qint64 m_turnDecoded = 0; // decoded since the body last paused
     QByteArray m_contentEncoding; // of the answer whose headers came last
     QByteArray m_contentType;
+    qint64 m_headerBytes = 0; // of the answers to the running request
     std::unique_ptr<ContentDecoder> m_decoder; // the body of the running request
     QString m_body;
     qsizetype m_chunkPosition = 0;

@@ -406,6 +406,7 @@ TEST_P(InetBrokenTransferTest, AnAnswerThatFailsAfterItsHeadersIsAnError)
 const QString cutShort = u"The connection closed before the whole page arrived"_s;
 const QString awayFromHttp = u"The page redirects to an address that is not http or https"_s;
 const QString tooLarge = u"The page is larger than 16 MB"_s;
+const QString headersTooLarge = u"The answer's headers are larger than 100 KB"_s;
 
 INSTANTIATE_TEST_SUITE_P(Transfers, InetBrokenTransferTest,
     ::testing::Values(
@@ -439,8 +440,22 @@ INSTANTIATE_TEST_SUITE_P(Transfers, InetBrokenTransferTest,
         BrokenTransferCase{"GzipBomb", u"/encoded?coding=gzip&zeros=1&bytes=40000000"_s, tooLarge,
             Inet::codePageTooLarge},
         BrokenTransferCase{"DeflateBomb", u"/encoded?coding=deflate&zeros=1&bytes=40000000"_s,
-            tooLarge, Inet::codePageTooLarge}),
+            tooLarge, Inet::codePageTooLarge},
+        BrokenTransferCase{"AHeaderLineOf1MB", u"/headers?line=1048576"_s, headersTooLarge,
+            QNetworkReply::ProtocolFailure},
+        BrokenTransferCase{"AHundredThousandHeaders", u"/headers?count=100000"_s, headersTooLarge,
+            QNetworkReply::ProtocolFailure},
+        BrokenTransferCase{"HeadersJustOverTheLimit", u"/headers?line=60000&count=4000"_s,
+            headersTooLarge, QNetworkReply::ProtocolFailure}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Headers of 100 KB, less the few lines every answer has, still make a page.
+TEST_F(InetTest, HeadersJustUnderTheirLimitComplete)
+{
+    ASSERT_EQ(run(server.url(u"/headers?line=101000"_s)), Inet::icResponseCompleted)
+        << inet.ResponseInfo().toStdString();
+    EXPECT_EQ(readBody(), u"headers"_s);
+}
 
 TEST_F(InetTest, APageOfExactly16MBCompletes)
 {

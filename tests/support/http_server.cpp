@@ -599,6 +599,17 @@ HttpServer::Connection::Answer HttpServer::Connection::answerFor(
         answer.headers.append(qMakePair(QByteArray("Set-Cookie"),
             query.queryItemValue(QStringLiteral("set"), QUrl::FullyDecoded).toLatin1()
                 + "; Path=/"));
+    } else if (path == u"/headers") {
+        answer.contentType = TextType;
+        answer.body = "headers";
+        const qint64 line = number(QStringLiteral("line"), 0, 0, 64LL * 1024 * 1024);
+        if (line > 0)
+            answer.headers.append(qMakePair(QByteArray("X-Long"), QByteArray(line, 'h')));
+        const qint64 count = number(QStringLiteral("count"), 0, 0, 10LL * 1000 * 1000);
+        for (qint64 i = 0; i < count; ++i) {
+            const QByteArray index = QByteArray::number(i);
+            answer.headers.append(qMakePair("X-Header-" + index, index));
+        }
     } else if (path == u"/close") {
         answer.kind = Answer::Kind::Close;
     } else if (path == u"/loop") {

@@ -72,6 +72,8 @@ struct HttpRequestRecord
 //                         match setCredentials() (at first "sentrel" / "secret")
 //   /echo                 any method: "METHOD\nCONTENT-TYPE\nBODY" as text/plain
 //   /cookie?set=N=V       "cookie set" with the header "Set-Cookie: N=V; Path=/"
+//   /headers?line=N       200 "headers" with a header "X-Long: " and N bytes of value;
+//                         &count=M (or count alone) adds M headers "X-Header-I: I" as well
 //   /close                closes the connection without answering
 //   /404, /500            that status with a small HTML body
 //   /redirect             302 to "/page" (or to ?to=TARGET, which is sent as given)

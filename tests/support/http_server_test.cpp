@@ -315,6 +315,19 @@ TEST_F(HttpServerTest, MisbehavesAsAsked)
         EXPECT_FALSE(endless.received.left(200).contains("Content-Length"));
         endless.socket.abort();
     }
+    {
+        RawClient headers(server.port());
+        QSignalSpy closed(&headers.socket, &QTcpSocket::disconnected);
+        headers.socket.write(
+            "GET /headers?line=300000&count=3 HTTP/1.1\r\nConnection: close\r\n\r\n");
+        ASSERT_TRUE(closed.wait(WaitMs));
+        const QList<RawResponse> responses = splitResponses(headers.received);
+        ASSERT_EQ(responses.size(), 1);
+        EXPECT_TRUE(responses[0].head.contains(
+            QByteArray("\r\nX-Long: " + QByteArray(300000, 'h') + "\r\n")));
+        EXPECT_TRUE(responses[0].head.contains("\r\nX-Header-2: 2\r\n"));
+        EXPECT_EQ(responses[0].body, "headers");
+    }
     QNetworkReply *gzip = get(u"/encoded?coding=gzip&bytes=5000"_s);
     EXPECT_EQ(gzip->rawHeader("Content-Encoding"), "gzip");
     EXPECT_EQ(gzip->readAll(), HttpServer::bigBody(5000));
