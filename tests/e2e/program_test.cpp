@@ -4,6 +4,7 @@
 #include "store/instance_lock.h"
 #include "store/password_protector.h"
 #include "support/http_server.h"
+#include "support/refused_port.h"
 #include "support/smtp_server.h"
 #include "support/store_fixture.h"
 #include "support/temp_program_dir.h"
@@ -14,7 +15,6 @@
 #include <QHostInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -138,14 +138,6 @@ protected:
     ManualClock clock{utcAt(u"2026-03-10 10:00:30"_s)};
 };
 
-// A port on 127.0.0.1 where nothing listens: one that was free a moment ago.
-quint16 refusingPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay)
 {
     const ProgramRun help = run(QStringLiteral(SENTREL_PROGRAM), {u"--help"_s}, environment(false));
@@ -173,7 +165,8 @@ TEST_F(ProgramTest, CheckNowChecksEveryActiveSiteAsAPassInTheWindowDoes)
     web.setPage("<p>the shop is open</p>");
     const QString upUrl = web.url(u"/page"_s);
     const QString changedUrl = web.url(u"/page?changed"_s);
-    const QString refusedUrl = u"http://127.0.0.1:%1/page"_s.arg(refusingPort());
+    const RefusedPort refused;
+    const QString refusedUrl = refused.url();
     {
         const auto store = openData();
         for (const QString &url : {upUrl, changedUrl, refusedUrl, web.url(u"/inactive"_s)}) {
@@ -230,7 +223,8 @@ TEST_F(ProgramTest, CheckNowChecksEveryActiveSiteAsAPassInTheWindowDoes)
 // finds it failing (no alert, exit code as for up), the second down.
 TEST_F(ProgramTest, CheckNowAppliesTheSitesAlertPolicy)
 {
-    const QString refusedUrl = u"http://127.0.0.1:%1/page"_s.arg(refusingPort());
+    const RefusedPort refused;
+    const QString refusedUrl = refused.url();
     {
         const auto store = openData();
         const qint16 id = store->addSite();
@@ -343,7 +337,8 @@ TEST_F(ProgramTest, SendTestMailGoesThroughTheConfiguredServer)
     EXPECT_TRUE(rejected.out.contains(u"550 5.1.1 no such mailbox here"_s)) << rejected.text();
 
     // No server at all: the network error.
-    openData()->setControl(u"smtp"_s, u"127.0.0.1:%1"_s.arg(refusingPort()));
+    const RefusedPort refusing;
+    openData()->setControl(u"smtp"_s, refusing.hostAndPort());
     const ProgramRun refused = runHeadless({u"--send-test-mail"_s, u"ops@example.org"_s});
     EXPECT_EQ(refused.exitCode, 1) << refused.text();
     EXPECT_TRUE(refused.out.contains(u"refused"_s, Qt::CaseInsensitive)) << refused.text();

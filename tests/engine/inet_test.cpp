@@ -62,6 +62,7 @@ protected:
     }
 
     HttpServer server;
+    RefusedPort refused; // refuses connections for the whole case
     const TransferSession session = newTransferSession();
     Inet inet{session};
     QList<int> states;
@@ -135,7 +136,7 @@ class InetNoAnswerTest : public InetTest, public ::testing::WithParamInterface<N
 TEST_P(InetNoAnswerTest, EndsInErrorWithCodeAndText)
 {
     const NoAnswerCase c = GetParam();
-    const QString url = c.url.isEmpty() ? refusedUrl() : server.url(c.url);
+    const QString url = c.url.isEmpty() ? refused.url() : server.url(c.url);
 
     ASSERT_EQ(run(url), Inet::icError);
 
@@ -171,7 +172,7 @@ class InetMeasureTest : public InetTest, public ::testing::WithParamInterface<Me
 TEST_P(InetMeasureTest, TakesTheStatusOfTheFinalAnswerAndTheTimeToItsLastByte)
 {
     const MeasureCase c = GetParam();
-    run(c.path.isEmpty() ? refusedUrl() : server.url(c.path));
+    run(c.path.isEmpty() ? refused.url() : server.url(c.path));
 
     EXPECT_EQ(inet.HttpStatus(), c.status);
     EXPECT_EQ(inet.ResponseMs().has_value(), c.status.has_value());
