@@ -219,6 +219,62 @@ TEST_F(ProgramTest, CheckNowChecksEveryActiveSiteAsAPassInTheWindowDoes)
     EXPECT_EQ(allUp.out.trimmed(), u"UP 1 "_s + upUrl) << allUp.text();
 }
 
+// Each line comes out as soon as it and every line before it are known. The
+// pass takes a result when its slot is next used, or once every slot is free:
+// the first two results are out while later sites are still fetched, and the
+// last five, which the slow sixth site holds back until it ends, come in site
+// order although the pass records the sixth and seventh first.
+TEST_F(ProgramTest, CheckNowPrintsEachLineOnceTheLinesBeforeItAreKnown)
+{
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    const RefusedPort refused;
+    QStringList urls;
+    for (int n = 1; n <= 5; ++n)
+        urls << web.url(u"/held?n=%1"_s.arg(n));
+    urls << web.url(u"/held?n=slow"_s) << refused.url();
+    {
+        const auto store = openData();
+        for (const QString &url : std::as_const(urls)) {
+            const qint16 id = store->addSite();
+            store->updateSites(id, url, u"get"_s, true, 10, false, QString(), QString(), QString());
+            store->updateContentCompare(id, u"held"_s);
+        }
+        store->setControl(u"timeout"_s, 600); // held answers are waited for
+    }
+    const auto process = start(QStringLiteral(SENTREL_PROGRAM),
+        {u"--data-dir"_s, data.path(), u"--check-now"_s}, environment(false));
+    QString out;
+    const auto lines = [&] {
+        out += QString::fromUtf8(process->readAllStandardOutput());
+        return out.count(u'\n');
+    };
+    const auto waitForLines = [&](qsizetype count) {
+        return QTest::qWaitFor([&] { return lines() >= count; }, waitMs);
+    };
+
+    // Sites 1 to 5 take the five slots; each released one frees its slot for the next site.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.inFlight() == 5; }, waitMs));
+    web.releaseHeld(u"n=1"_s);
+    ASSERT_TRUE(waitForLines(1)) << "no line while sites were fetched: " << out.toStdString();
+    web.releaseHeld(u"n=2"_s);
+    ASSERT_TRUE(waitForLines(2)) << out.toStdString();
+    for (const QString &n : {u"n=3"_s, u"n=4"_s, u"n=5"_s})
+        web.releaseHeld(n);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.inFlight() == 1; }, waitMs));
+    EXPECT_EQ(lines(), 2) << "the pass waits for the slow site";
+    web.releaseHeld(u"n=slow"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, waitMs));
+    lines();
+
+    EXPECT_EQ(process->exitCode(), 1) << out.toStdString();
+    const QStringList printed = out.trimmed().split(u'\n');
+    ASSERT_EQ(printed.size(), 7) << out.toStdString();
+    for (int id = 1; id <= 6; ++id)
+        EXPECT_EQ(printed[id - 1], u"UP %1 "_s.arg(id) + urls[id - 1]) << out.toStdString();
+    EXPECT_TRUE(printed[6].startsWith(u"DOWN 7 "_s + urls[6] + u' ')) << out.toStdString();
+}
+
 // A site that must fail twice in a row before it counts as down: the first run
 // finds it failing (no alert, exit code as for up), the second down.
 TEST_F(ProgramTest, CheckNowAppliesTheSitesAlertPolicy)

@@ -231,6 +231,24 @@ TEST_F(HttpServerTest, SlowAnswersComeAfterTheirDelay)
     EXPECT_EQ(asked->readAll(), "slow 150");
 }
 
+TEST_F(HttpServerTest, AHeldRequestIsAnsweredOnceReleased)
+{
+    QNetworkReply *first = manager.get(request(u"/held?n=1"_s));
+    QNetworkReply *second = manager.get(request(u"/held?n=2"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 2; }, WaitMs));
+    EXPECT_EQ(get(u"/page"_s)->error(), QNetworkReply::NoError) << "others are answered";
+    EXPECT_FALSE(first->isFinished());
+
+    server.releaseHeld(u"n=2"_s);
+    EXPECT_EQ(finished(second)->readAll(), "held");
+    EXPECT_FALSE(first->isFinished());
+    EXPECT_EQ(server.inFlight(), 1);
+
+    server.releaseHeld();
+    EXPECT_EQ(finished(first)->readAll(), "held");
+    EXPECT_EQ(server.inFlight(), 0);
+}
+
 TEST_F(HttpServerTest, CountsThreeParallelSlowRequestsInFlightTogether)
 {
     QList<QNetworkReply *> replies;
