@@ -38,10 +38,12 @@ class CurlEasy;
 // files.
 //
 // A control given a trusted certificate (a SHA-256 fingerprint) lets an https
-// server pass whose certificate the system does not trust only while it shows
-// that very certificate; its requests run on connections of their own, opened
-// for the request and closed after it, so the trust never reaches another
-// control's request.
+// server pass while it shows that very certificate, whatever host names and
+// dates it holds and whoever signed it: one made for another name passes, and
+// so does one that has expired (its expiry is taken as any other's). Any other
+// certificate is verified as without the trust, its host name included. The
+// requests run on connections of their own, opened for the request and closed
+// after it, so the trust never reaches another control's request.
 class Inet : public QObject, private CurlClient
 {
     Q_OBJECT

@@ -312,6 +312,47 @@ TEST_F(InetTest, AWrongTrustedFingerprintFailsWithTheReason)
     EXPECT_EQ(tlsServer.requestCount(), 0);
 }
 
+struct PinnedCase
+{
+    const char *name;
+    int validDays; // of the trusted certificate; 0 or less: expired that many days ago
+    QString commonName; // the one name it is made for, besides 127.0.0.1
+    QString host; // the request's
+};
+
+void PrintTo(const PinnedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class InetPinnedTest : public InetTest, public ::testing::WithParamInterface<PinnedCase>
+{
+};
+
+// A trusted certificate is that very certificate, whatever name and dates it
+// holds: it passes under a host name it is not made for and after it expired,
+// and its expiry is taken as from any other.
+TEST_P(InetPinnedTest, TheTrustedCertificatePassesWhateverItsNameAndDates)
+{
+    const PinnedCase &c = GetParam();
+    const TestCertificate &certificate = testCertificate(c.validDays, c.commonName);
+    HttpServer tlsServer(certificate);
+    inet.setTrustedCertificate(certificateFingerprint(certificate.certificate));
+    const QString url = tlsServer.url(u"/page"_s).replace(u"127.0.0.1"_s, c.host);
+
+    ASSERT_EQ(run(url), Inet::icResponseCompleted) << inet.ResponseInfo().toStdString();
+
+    EXPECT_EQ(inet.HttpStatus(), 200);
+    EXPECT_EQ(inet.CertificateExpiry(), certificate.certificate.expiryDate().toUTC());
+    EXPECT_EQ(tlsServer.requestCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, InetPinnedTest,
+    ::testing::Values(PinnedCase{"Expired", -2, u"localhost"_s, u"127.0.0.1"_s},
+        PinnedCase{"ForAnotherName", 30, u"other.example"_s, u"localhost"_s},
+        PinnedCase{"ExpiredAndForAnotherName", -2, u"other.example"_s, u"localhost"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A trusting control still takes a certificate the system vouches for, as a
 // server that has since been given one shows it.
 TEST_F(InetTest, ATrustingControlAcceptsACertificateTheSystemTrusts)

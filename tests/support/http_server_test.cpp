@@ -410,6 +410,13 @@ TEST(TestCertificateTest, IsForLocalhostAndExpiresWhenAsked)
     EXPECT_EQ(shortLived.sha256Hex().size(), 64);
     EXPECT_EQ(&testCertificate(10), &shortLived);
     EXPECT_NE(testCertificate(365).sha256Hex(), shortLived.sha256Hex());
+
+    const TestCertificate &expired = testCertificate(-2);
+    ASSERT_FALSE(expired.certificate.isNull());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(expired.certificate.expiryDate().secsTo(now) / (24 * 60 * 60), 2);
+    EXPECT_EQ(expired.certificate.effectiveDate().daysTo(expired.certificate.expiryDate()), 30);
+    EXPECT_FALSE(QSslCertificate::verify({expired.certificate}).isEmpty());
 }
 
 } // namespace
