@@ -277,6 +277,13 @@ void site::populateMe()
     const bool post = m_site.method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
     (post ? m_tPost : m_tGet)->setChecked(true);
     m_tActive->setChecked(m_site.active);
+    QStringList pages;
+    for (const QString &text :
+        {m_store.getContentCompare(m_site.id), m_store.getContentRuntime(m_site.id)}) {
+        if (!text.isEmpty() && !m::isFailureText(text) && !pages.contains(text))
+            pages.append(text);
+    }
+    m_fraCompare->setPages(pages);
     m_fraCompare->setRule(m_site.compare);
     m_certTrust->load(m_site.trustedCert);
     fillPostVarGrid();
