@@ -32,6 +32,59 @@ template <typename Each> void forEachLine(const QString &text, Each each)
     }
 }
 
+// The matches of one expression in a text, in order. QRegularExpression ends
+// its iteration alike when no match is left and when the engine gives up (its
+// match limit, its stack): which of them it was is told by the search it ended
+// on, made once more.
+class ExpressionMatches
+{
+public:
+    ExpressionMatches(const QRegularExpression &expression, const QString &text,
+        QRegularExpression::MatchOptions options)
+        : m_expression(expression),
+          m_text(&text),
+          m_options(options),
+          m_matches(expression.globalMatch(text, 0, QRegularExpression::NormalMatch, options))
+    {
+    }
+
+    // The next match, false after the last.
+    bool next(TextSpan &span)
+    {
+        if (m_matches.hasNext()) {
+            const QRegularExpressionMatch match = m_matches.next();
+            span = {match.capturedStart(), match.capturedLength()};
+            // After an empty match the iteration goes on a character further.
+            m_resumeAt = match.capturedEnd();
+            if (match.capturedLength() == 0 && ++m_resumeAt < m_text->size()
+                && m_text->at(m_resumeAt).isLowSurrogate())
+                ++m_resumeAt;
+            return true;
+        }
+        return false;
+    }
+
+    QString pattern() const { return m_expression.pattern(); }
+
+    // Whether the iteration ended because the engine gave up; asked once it has
+    // ended. A text that is no valid UTF-16 is one the engine matches nothing in.
+    bool gaveUp() const
+    {
+        const bool checked
+            = m_options.testFlag(QRegularExpression::DontCheckSubjectStringMatchOption);
+        return checked && m_resumeAt <= m_text->size()
+            && !m_expression.match(*m_text, m_resumeAt, QRegularExpression::NormalMatch, m_options)
+                    .isValid();
+    }
+
+private:
+    QRegularExpression m_expression;
+    const QString *m_text;
+    QRegularExpression::MatchOptions m_options;
+    QRegularExpressionMatchIterator m_matches;
+    qsizetype m_resumeAt = 0;
+};
+
 // The text a contains line looks for, or must not find, without its mark.
 QStringView lookedFor(const PatternLine &line)
 {
@@ -40,6 +93,11 @@ QStringView lookedFor(const PatternLine &line)
 }
 
 } // namespace
+
+QString tooCostlyReason(const QString &pattern)
+{
+    return QStringLiteral("the pattern %1 is too costly for this page").arg(pattern);
+}
 
 bool isValidUtf16(QStringView text)
 {
@@ -107,14 +165,19 @@ Verdict PageComparison::judgeText(const QString &reference, const QString &page)
         // stripped copy of either.
         std::optional<MergedSpans> pageIgnored;
         std::optional<MergedSpans> referenceIgnored;
+        QString costly;
         if (m_rule.mode == CompareMode::Ignore) {
-            pageIgnored.emplace(matchedSpans(page));
-            referenceIgnored.emplace(matchedSpans(reference));
+            pageIgnored.emplace(matchedSpans(page, &costly));
+            referenceIgnored.emplace(matchedSpans(reference, &costly));
         }
         CountedRuns pageRuns(page, pageIgnored ? &*pageIgnored : nullptr, m_rule.trim);
         CountedRuns referenceRuns(
             reference, referenceIgnored ? &*referenceIgnored : nullptr, m_rule.trim);
         equal = sameRuns(pageRuns, referenceRuns);
+        // Past where the engine gave up the texts were compared without the
+        // pattern's parts: neither an equal nor a different answer holds.
+        if (!costly.isEmpty())
+            return {false, tooCostlyReason(costly)};
     }
     return sameTextVerdict(equal);
 }
@@ -150,26 +213,34 @@ Verdict PageComparison::judgeContains(const QString &page) const
     return {true, QStringLiteral("every line of the pattern holds")};
 }
 
-MergedSpans PageComparison::matchedSpans(const QString &text) const
+MergedSpans PageComparison::matchedSpans(const QString &text, QString *costly) const
 {
     // The engine would check the whole text is valid UTF-16 again at each
     // match; it is checked here once.
-    const auto options = isValidUtf16(text) ? QRegularExpression::DontCheckSubjectStringMatchOption
-                                            : QRegularExpression::NoMatchOption;
+    const QRegularExpression::MatchOptions options = isValidUtf16(text)
+        ? QRegularExpression::DontCheckSubjectStringMatchOption
+        : QRegularExpression::NoMatchOption;
     std::vector<MergedSpans::Sequence> sequences;
     sequences.reserve(m_expressions.size());
     for (const QRegularExpression &expression : m_expressions) {
-        sequences.emplace_back(
-            [matches = expression.globalMatch(text, 0, QRegularExpression::NormalMatch, options)](
-                TextSpan &span) mutable {
-                if (!matches.hasNext())
-                    return false;
-                const QRegularExpressionMatch match = matches.next();
-                span = {match.capturedStart(), match.capturedLength()};
+        sequences.emplace_back([matches = ExpressionMatches(expression, text, options), costly](
+                                   TextSpan &span) mutable {
+            if (matches.next(span))
                 return true;
-            });
+            if (costly && costly->isEmpty() && matches.gaveUp())
+                *costly = matches.pattern();
+            return false;
+        });
     }
     return MergedSpans(std::move(sequences));
+}
+
+std::optional<QString> PageComparison::tooCostlyPattern(const QString &text) const
+{
+    QString costly;
+    MergedSpans matched = matchedSpans(text, &costly);
+    for (TextSpan span; matched.next(span);) { }
+    return costly.isEmpty() ? std::nullopt : std::optional<QString>(costly);
 }
 
 MergedSpans PageComparison::foundSpans(const QString &text) const

@@ -30,6 +30,10 @@ struct CountedLine
     bool dropped = false; // the whole line is left out
 };
 
+// The reason of a verdict whose ignore pattern takes the regular expression
+// engine past its limit on a text: "the pattern ... is too costly for this page".
+QString tooCostlyReason(const QString &pattern);
+
 // Whether text is valid UTF-16, as QStringView::isValidUtf16() answers,
 // looking first for any surrogate (0xd800 to 0xdfff) in a loop the compiler
 // vectorizes: a page without one, as nearly every page is, is valid.
@@ -46,8 +50,13 @@ public:
     const CompareRule &rule() const { return m_rule; }
 
     // Judges a whole page against the reference text; httpStatus is the final
-    // status code of the answer, 0 when none is known.
+    // status code of the answer, 0 when none is known. An ignore pattern on
+    // which the regular expression engine gives up (its match limit), on
+    // either text, makes the page down with tooCostlyReason.
     Verdict judge(const QString &reference, const QString &page, int httpStatus) const;
+    // The first ignore pattern line on which the engine gives up in text, or
+    // none when it gets through every one.
+    std::optional<QString> tooCostlyPattern(const QString &text) const;
     // True when judge compares the whole page with the reference as they
     // stand (exact mode without trim); then sameTextVerdict answers its
     // verdict from whether the two are equal, however the caller found out.
@@ -69,8 +78,11 @@ private:
     Verdict judgeText(const QString &reference, const QString &page) const;
     Verdict judgeContains(const QString &page) const;
     // The matches of the ignore patterns in text, merged, found as they are
-    // asked for: memory stays bounded however many a large page has.
-    MergedSpans matchedSpans(const QString &text) const;
+    // asked for: memory stays bounded however many a large page has. When the
+    // engine gives up on a pattern before the end of text, costly (if given
+    // and still empty) is set to that pattern by the time the spans go past
+    // the last match it found.
+    MergedSpans matchedSpans(const QString &text, QString *costly = nullptr) const;
     // Where the texts of contains mode stand in text, merged.
     MergedSpans foundSpans(const QString &text) const;
 

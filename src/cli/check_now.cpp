@@ -43,7 +43,10 @@ CheckNow::CheckNow(m &store, QObject *parent)
                 condition == SiteCondition::Up
                     ? line
                     : line + QLatin1Char(' ') + oneLine(failureReason(failure)));
+            printKnown(false);
         });
+    connect(m_engine.get(), &CheckEngine::passStarted, this,
+        [this](const QList<qint16> &idSites) { m_order = idSites; });
     connect(m_engine.get(), &CheckEngine::failed, this,
         [this](const QString &message) { m_failure = message; });
     // A failure is reported right after the pass ends: the answer waits a turn.
@@ -68,11 +71,24 @@ void CheckNow::run(std::function<void(int)> done)
     m_engine->startChecking();
 }
 
+void CheckNow::printKnown(bool pastGaps)
+{
+    for (; m_printed < m_order.size(); ++m_printed) {
+        const qint16 idSite = m_order[m_printed];
+        if (!m_lines.contains(idSite)) {
+            if (pastGaps)
+                continue;
+            return;
+        }
+        std::printf("%s\n", m_lines.take(idSite).toLocal8Bit().constData());
+        std::fflush(stdout);
+    }
+}
+
 void CheckNow::conclude()
 {
-    for (const QString &line : std::as_const(m_lines))
-        std::printf("%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
+    // A pass cut short by a failure leaves gaps: what is known still goes out.
+    printKnown(true);
     if (!m_failure.isEmpty()) {
         std::fprintf(stderr, "The check could not run to its end: %s\n",
             m_failure.toLocal8Bit().constData());

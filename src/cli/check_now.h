@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMap>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -18,8 +19,10 @@ namespace sentrel::cli {
 
 // --check-now: one pass over every active site, by the engine of the window's
 // Start (time-out, POST variables, credentials, log, counters, status and
-// alerts), then one line per checked site in site order on stdout:
-// "UP <idSite> <url>" or "DOWN <idSite> <url> <reason>".
+// alerts), with one line per checked site in site order on stdout:
+// "UP <idSite> <url>", "FAILING <idSite> <url> <reason>" or
+// "DOWN <idSite> <url> <reason>". Each line goes out as soon as it and every
+// line before it are known, so a slow site holds back only the lines after it.
 class CheckNow : public QObject
 {
     Q_OBJECT
@@ -31,13 +34,18 @@ public:
     void run(std::function<void(int exitCode)> done);
 
 private:
+    // Prints the known lines from the first not yet out, in the pass's order:
+    // up to the first site whose line is not known yet, or past such gaps.
+    void printKnown(bool pastGaps);
     void conclude();
 
     m &m_store;
     std::unique_ptr<DesktopOperations> m_desktop;
     std::unique_ptr<AlertDispatch> m_alerts;
     std::unique_ptr<CheckEngine> m_engine;
-    QMap<qint16, QString> m_lines; // by site id: the pass's order
+    QList<qint16> m_order; // the sites of the pass, in its order
+    qsizetype m_printed = 0; // how many of them have their line out
+    QHash<qint16, QString> m_lines; // by site id, until printed
     bool m_anyDown = false;
     QString m_failure;
     std::function<void(int)> m_done;

@@ -106,6 +106,8 @@ Q_SIGNALS:
     // Recovered), whatever its policy alerts; not while muted.
     void siteTurned(const SiteAlert &alert);
     void progressBarChanged(int width);
+    // A pass begins over these sites, in the order it checks them (site order).
+    void passStarted(const QList<qint16> &idSites);
     // The run state changed (or was shown again).
     void runStateChanged(RunState state);
     void runTimeRestarted();

@@ -25,6 +25,10 @@ void CheckEngine::checkSites(qint16 mode)
         m_store.holdSettings();
         initSockets(m_store.dueSites(mode));
         m_tmrInet.start();
+        QList<qint16> idSites;
+        for (const PassEntry &entry : std::as_const(m_entries))
+            idSites.append(entry.site.id);
+        Q_EMIT passStarted(idSites);
         if (siteCount() == 0) {
             finish();
             return;

@@ -40,9 +40,11 @@ QString fingerprintOf(X509 *certificate)
 
 // The authorities the program trusts beyond the system's, those of Qt's default
 // TLS configuration, join the store libcurl made from the system's. A request
-// that trusts a certificate verifies the peer itself: the host name through
-// OpenSSL's own check (libcurl's is off for it), and the fingerprint of the
-// server's certificate letting its errors pass when it is the trusted one.
+// that trusts a certificate verifies the peer itself. The trusted certificate
+// is that very certificate: when the server shows it, every error passes,
+// whatever host name and dates it holds and whoever signed it. Any other
+// certificate is verified as usual, the host name through OpenSSL's own check
+// (libcurl's is off for these requests).
 CURLcode CurlEasy::setUpTls(CURL *, void *context, void *self)
 {
     auto *tls = static_cast<SSL_CTX *>(context);
@@ -81,8 +83,8 @@ int CurlEasy::verifyTrusting(int verified, X509_STORE_CTX *store)
         : nullptr;
     if (!easy)
         return verified;
-    // Whatever the error and wherever in the chain, the server's own
-    // certificate decides.
+    // Whatever the error (another host name, expired, no authority) and
+    // wherever in the chain, the server's own certificate decides.
     const QString shown = fingerprintOf(X509_STORE_CTX_get0_cert(store));
     if (!shown.isEmpty() && shown == easy->m_trusted) {
         // libcurl reads the verification's result after the handshake too.
@@ -126,9 +128,10 @@ void CurlEasy::prepare(const Request &request, Callback onHeader, Callback onBod
     m_errorText[0] = '\0';
     m_refused.clear();
     m_trusted = request.trustedFingerprint;
-    // A trusting request checks the host name itself (setUpTls), and runs on a
-    // connection of its own, opened for it and closed after it, without
-    // resuming a TLS session: the trust never reaches another request.
+    // A trusting request checks the host name of any certificate but the
+    // trusted one itself (setUpTls), and runs on a connection of its own,
+    // opened for it and closed after it, without resuming a TLS session: the
+    // trust never reaches another request.
     const bool trusting = !m_trusted.isEmpty();
     curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, trusting ? 0L : 2L);
     curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, trusting ? 1L : 0L);

@@ -23,7 +23,7 @@ public:
         QList<QByteArray> headerLines; // "Name: value"
         int maxRedirects = 0;
         // The SHA-256 fingerprint of a server certificate trusted whatever its
-        // errors ("AB:01:..."); empty for none.
+        // names, dates and issuer ("AB:01:..."); empty for none.
         QString trustedFingerprint;
     };
     using Callback = size_t (*)(char *data, size_t size, size_t count, void *self);

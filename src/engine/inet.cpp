@@ -27,6 +27,12 @@ constexpr qint64 decodedBytesPerTurn = 1024 * 1024;
 constexpr qint64 filePieceBytes = 64 * 1024;
 // As browsers do: more redirects than this are a loop.
 constexpr int maxRedirects = 20;
+// At most this much of status lines and header lines, counted over all the
+// answers to one request (redirects too), as libcurl counts them. libcurl
+// itself refuses one line longer than this (as "out of memory") and all of
+// them at three times it (as a receive error); this limit comes first, so
+// that headers too large fail with one reason however they are too large.
+constexpr qint64 maxHeaderBytes = CURL_MAX_HTTP_HEADER;
 
 // An HTTP method is a token: letters, digits and a few marks, no blanks.
 bool isHttpToken(const QString &operation)
@@ -57,6 +63,11 @@ std::optional<QByteArray> headerValue(QByteArrayView line, QByteArrayView name)
     if (line.first(name.size()).compare(name, Qt::CaseInsensitive) != 0)
         return std::nullopt;
     return line.sliced(name.size() + 1).trimmed().toByteArray();
+}
+
+QString headersTooLargeText()
+{
+    return QStringLiteral("The answer's headers are larger than %1 KB").arg(maxHeaderBytes / 1024);
 }
 
 // Why a trusting request refused its server, with the fingerprint of the
@@ -116,6 +127,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     m_turnDecoded = 0;
     m_contentEncoding.clear();
     m_contentType.clear();
+    m_headerBytes = 0;
     m_filePath.clear();
     m_decoder.reset();
 
@@ -220,6 +232,9 @@ bool Inet::OpenURL(const QString &url, std::function<void(const QByteArray &, bo
 size_t Inet::onHeader(char *data, size_t size, size_t count, void *self)
 {
     auto &inet = *static_cast<Inet *>(static_cast<CurlClient *>(self));
+    inet.m_headerBytes += qint64(size * count);
+    if (inet.m_headerBytes > maxHeaderBytes)
+        return 0; // refused: libcurl ends the transfer
     const QByteArrayView line = QByteArrayView(data, qsizetype(size * count)).trimmed();
     if (line.startsWith("HTTP/")) {
         // The headers that count are those of the answer whose body comes: a
@@ -307,6 +322,9 @@ void Inet::transferEnded(int result)
     if (result == CURLE_WRITE_ERROR && m_decoder
         && m_decoder->fault() != ContentDecoder::Fault::None) {
         failOnBody();
+    } else if (headersTooLarge(result)) {
+        fail(codeHeadersTooLarge, headersTooLargeText());
+        m_decoder.reset();
     } else {
         long osError = 0;
         curl_easy_getinfo(m_easy->handle(), CURLINFO_OS_ERRNO, &osError);
@@ -320,6 +338,17 @@ void Inet::transferEnded(int result)
     if (status == 0)
         m_certExpiry = QDateTime();
     reportError();
+}
+
+bool Inet::headersTooLarge(int result) const
+{
+    if (m_headerBytes > maxHeaderBytes)
+        return true;
+    // libcurl runs out of room for a header line only once the request has
+    // gone and before the body comes; nothing else of it is that large then.
+    long requestBytes = 0;
+    curl_easy_getinfo(m_easy->handle(), CURLINFO_REQUEST_SIZE, &requestBytes);
+    return result == CURLE_OUT_OF_MEMORY && requestBytes > 0 && !m_decoder;
 }
 
 void Inet::readFile()

@@ -27,20 +27,23 @@ class CurlEasy;
 // whose whole body arrived, whatever its status code, completes the request
 // (state 12) and its body is the page. Everything else is an error (state 11)
 // with ResponseCode and ResponseInfo: no answer at all (refused,
-// unresolved, TLS failure, time-out), and a transfer that fails after the
-// headers (a body cut short or reset, a broken chunked or compressed body, a
-// redirect loop or a redirect away from http and https, a page larger than 16
-// MB decoded). The body is read and decoded as it arrives, so memory stays
-// bounded whatever the server sends. A control allowed to read local files (the
-// ad panel's, for the bundled help site) reads a file: address from disk with
-// GET: the file's bytes complete it, a missing or unreadable file is an error.
-// Site checks never read local files.
+// unresolved, TLS failure, time-out), answers whose headers pass 100 KB, and
+// a transfer that fails after the headers (a body cut short or reset, a
+// broken chunked or compressed body, a redirect loop or a redirect away from
+// http and https, a page larger than 16 MB decoded). The body is read and
+// decoded as it arrives, so memory stays bounded whatever the server sends. A
+// control allowed to read local files (the ad panel's, for the bundled help
+// site) reads a file: address from disk with GET: the file's bytes complete
+// it, a missing or unreadable file is an error. Site checks never read local
+// files.
 //
 // A control given a trusted certificate (a SHA-256 fingerprint) lets an https
-// server pass whose certificate the system does not trust only while it shows
-// that very certificate; its requests run on connections of their own, opened
-// for the request and closed after it, so the trust never reaches another
-// control's request.
+// server pass while it shows that very certificate, whatever host names and
+// dates it holds and whoever signed it: one made for another name passes, and
+// so does one that has expired (its expiry is taken as any other's). Any other
+// certificate is verified as without the trust, its host name included. The
+// requests run on connections of their own, opened for the request and closed
+// after it, so the trust never reaches another control's request.
 class Inet : public QObject, private CurlClient
 {
     Q_OBJECT
@@ -66,6 +69,8 @@ public:
     // ResponseCode of a body that was refused: too large, or not decodable.
     static constexpr int codePageTooLarge = QNetworkReply::UnknownContentError;
     static constexpr int codeBadBody = QNetworkReply::ProtocolFailure;
+    // ResponseCode of an answer whose headers are too large.
+    static constexpr int codeHeadersTooLarge = QNetworkReply::ProtocolFailure;
     static constexpr int defaultTimeoutSeconds = 60;
     // A longer time-out (only an edited database holds one) is cut to this, so
     // that it stays a valid number of milliseconds.
@@ -133,6 +138,9 @@ private:
     void completeBody();
     // Sets code and text from the decoder's refusal.
     void failOnBody();
+    // Whether the transfer failed on the size of the answer's headers: this
+    // control's limit or libcurl's for one line.
+    bool headersTooLarge(int result) const;
 
     TransferSession m_multi; // shared by the controls of one session
     std::unique_ptr<CurlEasy> m_easy; // the libcurl transfer, kept from request to request
@@ -153,6 +161,7 @@ private:
     qint64 m_turnDecoded = 0; // decoded since the body last paused
     QByteArray m_contentEncoding; // of the answer whose headers came last
     QByteArray m_contentType;
+    qint64 m_headerBytes = 0; // of the answers to the running request
     std::unique_ptr<ContentDecoder> m_decoder; // the body of the running request
     QString m_body;
     qsizetype m_chunkPosition = 0;

@@ -108,8 +108,9 @@ QString CertificateTrustRow::trustQuestion(
     return QStringLiteral("The server %1 shows this certificate:\n\n"
                           "Subject: %2\nIssuer: %3\nExpires: %4\nSHA-256: %5\n\n%6\n\n"
                           "Trust this certificate for this site? Its checks then accept this "
-                          "server as long as it shows this very certificate. Compare the "
-                          "fingerprint with the one the server's administrator gives.")
+                          "server as long as it shows this very certificate, whatever host "
+                          "name and dates it holds. Compare the fingerprint with the one the "
+                          "server's administrator gives.")
         .arg(server, certificateSubject(certificate), certificateIssuer(certificate),
             QLocale().toString(certificate.expiryDate().toLocalTime(), QLocale::LongFormat),
             certificateFingerprint(certificate), verdict);

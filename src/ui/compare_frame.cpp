@@ -1,5 +1,7 @@
 #include "ui/compare_frame.h"
 
+#include "base/page_comparison.h"
+
 #include "ui/control_names.h"
 #include "ui/message_box.h"
 
@@ -98,6 +100,12 @@ CompareRule CompareFrame::rule() const
     return {mode(), m_tPattern->toPlainText(), m_cTrim->isChecked()};
 }
 
+void CompareFrame::setPages(const QStringList &pages)
+{
+    m_pages = pages;
+    showMode();
+}
+
 CompareMode CompareFrame::mode() const
 {
     return static_cast<CompareMode>(m_cboMode->currentData().toInt());
@@ -108,6 +116,18 @@ std::optional<PatternError> CompareFrame::patternError() const
     if (mode() != CompareMode::Ignore)
         return std::nullopt;
     return findPatternError(m_tPattern->toPlainText());
+}
+
+std::optional<QString> CompareFrame::tooCostlyPattern() const
+{
+    if (mode() != CompareMode::Ignore || m_pages.isEmpty())
+        return std::nullopt;
+    const PageComparison comparison(rule());
+    for (const QString &page : m_pages) {
+        if (std::optional<QString> costly = comparison.tooCostlyPattern(page))
+            return costly;
+    }
+    return std::nullopt;
 }
 
 bool CompareFrame::checkPattern()
@@ -136,6 +156,15 @@ void CompareFrame::showMode()
     if (const std::optional<PatternError> error = patternError()) {
         m_lblHint->setStyleSheet(QStringLiteral("color: #b00000"));
         m_lblHint->setText(QStringLiteral("Not a valid regular expression: ") + error->message());
+        return;
+    }
+    if (const std::optional<QString> costly = tooCostlyPattern()) {
+        QString reason = tooCostlyReason(*costly);
+        reason[0] = reason[0].toUpper();
+        m_lblHint->setStyleSheet(QStringLiteral("color: #b00000"));
+        m_lblHint->setText(reason
+            + QStringLiteral(": the regular expression engine gives up on it, so the checks find"
+                             " the site down. A pattern with fewer nested repeats avoids it."));
         return;
     }
     m_lblHint->setStyleSheet(QString());

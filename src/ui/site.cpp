@@ -296,6 +296,13 @@ void site::populateMe()
     (post ? m_tPost : m_tGet)->setChecked(true);
     // A new site is active once saved; until then the store keeps it out of the checks.
     m_tActive->setChecked(m_site.active || m_unsavedNewSite);
+    QStringList pages;
+    for (const QString &text :
+        {m_store.getContentCompare(m_site.id), m_store.getContentRuntime(m_site.id)}) {
+        if (!text.isEmpty() && !m::isFailureText(text) && !pages.contains(text))
+            pages.append(text);
+    }
+    m_fraCompare->setPages(pages);
     m_fraCompare->setRule(m_site.compare);
     m_certTrust->load(m_site.trustedCert);
     fillPostVarGrid();

@@ -7,6 +7,7 @@
 #include "engine/check_engine.h"
 #include "support/http_server.h"
 #include "support/recording_system.h"
+#include "support/refused_port.h"
 #include "support/smtp_server.h"
 #include "support/test_certificate.h"
 
@@ -75,7 +76,7 @@ public:
     QString dateText() const { return timestamp::toGeneralText(clock.nowUtc()); }
 
     SmtpServer server;
-    const quint16 refused = SmtpServer::refusingPort();
+    RefusedPort refused; // a mail server that refuses connections
     RecordingSystem system;
     AlertDispatch dispatch{*store, system};
     int doneCalls = 0;
@@ -395,8 +396,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, AlertUnsentMailTest,
                 QDir(t.dir.path()).mkdir(u"email.txt"_s);
             },
             false},
-        UnsentMailCase{"ServerRefuses",
-            [](AlertTest &t) { t.useMailServer(SmtpServer::refusingPort()); }, false},
+        UnsentMailCase{
+            "ServerRefuses", [](AlertTest &t) { t.useMailServer(t.refused.port()); }, false},
         UnsentMailCase{"ServerRejectsRecipient",
             [](AlertTest &t) { t.server.setReply("RCPT", "550 5.1.1 no such user\r\n"); }, true}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -448,9 +449,9 @@ INSTANTIATE_TEST_SUITE_P(Failures, AlertFailedMailTest,
         FailedMailCase{"TemporaryFailure",
             [](AlertTest &t) { t.server.setReply("MAIL", "451 4.3.0 try later\r\n"); },
             [](AlertTest &) { return u"MAIL FROM: 451 4.3.0 try later"_s; }},
-        FailedMailCase{"ServerRefuses", [](AlertTest &t) { t.useMailServer(t.refused); },
+        FailedMailCase{"ServerRefuses", [](AlertTest &t) { t.useMailServer(t.refused.port()); },
             [](AlertTest &t) {
-                return u"connecting to 127.0.0.1:%1: Connection refused"_s.arg(t.refused);
+                return u"connecting to %1: Connection refused"_s.arg(t.refused.hostAndPort());
             }},
         FailedMailCase{"TemplateMissing",
             [](AlertTest &t) { QFile::remove(t.dir.file(u"email.txt"_s)); },

@@ -2,6 +2,7 @@
 #include "alerts/mime_message.h"
 #include "alerts/smtp.h"
 #include "base/clock.h"
+#include "support/refused_port.h"
 #include "support/smtp_server.h"
 
 #include <QDateTime>
@@ -99,6 +100,7 @@ protected:
 
     ManualClock clock{QDateTime(QDate(2026, 6, 10), QTime(9, 30, 15), QTimeZone::utc())};
     SmtpServer server;
+    const RefusedPort refused; // a mail server that refuses connections
     smtp mailer{clock};
     int doneCalls = 0;
     bool result = false;
@@ -316,16 +318,15 @@ INSTANTIATE_TEST_SUITE_P(Replies, SmtpFailureTest,
 
 TEST_F(SmtpTest, ARefusedConnectionNamesTheServer)
 {
-    const QString refused = u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort());
+    EXPECT_FALSE(send(refused.hostAndPort()));
 
-    EXPECT_FALSE(send(refused));
-
-    EXPECT_EQ(mailer.failure(), u"connecting to "_s + refused + u": Connection refused"_s);
+    EXPECT_EQ(
+        mailer.failure(), u"connecting to "_s + refused.hostAndPort() + u": Connection refused"_s);
 }
 
 TEST_F(SmtpTest, AMailThatWentHasNoFailure)
 {
-    EXPECT_FALSE(send(u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort())));
+    EXPECT_FALSE(send(refused.hostAndPort()));
     doneCalls = 0;
     EXPECT_TRUE(send(fixtureServer()));
 
@@ -507,7 +508,7 @@ TEST_F(SmtpTest, SilentServerFailsWhenTheBoundRunsOut)
 struct UnreachableCase
 {
     const char *name;
-    std::function<QString(SmtpServer &)> mailServer;
+    std::function<QString(SmtpServer &, const RefusedPort &)> mailServer;
 };
 
 void PrintTo(const UnreachableCase &c, std::ostream *os)
@@ -521,7 +522,7 @@ class SmtpUnreachableTest : public SmtpTest, public ::testing::WithParamInterfac
 
 TEST_P(SmtpUnreachableTest, FailsWithoutAConversation)
 {
-    EXPECT_FALSE(send(GetParam().mailServer(server)));
+    EXPECT_FALSE(send(GetParam().mailServer(server, refused)));
     waitConnectionsClosed();
 
     EXPECT_EQ(doneCalls, 1);
@@ -530,13 +531,13 @@ TEST_P(SmtpUnreachableTest, FailsWithoutAConversation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SmtpUnreachableTest,
-    ::testing::Values(UnreachableCase{"RefusedPort",
-                          [](SmtpServer &) -> QString {
-                              return u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort());
-                          }},
-        UnreachableCase{"UnresolvableHost", [](SmtpServer &) { return u"nonexistent.invalid"_s; }},
+    ::testing::Values(
+        UnreachableCase{"RefusedPort",
+            [](SmtpServer &, const RefusedPort &refused) { return refused.hostAndPort(); }},
+        UnreachableCase{"UnresolvableHost",
+            [](SmtpServer &, const RefusedPort &) { return u"nonexistent.invalid"_s; }},
         UnreachableCase{"HangsUpAfterGreeting",
-            [](SmtpServer &s) -> QString {
+            [](SmtpServer &s, const RefusedPort &) -> QString {
                 s.setCloseAfterGreeting(true);
                 return u"127.0.0.1:"_s + QString::number(s.port());
             }}),

@@ -5,6 +5,7 @@
 #include "alerts/test_mail.h"
 #include "base/clock.h"
 #include "base/timestamp.h"
+#include "support/refused_port.h"
 #include "support/smtp_server.h"
 #include "support/test_certificate.h"
 
@@ -100,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, TestMailRefusalTest,
 
 TEST_F(TestMailTest, ANetworkErrorIsToldWithTheServer)
 {
-    const QString refusing = u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort());
+    const RefusedPort refusedPort;
+    const QString refusing = refusedPort.hostAndPort();
     const TestMailOutcome refused = send(refusing);
     EXPECT_FALSE(refused.sent);
     EXPECT_TRUE(refused.text.startsWith(u"connecting to "_s + refusing + u": "_s))

@@ -4,6 +4,7 @@
 
 #include "base/certificate_fingerprint.h"
 #include "support/http_server.h"
+#include "support/refused_port.h"
 #include "support/test_certificate.h"
 
 #include <QAction>
@@ -113,10 +114,8 @@ TEST_F(CertificateTrustTest, AsksOnlyAnHttpsServerAndSaysWhenNoneAnswers)
     auto *url = control<QLineEdit>(editor, "tUrl");
     EXPECT_FALSE(control<QPushButton>(editor, "btnTrustCert")->isEnabled());
 
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const RefusedPort refused;
+    const quint16 port = refused.port();
     url->setText(u"https://127.0.0.1:%1/"_s.arg(port));
     trust(editor);
 

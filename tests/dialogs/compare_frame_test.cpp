@@ -127,5 +127,28 @@ INSTANTIATE_TEST_SUITE_P(Patterns, InvalidPatternTest,
             u"line 2, position 1: quantifier does not follow a repeatable item"_s, 1, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A valid pattern that takes the regular expression engine past its limit on
+// the site's page is named as it is typed; the site may still be saved with it.
+TEST_F(DialogTest, APatternTooCostlyForTheSitesPageIsNamedInTheHint)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    store().testSite(id, u"<p>Open</p>\n"_s + u"a"_s.repeated(40) + u"!\n"_s, 0, QString(), 200);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    auto *hint = control<QLabel>(editor, "lblCompareHint");
+
+    enterRule(editor, {CompareMode::Ignore, u"^<p>\n^(a+)+$"_s, false});
+    EXPECT_TRUE(hint->text().startsWith(u"The pattern ^(a+)+$ is too costly for this page"_s))
+        << hint->text().toStdString();
+    control<QPlainTextEdit>(editor, "tComparePattern")->setPlainText(u"^a+!$"_s);
+    EXPECT_FALSE(hint->text().contains(u"too costly"_s)) << hint->text().toStdString();
+
+    enterRule(editor, {CompareMode::Ignore, u"^(a+)+$"_s, false});
+    click(editor, u"OK"_s);
+    EXPECT_EQ(messages(), QStringList());
+    EXPECT_TRUE(editorGone());
+    EXPECT_EQ(store().site(id)->compare.pattern, u"^(a+)+$"_s);
+}
+
 } // namespace
 } // namespace sentrel::test

@@ -6,6 +6,7 @@
 #include "base/product_site.h"
 #include "base/timestamp.h"
 #include "support/named_widget.h"
+#include "support/refused_port.h"
 #include "support/smtp_server.h"
 #include "support/sqlite_probe.h"
 #include "support/test_certificate.h"
@@ -437,8 +438,8 @@ TEST_F(SetupTest, ListsTheAlertMailsThatFailed)
         u"ops@example.org"_s, QString(), QString());
     store().saveFile(dir.file(u"email.txt"_s), u"~url~ is down"_s);
     store().setControl(u"cEmail"_s, true);
-    store().setControl(
-        u"smtp"_s, QString(u"127.0.0.1:"_s + QString::number(SmtpServer::refusingPort())));
+    const RefusedPort refused;
+    store().setControl(u"smtp"_s, refused.hostAndPort());
     int done = 0;
 
     AlertDispatch *alerts = window->findChild<AlertDispatch *>();

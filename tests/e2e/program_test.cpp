@@ -4,6 +4,7 @@
 #include "store/instance_lock.h"
 #include "store/password_protector.h"
 #include "support/http_server.h"
+#include "support/refused_port.h"
 #include "support/smtp_server.h"
 #include "support/store_fixture.h"
 #include "support/temp_program_dir.h"
@@ -14,7 +15,6 @@
 #include <QHostInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -138,14 +138,6 @@ protected:
     ManualClock clock{utcAt(u"2026-03-10 10:00:30"_s)};
 };
 
-// A port on 127.0.0.1 where nothing listens: one that was free a moment ago.
-quint16 refusingPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay)
 {
     const ProgramRun help = run(QStringLiteral(SENTREL_PROGRAM), {u"--help"_s}, environment(false));
@@ -173,7 +165,8 @@ TEST_F(ProgramTest, CheckNowChecksEveryActiveSiteAsAPassInTheWindowDoes)
     web.setPage("<p>the shop is open</p>");
     const QString upUrl = web.url(u"/page"_s);
     const QString changedUrl = web.url(u"/page?changed"_s);
-    const QString refusedUrl = u"http://127.0.0.1:%1/page"_s.arg(refusingPort());
+    const RefusedPort refused;
+    const QString refusedUrl = refused.url();
     {
         const auto store = openData();
         for (const QString &url : {upUrl, changedUrl, refusedUrl, web.url(u"/inactive"_s)}) {
@@ -226,11 +219,68 @@ TEST_F(ProgramTest, CheckNowChecksEveryActiveSiteAsAPassInTheWindowDoes)
     EXPECT_EQ(allUp.out.trimmed(), u"UP 1 "_s + upUrl) << allUp.text();
 }
 
+// Each line comes out as soon as it and every line before it are known. The
+// pass takes a result when its slot is next used, or once every slot is free:
+// the first two results are out while later sites are still fetched, and the
+// last five, which the slow sixth site holds back until it ends, come in site
+// order although the pass records the sixth and seventh first.
+TEST_F(ProgramTest, CheckNowPrintsEachLineOnceTheLinesBeforeItAreKnown)
+{
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    const RefusedPort refused;
+    QStringList urls;
+    for (int n = 1; n <= 5; ++n)
+        urls << web.url(u"/held?n=%1"_s.arg(n));
+    urls << web.url(u"/held?n=slow"_s) << refused.url();
+    {
+        const auto store = openData();
+        for (const QString &url : std::as_const(urls)) {
+            const qint16 id = store->addSite();
+            store->updateSites(id, url, u"get"_s, true, 10, false, QString(), QString(), QString());
+            store->updateContentCompare(id, u"held"_s);
+        }
+        store->setControl(u"timeout"_s, 600); // held answers are waited for
+    }
+    const auto process = start(QStringLiteral(SENTREL_PROGRAM),
+        {u"--data-dir"_s, data.path(), u"--check-now"_s}, environment(false));
+    QString out;
+    const auto lines = [&] {
+        out += QString::fromUtf8(process->readAllStandardOutput());
+        return out.count(u'\n');
+    };
+    const auto waitForLines = [&](qsizetype count) {
+        return QTest::qWaitFor([&] { return lines() >= count; }, waitMs);
+    };
+
+    // Sites 1 to 5 take the five slots; each released one frees its slot for the next site.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.inFlight() == 5; }, waitMs));
+    web.releaseHeld(u"n=1"_s);
+    ASSERT_TRUE(waitForLines(1)) << "no line while sites were fetched: " << out.toStdString();
+    web.releaseHeld(u"n=2"_s);
+    ASSERT_TRUE(waitForLines(2)) << out.toStdString();
+    for (const QString &n : {u"n=3"_s, u"n=4"_s, u"n=5"_s})
+        web.releaseHeld(n);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.inFlight() == 1; }, waitMs));
+    EXPECT_EQ(lines(), 2) << "the pass waits for the slow site";
+    web.releaseHeld(u"n=slow"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, waitMs));
+    lines();
+
+    EXPECT_EQ(process->exitCode(), 1) << out.toStdString();
+    const QStringList printed = out.trimmed().split(u'\n');
+    ASSERT_EQ(printed.size(), 7) << out.toStdString();
+    for (int id = 1; id <= 6; ++id)
+        EXPECT_EQ(printed[id - 1], u"UP %1 "_s.arg(id) + urls[id - 1]) << out.toStdString();
+    EXPECT_TRUE(printed[6].startsWith(u"DOWN 7 "_s + urls[6] + u' ')) << out.toStdString();
+}
+
 // A site that must fail twice in a row before it counts as down: the first run
 // finds it failing (no alert, exit code as for up), the second down.
 TEST_F(ProgramTest, CheckNowAppliesTheSitesAlertPolicy)
 {
-    const QString refusedUrl = u"http://127.0.0.1:%1/page"_s.arg(refusingPort());
+    const RefusedPort refused;
+    const QString refusedUrl = refused.url();
     {
         const auto store = openData();
         const qint16 id = store->addSite();
@@ -343,7 +393,8 @@ TEST_F(ProgramTest, SendTestMailGoesThroughTheConfiguredServer)
     EXPECT_TRUE(rejected.out.contains(u"550 5.1.1 no such mailbox here"_s)) << rejected.text();
 
     // No server at all: the network error.
-    openData()->setControl(u"smtp"_s, u"127.0.0.1:%1"_s.arg(refusingPort()));
+    const RefusedPort refusing;
+    openData()->setControl(u"smtp"_s, refusing.hostAndPort());
     const ProgramRun refused = runHeadless({u"--send-test-mail"_s, u"ops@example.org"_s});
     EXPECT_EQ(refused.exitCode, 1) << refused.text();
     EXPECT_TRUE(refused.out.contains(u"refused"_s, Qt::CaseInsensitive)) << refused.text();

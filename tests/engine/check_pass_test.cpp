@@ -807,7 +807,7 @@ TEST_F(CheckPassTest, RecordsTheResponseTimeAndStatusOfEveryCheck)
         qint64 atLeastMs; // -1: no time
     };
     const QList<Expected> expected{{addSite(server.url(u"/slow?ms=300"_s)), 200, 300},
-        {addSite(server.url(u"/404"_s)), 404, 0}, {addSite(refusedUrl()), QVariant(), -1}};
+        {addSite(server.url(u"/404"_s)), 404, 0}, {addSite(refused.url()), QVariant(), -1}};
 
     ASSERT_TRUE(startAndFinishPass());
 

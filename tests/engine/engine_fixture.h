@@ -3,12 +3,12 @@
 #include "engine/check_engine.h"
 #include "store/m.h"
 #include "support/http_server.h"
+#include "support/refused_port.h"
 #include "support/store_fixture.h"
 
 #include <QCoreApplication>
 #include <QList>
 #include <QString>
-#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,16 +47,6 @@ inline void processPendingEvents()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-}
-
-// An address on 127.0.0.1 where nothing listens: a port that was free a moment ago.
-inline QString refusedUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/page").arg(port);
 }
 
 // A store, the test HTTP server and a session of transfers for one case.
@@ -98,6 +88,7 @@ protected:
     }
 
     HttpServer server;
+    RefusedPort refused; // refuses connections for the whole case
     const TransferSession session = newTransferSession();
 };
 

@@ -62,6 +62,7 @@ protected:
     }
 
     HttpServer server;
+    RefusedPort refused; // refuses connections for the whole case
     const TransferSession session = newTransferSession();
     Inet inet{session};
     QList<int> states;
@@ -135,7 +136,7 @@ class InetNoAnswerTest : public InetTest, public ::testing::WithParamInterface<N
 TEST_P(InetNoAnswerTest, EndsInErrorWithCodeAndText)
 {
     const NoAnswerCase c = GetParam();
-    const QString url = c.url.isEmpty() ? refusedUrl() : server.url(c.url);
+    const QString url = c.url.isEmpty() ? refused.url() : server.url(c.url);
 
     ASSERT_EQ(run(url), Inet::icError);
 
@@ -171,7 +172,7 @@ class InetMeasureTest : public InetTest, public ::testing::WithParamInterface<Me
 TEST_P(InetMeasureTest, TakesTheStatusOfTheFinalAnswerAndTheTimeToItsLastByte)
 {
     const MeasureCase c = GetParam();
-    run(c.path.isEmpty() ? refusedUrl() : server.url(c.path));
+    run(c.path.isEmpty() ? refused.url() : server.url(c.path));
 
     EXPECT_EQ(inet.HttpStatus(), c.status);
     EXPECT_EQ(inet.ResponseMs().has_value(), c.status.has_value());
@@ -311,6 +312,47 @@ TEST_F(InetTest, AWrongTrustedFingerprintFailsWithTheReason)
     EXPECT_EQ(tlsServer.requestCount(), 0);
 }
 
+struct PinnedCase
+{
+    const char *name;
+    int validDays; // of the trusted certificate; 0 or less: expired that many days ago
+    QString commonName; // the one name it is made for, besides 127.0.0.1
+    QString host; // the request's
+};
+
+void PrintTo(const PinnedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class InetPinnedTest : public InetTest, public ::testing::WithParamInterface<PinnedCase>
+{
+};
+
+// A trusted certificate is that very certificate, whatever name and dates it
+// holds: it passes under a host name it is not made for and after it expired,
+// and its expiry is taken as from any other.
+TEST_P(InetPinnedTest, TheTrustedCertificatePassesWhateverItsNameAndDates)
+{
+    const PinnedCase &c = GetParam();
+    const TestCertificate &certificate = testCertificate(c.validDays, c.commonName);
+    HttpServer tlsServer(certificate);
+    inet.setTrustedCertificate(certificateFingerprint(certificate.certificate));
+    const QString url = tlsServer.url(u"/page"_s).replace(u"127.0.0.1"_s, c.host);
+
+    ASSERT_EQ(run(url), Inet::icResponseCompleted) << inet.ResponseInfo().toStdString();
+
+    EXPECT_EQ(inet.HttpStatus(), 200);
+    EXPECT_EQ(inet.CertificateExpiry(), certificate.certificate.expiryDate().toUTC());
+    EXPECT_EQ(tlsServer.requestCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, InetPinnedTest,
+    ::testing::Values(PinnedCase{"Expired", -2, u"localhost"_s, u"127.0.0.1"_s},
+        PinnedCase{"ForAnotherName", 30, u"other.example"_s, u"localhost"_s},
+        PinnedCase{"ExpiredAndForAnotherName", -2, u"other.example"_s, u"localhost"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A trusting control still takes a certificate the system vouches for, as a
 // server that has since been given one shows it.
 TEST_F(InetTest, ATrustingControlAcceptsACertificateTheSystemTrusts)
@@ -406,6 +448,7 @@ TEST_P(InetBrokenTransferTest, AnAnswerThatFailsAfterItsHeadersIsAnError)
 const QString cutShort = u"The connection closed before the whole page arrived"_s;
 const QString awayFromHttp = u"The page redirects to an address that is not http or https"_s;
 const QString tooLarge = u"The page is larger than 16 MB"_s;
+const QString headersTooLarge = u"The answer's headers are larger than 100 KB"_s;
 
 INSTANTIATE_TEST_SUITE_P(Transfers, InetBrokenTransferTest,
     ::testing::Values(
@@ -439,8 +482,22 @@ INSTANTIATE_TEST_SUITE_P(Transfers, InetBrokenTransferTest,
         BrokenTransferCase{"GzipBomb", u"/encoded?coding=gzip&zeros=1&bytes=40000000"_s, tooLarge,
             Inet::codePageTooLarge},
         BrokenTransferCase{"DeflateBomb", u"/encoded?coding=deflate&zeros=1&bytes=40000000"_s,
-            tooLarge, Inet::codePageTooLarge}),
+            tooLarge, Inet::codePageTooLarge},
+        BrokenTransferCase{"AHeaderLineOf1MB", u"/headers?line=1048576"_s, headersTooLarge,
+            QNetworkReply::ProtocolFailure},
+        BrokenTransferCase{"AHundredThousandHeaders", u"/headers?count=100000"_s, headersTooLarge,
+            QNetworkReply::ProtocolFailure},
+        BrokenTransferCase{"HeadersJustOverTheLimit", u"/headers?line=60000&count=4000"_s,
+            headersTooLarge, QNetworkReply::ProtocolFailure}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Headers of 100 KB, less the few lines every answer has, still make a page.
+TEST_F(InetTest, HeadersJustUnderTheirLimitComplete)
+{
+    ASSERT_EQ(run(server.url(u"/headers?line=101000"_s)), Inet::icResponseCompleted)
+        << inet.ResponseInfo().toStdString();
+    EXPECT_EQ(readBody(), u"headers"_s);
+}
 
 TEST_F(InetTest, APageOfExactly16MBCompletes)
 {

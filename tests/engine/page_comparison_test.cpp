@@ -44,6 +44,12 @@ const QString reform = uR"(<form><input name="csrf" value="77c0"><input name="q"
 const QString deform = uR"(<form><input name="csrf" value="77c0"><input name="r"></form>)"_s;
 const QString tokenPattern = uR"(value="[^"]*")"_s;
 
+// A pattern whose matching takes the engine past its limit on a line of many
+// "a" that does not end where the pattern wants, and a page with such a line.
+const QString costlyPattern = u"^(a+)+$"_s;
+const QString costlyLine = u"a"_s.repeated(40) + u"!\n"_s;
+const QString tooCostly = u"the pattern ^(a+)+$ is too costly for this page"_s;
+
 const QString differs = u"content differs"_s;
 const QString differsOutside = u"content differs outside the ignored parts"_s;
 const QString equalOutside = u"the page equals the reference text outside the ignored parts"_s;
@@ -87,6 +93,13 @@ const JudgeCase judgeCases[] = {
         u"\xd800\n"_s + restamped, 200, false, differsOutside},
     {"IgnoreWithAnInvalidStoredPattern", ignoring(u"^Generated (at"_s), stamped, stamped, 200,
         false, u"invalid pattern: line 1, position 15: missing closing parenthesis"_s},
+    // The engine gives up on the page: the rule cannot say, and says so.
+    {"IgnoreAPatternTooCostlyForThePage", ignoring(u"^Generated at .*$\n"_s + costlyPattern),
+        stamped, restamped + costlyLine, 200, false, tooCostly},
+    {"IgnoreAPatternTooCostlyForBothTexts", ignoring(costlyPattern), stamped + costlyLine,
+        stamped + costlyLine, 200, false, tooCostly},
+    {"IgnoreTheSamePatternWhereItMatches", ignoring(costlyPattern), stamped + u"aaaa\n"_s,
+        stamped + u"aaaaaaaa\n"_s, 200, true, equalOutside},
     {"ContainsKeywordOnAChangedPage", containing(u"Open"_s), stamped, restamped, 200, true,
         u"every line of the pattern holds"_s},
     {"ContainsKeywordRemoved", containing(u"Open"_s), stamped, closed, 200, false,

@@ -150,7 +150,7 @@ class PageFetchNoAnswerTest : public PageFetchTest,
 TEST_P(PageFetchNoAnswerTest, AnswersTheCodeAndText)
 {
     const NoAnswerCase c = GetParam();
-    const qint16 id = addSite(c.path.isEmpty() ? refusedUrl() : server.url(c.path));
+    const qint16 id = addSite(c.path.isEmpty() ? refused.url() : server.url(c.path));
 
     const QString text = fetchPage(id);
 

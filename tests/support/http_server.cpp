@@ -323,13 +323,16 @@ class HttpServer::Connection : public QObject
 public:
     Connection(HttpServer *server, QTcpSocket *socket, int id);
     ~Connection() override;
+    // Sends the answer of a /held request that waits and has that query (any when empty);
+    // false when none does.
+    bool release(const QString &query);
 
 private:
     struct Answer
     {
         // Stream: bigBody's bytes, made as they are sent (streamLength of them, or without
         // end when it is negative).
-        enum class Kind { Whole, Pieces, Chunked, Stream, Close };
+        enum class Kind { Whole, Pieces, Chunked, Stream, Close, Held };
         Kind kind = Kind::Whole;
         int status = 200;
         QByteArray contentType = HtmlType;
@@ -372,6 +375,7 @@ private:
     bool m_gone = false; // the socket is disconnected
     bool m_streaming = false; // sendStream() is running
     QString m_path;
+    QString m_query;
     bool m_headOnly = false;
     bool m_keepAlive = true;
     Answer m_answer;
@@ -496,6 +500,7 @@ bool HttpServer::Connection::takeRequest()
     m_keepAlive = m_head.keepAlive;
     m_headOnly = request.method == "HEAD";
     m_path = request.path;
+    m_query = request.query;
     m_busy = true;
     m_answer = answerFor(request);
     m_server->beginRequest(request);
@@ -599,6 +604,21 @@ HttpServer::Connection::Answer HttpServer::Connection::answerFor(
         answer.headers.append(qMakePair(QByteArray("Set-Cookie"),
             query.queryItemValue(QStringLiteral("set"), QUrl::FullyDecoded).toLatin1()
                 + "; Path=/"));
+    } else if (path == u"/headers") {
+        answer.contentType = TextType;
+        answer.body = "headers";
+        const qint64 line = number(QStringLiteral("line"), 0, 0, 64LL * 1024 * 1024);
+        if (line > 0)
+            answer.headers.append(qMakePair(QByteArray("X-Long"), QByteArray(line, 'h')));
+        const qint64 count = number(QStringLiteral("count"), 0, 0, 10LL * 1000 * 1000);
+        for (qint64 i = 0; i < count; ++i) {
+            const QByteArray index = QByteArray::number(i);
+            answer.headers.append(qMakePair("X-Header-" + index, index));
+        }
+    } else if (path == u"/held") {
+        answer.kind = Answer::Kind::Held;
+        answer.contentType = TextType;
+        answer.body = "held";
     } else if (path == u"/close") {
         answer.kind = Answer::Kind::Close;
     } else if (path == u"/loop") {
@@ -627,6 +647,10 @@ HttpServer::Connection::Answer HttpServer::Connection::answerFor(
 
 void HttpServer::Connection::sendAnswer()
 {
+    if (m_answer.kind == Answer::Kind::Held) {
+        m_server->m_held.append(this);
+        return;
+    }
     if (m_answer.kind == Answer::Kind::Close) {
         closeWithoutAnswer();
         return;
@@ -665,6 +689,17 @@ void HttpServer::Connection::sendAnswer()
     }
     m_socket->flush();
     sendNextPiece();
+}
+
+bool HttpServer::Connection::release(const QString &query)
+{
+    if (!m_busy || m_gone || m_answer.kind != Answer::Kind::Held)
+        return true; // nothing waits any more
+    if (!query.isEmpty() && query != m_query)
+        return false;
+    m_answer.kind = Answer::Kind::Whole;
+    sendAnswer();
+    return true;
 }
 
 void HttpServer::Connection::sendStream()
@@ -873,6 +908,15 @@ void HttpServer::setAnswerDelayMs(int ms)
 void HttpServer::setPageForEveryPath(bool on)
 {
     m_pageForEveryPath = on;
+}
+
+void HttpServer::releaseHeld(const QString &query)
+{
+    const QList<QPointer<Connection>> held = std::exchange(m_held, {});
+    for (const QPointer<Connection> &connection : held) {
+        if (connection && !connection->release(query))
+            m_held.append(connection);
+    }
 }
 
 void HttpServer::setCredentials(const QString &user, const QString &password)

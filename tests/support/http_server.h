@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 class QTcpServer;
@@ -72,6 +73,10 @@ struct HttpRequestRecord
 //                         match setCredentials() (at first "sentrel" / "secret")
 //   /echo                 any method: "METHOD\nCONTENT-TYPE\nBODY" as text/plain
 //   /cookie?set=N=V       "cookie set" with the header "Set-Cookie: N=V; Path=/"
+//   /headers?line=N       200 "headers" with a header "X-Long: " and N bytes of value;
+//                         &count=M (or count alone) adds M headers "X-Header-I: I" as well
+//   /held                 200 "held", but only once releaseHeld() lets it go: until then the
+//                         request stays in flight
 //   /close                closes the connection without answering
 //   /404, /500            that status with a small HTML body
 //   /redirect             302 to "/page" (or to ?to=TARGET, which is sent as given)
@@ -110,6 +115,9 @@ public:
     void setAnswerDelayMs(int ms);
     // When on, every request, whatever its path, gets the /page answer.
     void setPageForEveryPath(bool on);
+    // Answers the requests to /held received so far; with a query, only those with that
+    // query ("n=2" for /held?n=2).
+    void releaseHeld(const QString &query = QString());
 
     // The credentials /auth accepts.
     void setCredentials(const QString &user, const QString &password);
@@ -187,6 +195,7 @@ private:
     int m_slowDelayMs = 1000;
     int m_answerDelayMs = 0;
     bool m_pageForEveryPath = false;
+    QList<QPointer<Connection>> m_held; // whose /held request waits for releaseHeld()
     int m_inFlight = 0;
     int m_maxInFlight = 0;
     int m_connectionCount = 0;

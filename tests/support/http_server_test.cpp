@@ -231,6 +231,24 @@ TEST_F(HttpServerTest, SlowAnswersComeAfterTheirDelay)
     EXPECT_EQ(asked->readAll(), "slow 150");
 }
 
+TEST_F(HttpServerTest, AHeldRequestIsAnsweredOnceReleased)
+{
+    QNetworkReply *first = manager.get(request(u"/held?n=1"_s));
+    QNetworkReply *second = manager.get(request(u"/held?n=2"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 2; }, WaitMs));
+    EXPECT_EQ(get(u"/page"_s)->error(), QNetworkReply::NoError) << "others are answered";
+    EXPECT_FALSE(first->isFinished());
+
+    server.releaseHeld(u"n=2"_s);
+    EXPECT_EQ(finished(second)->readAll(), "held");
+    EXPECT_FALSE(first->isFinished());
+    EXPECT_EQ(server.inFlight(), 1);
+
+    server.releaseHeld();
+    EXPECT_EQ(finished(first)->readAll(), "held");
+    EXPECT_EQ(server.inFlight(), 0);
+}
+
 TEST_F(HttpServerTest, CountsThreeParallelSlowRequestsInFlightTogether)
 {
     QList<QNetworkReply *> replies;
@@ -315,6 +333,19 @@ TEST_F(HttpServerTest, MisbehavesAsAsked)
         EXPECT_FALSE(endless.received.left(200).contains("Content-Length"));
         endless.socket.abort();
     }
+    {
+        RawClient headers(server.port());
+        QSignalSpy closed(&headers.socket, &QTcpSocket::disconnected);
+        headers.socket.write(
+            "GET /headers?line=300000&count=3 HTTP/1.1\r\nConnection: close\r\n\r\n");
+        ASSERT_TRUE(closed.wait(WaitMs));
+        const QList<RawResponse> responses = splitResponses(headers.received);
+        ASSERT_EQ(responses.size(), 1);
+        EXPECT_TRUE(responses[0].head.contains(
+            QByteArray("\r\nX-Long: " + QByteArray(300000, 'h') + "\r\n")));
+        EXPECT_TRUE(responses[0].head.contains("\r\nX-Header-2: 2\r\n"));
+        EXPECT_EQ(responses[0].body, "headers");
+    }
     QNetworkReply *gzip = get(u"/encoded?coding=gzip&bytes=5000"_s);
     EXPECT_EQ(gzip->rawHeader("Content-Encoding"), "gzip");
     EXPECT_EQ(gzip->readAll(), HttpServer::bigBody(5000));
@@ -379,6 +410,13 @@ TEST(TestCertificateTest, IsForLocalhostAndExpiresWhenAsked)
     EXPECT_EQ(shortLived.sha256Hex().size(), 64);
     EXPECT_EQ(&testCertificate(10), &shortLived);
     EXPECT_NE(testCertificate(365).sha256Hex(), shortLived.sha256Hex());
+
+    const TestCertificate &expired = testCertificate(-2);
+    ASSERT_FALSE(expired.certificate.isNull());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(expired.certificate.expiryDate().secsTo(now) / (24 * 60 * 60), 2);
+    EXPECT_EQ(expired.certificate.effectiveDate().daysTo(expired.certificate.expiryDate()), 30);
+    EXPECT_FALSE(QSslCertificate::verify({expired.certificate}).isEmpty());
 }
 
 } // namespace

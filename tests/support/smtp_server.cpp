@@ -530,18 +530,6 @@ quint16 SmtpServer::port() const
     return m_listener->serverPort();
 }
 
-quint16 SmtpServer::refusingPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) {
-        qWarning("SmtpServer cannot find a free port: %s", qPrintable(probe.errorString()));
-        return 0;
-    }
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 void SmtpServer::setReply(const QByteArray &verb, const QByteArray &reply)
 {
     m_replies.insert(verb.trimmed().toUpper(), reply);

@@ -90,10 +90,6 @@ public:
     bool isListening() const;
     quint16 port() const;
 
-    // A port on 127.0.0.1 that refuses connections: one that was free a moment ago, bound and
-    // let go again.
-    static quint16 refusingPort();
-
     // The script; each setting takes effect from the next reply sent.
     //
     // What a command verb (e.g. "MAIL") is answered with, sent as given: it must hold its own

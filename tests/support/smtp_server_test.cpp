@@ -286,14 +286,5 @@ TEST(SmtpServerTest, ImplicitTlsGreetsOverTlsAndTakesAuthPlain)
     EXPECT_TRUE(server.connections().value(0).receivedInClear.isEmpty());
 }
 
-TEST(SmtpServerTest, RefusingPortRefuses)
-{
-    QTcpSocket socket;
-    QSignalSpy failed(&socket, &QTcpSocket::errorOccurred);
-    socket.connectToHost(QHostAddress::LocalHost, SmtpServer::refusingPort());
-    ASSERT_TRUE(failed.count() > 0 || failed.wait(BoundMs));
-    EXPECT_EQ(socket.error(), QAbstractSocket::ConnectionRefusedError);
-}
-
 } // namespace
 } // namespace sentrel::test

@@ -21,9 +21,10 @@ struct TestCertificate
     QByteArray sha256Hex() const;
 };
 
-// The certificate for commonName that expires validDays from now (made once per
-// process for each pair of arguments). Fails the calling test when openssl
-// cannot make it.
+// The certificate for commonName that expires validDays from now; for 0 or
+// fewer days one that has expired that many days ago, after 30 days of being
+// valid (made once per process for each pair of arguments). Fails the calling
+// test when openssl cannot make it.
 const TestCertificate &testCertificate(
     int validDays = 365, const QString &commonName = QStringLiteral("localhost"));
 

@@ -2,9 +2,11 @@
 // links, and Start and Stop driving a real check pass.
 #include "master_fixture.h"
 
+#include "base/certificate_fingerprint.h"
 #include "base/timestamp.h"
 #include "support/http_server.h"
 #include "support/smtp_server.h"
+#include "support/test_certificate.h"
 #include "ui/clickable_label.h"
 #include "ui/frm_control.h"
 #include "ui/picture_button.h"
@@ -508,6 +510,31 @@ TEST_F(MonitoringTest, ClosingTheWindowDuringAPassEndsCleanly)
     SqliteStatement logRows = reopened.connection().prepare(u"select count(*) from log"_s);
     ASSERT_TRUE(logRows.next());
     EXPECT_EQ(logRows.integer(0), 0);
+}
+
+// A site that trusts its server's certificate is up while the server shows
+// that certificate, also once it has expired; the expiry still shows in the
+// grid: the Time Of Last Test cell turns amber, as for any certificate that
+// runs out.
+TEST_F(MonitoringTest, AnExpiredTrustedCertificateIsUpAndMarkedAsRunOut)
+{
+    const TestCertificate &certificate = testCertificate(-2);
+    HttpServer tlsServer(certificate);
+    const qint16 id = addSite(tlsServer.url(u"/page"_s));
+    database().setTrustedCert(id, certificateFingerprint(certificate.certificate));
+    Settings settings = database().settings();
+    settings.certWarnDays = 14;
+    database().saveSettings(settings);
+    clock.setNowUtc(certificate.certificate.expiryDate().toUTC().addSecs(3600));
+
+    openAndStart();
+    ASSERT_TRUE(waitUntil([&] { return passesFinished == 1; }));
+
+    const int row = rowOf(id);
+    EXPECT_EQ(tlsServer.requestCount(u"/page"_s), 1);
+    EXPECT_EQ(cellColour(row, 1), green);
+    EXPECT_EQ(cellColour(row, 4), QColor(0xff, 0xbf, 0x40));
+    EXPECT_EQ(window->store().site(id)->measures.certDays, -1);
 }
 
 } // namespace

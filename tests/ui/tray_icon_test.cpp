@@ -6,10 +6,10 @@
 #include "master_fixture.h"
 #include "store/m.h"
 #include "support/private_bus.h"
+#include "support/refused_port.h"
 
 #include <QDBusConnection>
 #include <QLabel>
-#include <QTcpServer>
 
 #include <QAction>
 #include <QCheckBox>
@@ -213,10 +213,8 @@ TEST_F(MasterTest, ASiteGoingDownIsADesktopNotification)
     FakeNotificationService service(bus.connect(u"service"_s));
     ASSERT_TRUE(service.isRegistered());
     const QDBusConnection connection = bus.connect(u"sentrel"_s);
-    QTcpServer probe; // a port where nothing listens
-    probe.listen(QHostAddress::LocalHost, 0);
-    const QString url = u"http://127.0.0.1:%1/"_s.arg(probe.serverPort());
-    probe.close();
+    const RefusedPort refused;
+    const QString url = refused.url(u"/"_s);
     addSite(url);
     Settings settings = database().settings();
     settings.desktopNotify = true;
