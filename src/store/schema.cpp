@@ -113,6 +113,8 @@ const std::vector<Step> upgradeSteps{
     // 5: the SHA-256 fingerprint of a server certificate the user trusts for
     // one https site; empty: the system's authorities decide, as before.
     {{"sites", "trustedCert", "TEXT NOT NULL DEFAULT ''"}},
+    // 6: the report's table of each address's uptime; off, the page as before.
+    {{"control", "reportUptime", "BOOLEAN NOT NULL DEFAULT 0"}},
 };
 
 void createTables(SqliteConnection &connection)
