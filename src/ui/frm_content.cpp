@@ -8,6 +8,7 @@
 #include "ui/dialog_keys.h"
 #include "ui/difference_frame.h"
 #include "ui/minimum_height_for_width.h"
+#include "ui/screen_placement.h"
 #include "ui/text_box_size.h"
 
 #include <QCloseEvent>
@@ -106,14 +107,16 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     });
     connect(m_tContent, &QPlainTextEdit::textChanged, this, &frmContent::refreshDifference);
 
-    // Load: at the editor's position (the window has no close control).
-    move(editor.pos());
+    // Load: at the editor's position, inside the screen (the window has no
+    // close control).
+    placeOnScreen(*this, editor.pos(), editor);
 }
 
 void frmContent::fitDifference(bool shown)
 {
     // The difference comes beside the text, which keeps its width as far as
-    // the screen has room; the dialog gives that room back when it goes.
+    // the screen has room (the dialog moving left for it, if need be); the
+    // dialog gives that room back when it goes.
     if (!shown) {
         resize(width() - m_differenceWidth, height());
         m_differenceWidth = 0;
@@ -121,12 +124,12 @@ void frmContent::fitDifference(bool shown)
     }
     int wanted = width() + m_fraContent->width() + layout()->spacing();
     if (const QScreen *shownOn = screen()) {
-        const QRect room = shownOn->availableGeometry();
         const int frame = frameGeometry().width() - width();
-        wanted = std::min(wanted, room.x() + room.width() - frameGeometry().x() - frame);
+        wanted = std::min(wanted, shownOn->availableGeometry().width() - frame);
     }
     const int before = width();
     resize(wanted, height());
+    keepOnScreen(*this);
     m_differenceWidth = width() - before;
 }
 

@@ -16,6 +16,7 @@
 #include "ui/mail_failure_list.h"
 #include "ui/mail_security_frame.h"
 #include "ui/message_box.h"
+#include "ui/screen_placement.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -84,9 +85,9 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnOk")),
         findChild<QPushButton *>(QStringLiteral("btnCancel")));
 
-    // Load: at the main window's position. The opener's populateMe fills it,
-    // on the first opening as on every other.
-    move(owner.pos());
+    // Load: at the main window's position, inside the screen. The opener's
+    // populateMe fills it, on the first opening as on every other.
+    placeOnScreen(*this, owner.pos(), owner);
 }
 
 QWidget *frmControl::buildConfigurationFrame()

@@ -11,7 +11,6 @@
 #include "ui/master.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QScreen>
@@ -48,7 +47,11 @@ QWidget *clickIn(QWidget *window, const char *button, const QString &opened)
 bool shoot(const QString &directory, const QString &name)
 {
     QTest::qWait(300);
-    if (QWidget *shown = QApplication::activeWindow()) {
+    QWidget *shown = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && name.startsWith(window->objectName()))
+            shown = window;
+    if (shown) {
         const QRect frame = shown->frameGeometry();
         std::printf("%s: %dx%d at %d,%d, smallest %dx%d\n", qPrintable(name), frame.width(),
             frame.height(), frame.x(), frame.y(), shown->minimumSizeHint().width(),
@@ -110,9 +113,11 @@ int main(int argc, char *argv[])
     }
     const char *modes[] = {"exact", "ignore", "contains", "status"};
     for (int mode = 0; mode < 4; ++mode) {
+        Site stored = *window.store().site(id);
+        stored.compare.mode = static_cast<CompareMode>(mode);
+        window.store().saveSite(stored);
         window.editSite(id);
         QWidget *editor = windowNamed(QStringLiteral("site"));
-        editor->findChild<QComboBox *>(QStringLiteral("cboCompareMode"))->setCurrentIndex(mode);
         ok = shoot(output, QStringLiteral("site-") + QLatin1String(modes[mode])) && ok;
         if (mode < 3) {
             editor->close();
