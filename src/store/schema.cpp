@@ -1,5 +1,6 @@
 #include "store/schema.h"
 
+#include "store/log_hours.h"
 #include "store/sqlite_connection.h"
 
 namespace sentrel::schema {
@@ -201,6 +202,7 @@ void ensure(SqliteConnection &connection)
     createTables(connection);
     upgrade(connection, upgradeSteps);
     createLogIndexes(connection);
+    log_hours::ensure(connection);
     transaction.commit();
 }
 

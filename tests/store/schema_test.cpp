@@ -81,6 +81,9 @@ TEST_F(SchemaTest, ADatabaseFromBeforeTheMeasuresGainsThemAsNulls)
 {
     const qint16 id = store->addSite();
     store->writeLog(id, u"http://a.example/"_s, true, 0, QString(), QString());
+    // Nor had such a database the log's hourly totals.
+    connection().execute(u"DROP TRIGGER log_hours"_s);
+    connection().execute(u"DROP TABLE logHours"_s);
     connection().execute(u"DROP INDEX log_day"_s);
     for (const char *column : {"responseMs", "httpStatus", "certDays"}) {
         connection().execute(u"ALTER TABLE log DROP COLUMN %1"_s.arg(QLatin1String(column)));
