@@ -16,6 +16,7 @@
 #include "ui/site_history_panel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QTimeZone>
@@ -89,6 +90,16 @@ int run(const QString &directory)
     };
     Targets targets;
     targets.measure("ui_history_1m",
+        medianMilliseconds(2, 11,
+            [&] {
+                panel.reload();
+                loaded();
+            }),
+        100);
+    // The chart over 7 days, one point an hour.
+    panel.findChild<QComboBox *>(QStringLiteral("cboSpan"))
+        ->setCurrentText(QStringLiteral("7 days"));
+    targets.measure("ui_history_1m_week",
         medianMilliseconds(2, 11,
             [&] {
                 panel.reload();

@@ -5,9 +5,11 @@
 // POINTS the application's font, as a desktop may set it. Run under a virtual X
 // display of the size to try, e.g. xvfb-run -s "-screen 0 1366x768x24".
 #include "base/clock.h"
+#include "base/timestamp.h"
 #include "fresh_program_directory.h"
 #include "store/m.h"
 #include "store/password_protector.h"
+#include "store/sqlite_connection.h"
 #include "ui/master.h"
 
 #include <QApplication>
@@ -93,6 +95,16 @@ int main(int argc, char *argv[])
             store.addPostVars(id, QStringLiteral("name%1").arg(variable), QStringLiteral("value"));
         store.updateContentCompare(id, QStringLiteral("<html>\n<p>the reference</p>\n</html>"));
         store.testSite(id, QStringLiteral("<html>\n<p>the page</p>\n</html>"), 0, QString(), 200);
+        // Six hours of checks every ten minutes, with an hour's outage.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int minutesAgo = 360; minutesAgo >= 0; minutesAgo -= 10) {
+            const bool up = minutesAgo < 120 || minutesAgo > 180;
+            store.connection().run(QStringLiteral("insert into log (idSite, url, status, errCode,"
+                                                  " dateStamp, responseMs) values (?,?,?,?,?,?)"),
+                {id, QStringLiteral("https://intranet.example.org/login"), up, up ? 0 : 12002,
+                    timestamp::toStored(now.addSecs(-60 * minutesAgo)),
+                    up ? QVariant(80 + (minutesAgo * 7) % 60) : QVariant()});
+        }
     }
 
     master::Setup setup;
