@@ -7,6 +7,7 @@
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
 #include "ui/difference_frame.h"
+#include "ui/elided_label.h"
 #include "ui/minimum_height_for_width.h"
 #include "ui/screen_placement.h"
 #include "ui/text_box_size.h"
@@ -53,6 +54,7 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
       m_pageFetch(pageFetch),
       idSite(id),
       m_tContent(new QPlainTextEdit),
+      m_lblUrl(new ElidedLabel),
       m_btnLoad(new QPushButton(QStringLiteral("Load From Url"))),
       m_btnOk(new QPushButton(QStringLiteral("OK"))),
       m_btnCancel(new QPushButton(QStringLiteral("Cancel"))),
@@ -64,7 +66,7 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     setWindowTitle(QStringLiteral("Content"));
     nameControls({{this, "frmContent"}, {m_tContent, "tContent"}, {m_btnLoad, "btnLoad"},
         {m_btnOk, "btnOk"}, {m_btnCancel, "btnCancel"}, {m_btnShowDifference, "btnShowDifference"},
-        {m_btnAccept, "btnAccept"}, {m_fraDifference, "fraDifference"}});
+        {m_btnAccept, "btnAccept"}, {m_fraDifference, "fraDifference"}, {m_lblUrl, "lblUrl"}});
     // Without a close control Escape does nothing either.
     giveDialogKeys(*this, m_btnOk, nullptr);
     m_tContent->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -78,8 +80,13 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     m_fraDifference->hide();
     m_btnShowDifference->setCheckable(true);
 
+    // The address the page comes from, above the buttons that fetch it.
     auto *fraUrl = new QGroupBox(QStringLiteral("Url: "));
-    auto *buttons = new QHBoxLayout(fraUrl);
+    auto *urlColumn = new QVBoxLayout(fraUrl);
+    m_lblUrl->setAccessibleName(QStringLiteral("Url"));
+    urlColumn->addWidget(m_lblUrl);
+    auto *buttons = new QHBoxLayout;
+    urlColumn->addLayout(buttons);
     buttons->addWidget(m_btnLoad);
     buttons->addWidget(m_btnOk);
     buttons->addWidget(m_btnCancel);
@@ -140,8 +147,21 @@ void frmContent::populateMe()
     if (const std::optional<Site> site = m_store.site(idSite)) {
         m_comparison = PageComparison(site->compare);
         m_lastUp = site->status;
+        m_lblUrl->setText(site->url);
+        m_lblUrl->setToolTip(site->url);
     }
     showContent(content);
+}
+
+void frmContent::siteRecorded(const Site &recorded)
+{
+    if (recorded.id != idSite)
+        return;
+    guardAction(this, [&] {
+        m_contentRuntime = m_store.getContentRuntime(idSite);
+        m_lastUp = recorded.status;
+        refreshDifference();
+    });
 }
 
 void frmContent::acceptPage()

@@ -4,6 +4,7 @@
 
 #include "alerts/alert_dispatch.h"
 #include "base/product_site.h"
+#include "engine/check_engine.h"
 #include "store/m.h"
 #include "store/store_error.h"
 #include "ui/action_guard.h"
@@ -20,6 +21,8 @@ void master::editSite(qint16 id)
             m_siteEditor->close();
         site *editor = new site(*m_store, *m_alerts, *m_pageFetch, id, *this);
         m_siteEditor = editor;
+        // Its content dialog shows the page of a check made while it is open.
+        connect(m_engine, &CheckEngine::siteRowChanged, editor, &site::siteRecorded);
         // Leaving the editor refills the grid and brings this window back.
         connect(editor, &site::closed, this, [this, editor] {
             guardAction(editor, [this] { init(); });

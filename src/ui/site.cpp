@@ -444,6 +444,12 @@ void site::openContentDialog()
     content->show();
 }
 
+void site::siteRecorded(const Site &recorded)
+{
+    for (frmContent *content : findChildren<frmContent *>(Qt::FindDirectChildrenOnly))
+        content->siteRecorded(recorded);
+}
+
 void site::openCountersDialog()
 {
     auto *counters = new frmCounters(m_store, m_idSite, *this);
