@@ -84,6 +84,8 @@ int run(const QString &directory, const std::string &suffix)
     printFigure(("report_populate" + suffix).c_str(), millisecondsSince(populateStart) / 1000, "s");
 
     Targets targets;
+    // The heavier page: with the table of each address's uptime and average.
+    store.setControl(QStringLiteral("reportUptime"), true);
     StatusReport report(store);
     qsizetype length = 0;
     targets.measure(("report_build" + suffix).c_str(),

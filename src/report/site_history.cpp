@@ -32,6 +32,40 @@ QString addressRowsSince(const QDateTime &from, const QDateTime &now, const QStr
         + QStringLiteral(") and url = ") + urlParameter;
 }
 
+constexpr qint64 secondsPerHour = 3600;
+
+// The hour of a moment as the hourly totals name it: "YYYY-MM-DD HH", UTC.
+QString hourOf(const QDateTime &moment)
+{
+    return timestamp::toStored(moment).left(13);
+}
+
+// The address's checks from the moment from on: every later hour from the
+// hourly totals, and the rest of from's own hour from the log, so that a
+// month of checks costs some seven hundred rows and one hour's.
+Uptime uptimeSince(SqliteConnection &connection, const QString &url, const QDateTime &from)
+{
+    Uptime uptime;
+    const QString hour = hourOf(from);
+    SqliteStatement hours = connection.prepare(
+        QStringLiteral("select coalesce(sum(checks), 0), coalesce(sum(up), 0) from logHours"
+                       " where url = ?1 and hour > ?2"),
+        {url, hour});
+    if (hours.next())
+        uptime = {hours.integer(0), hours.integer(1)};
+    const QString fromStored = timestamp::toStored(from);
+    SqliteStatement rest
+        = connection.prepare(QStringLiteral("select count(*), coalesce(sum(status <> 0), 0)")
+                + addressRowsSince(from, from, QStringLiteral("?1"))
+                + QStringLiteral(" and dateStamp >= ?2 and dateStamp < ?3"),
+            {url, fromStored, timestamp::toStored(from.addSecs(secondsPerHour)).left(13)});
+    if (rest.next()) {
+        uptime.checks += rest.integer(0);
+        uptime.up += rest.integer(1);
+    }
+    return uptime;
+}
+
 std::vector<qint64> measuredTimes(const QList<LoggedCheck> &checks)
 {
     std::vector<qint64> times;
@@ -72,30 +106,13 @@ SiteHistory siteHistory(SqliteConnection &connection, const QString &url, const 
 {
     SiteHistory history;
     const QDateTime dayAgo = now.addDays(-SiteHistory::dayCount);
-    const QString day = timestamp::toStored(dayAgo);
-    const QString week = timestamp::toStored(now.addDays(-SiteHistory::weekDays));
-    const QDateTime monthAgo = now.addDays(-SiteHistory::monthDays);
-    const QString month = timestamp::toStored(monthAgo);
-    {
-        SqliteStatement counts = connection.prepare(
-            QStringLiteral("select coalesce(sum(dateStamp >= ?1), 0),"
-                           " coalesce(sum(dateStamp >= ?1 and status <> 0), 0),"
-                           " coalesce(sum(dateStamp >= ?2), 0),"
-                           " coalesce(sum(dateStamp >= ?2 and status <> 0), 0),"
-                           " count(*), coalesce(sum(status <> 0), 0)")
-                + addressRowsSince(monthAgo, now, QStringLiteral("?4"))
-                + QStringLiteral(" and dateStamp >= ?3"),
-            {day, week, month, url});
-        if (counts.next()) {
-            history.day = {counts.integer(0), counts.integer(1)};
-            history.week = {counts.integer(2), counts.integer(3)};
-            history.month = {counts.integer(4), counts.integer(5)};
-        }
-    }
+    history.day = uptimeSince(connection, url, dayAgo);
+    history.week = uptimeSince(connection, url, now.addDays(-SiteHistory::weekDays));
+    history.month = uptimeSince(connection, url, now.addDays(-SiteHistory::monthDays));
     SqliteStatement rows = connection.prepare(QStringLiteral("select dateStamp, status, responseMs")
             + addressRowsSince(dayAgo, now, QStringLiteral("?1"))
             + QStringLiteral(" and dateStamp >= ?2 order by dateStamp"),
-        {url, day});
+        {url, timestamp::toStored(dayAgo)});
     while (rows.next()) {
         const QByteArrayView stored = rows.utf8(0);
         const std::optional<qint64> seconds = timestamp::storedToEpochSeconds(
@@ -106,6 +123,28 @@ SiteHistory siteHistory(SqliteConnection &connection, const QString &url, const 
             rows.integer(1) != 0, rows.isNull(2) ? std::nullopt : std::optional(rows.integer(2))});
     }
     return history;
+}
+
+QList<LoggedCheck> hourlyChecks(
+    SqliteConnection &connection, const QString &url, const QDateTime &from)
+{
+    QList<LoggedCheck> hours;
+    SqliteStatement rows
+        = connection.prepare(QStringLiteral("select hour, checks, up, timed, sumMs from logHours"
+                                            " where url = ?1 and hour >= ?2 order by hour"),
+            {url, hourOf(from)});
+    while (rows.next()) {
+        const std::optional<QDateTime> start
+            = timestamp::fromStored(rows.text(0) + QStringLiteral(":00:00"));
+        if (!start)
+            continue;
+        const qint64 timed = rows.integer(3);
+        hours.append({start->addSecs(secondsPerHour / 2), rows.integer(2) == rows.integer(1),
+            timed > 0 ? std::optional(
+                std::llround(static_cast<double>(rows.integer(4)) / static_cast<double>(timed)))
+                      : std::nullopt});
+    }
+    return hours;
 }
 
 } // namespace sentrel

@@ -48,8 +48,15 @@ struct SiteHistory
 std::optional<double> averageMs(const QList<LoggedCheck> &checks);
 std::optional<qint64> percentile95Ms(const QList<LoggedCheck> &checks);
 
-// Reads the history of the checks of an address up to now (UTC) from the log,
-// through its day index.
+// Reads the history of the checks of an address up to now (UTC): the uptimes
+// from the log's hourly totals (and the log for the first hour of each span),
+// the last day's checks from the log through its day index.
 SiteHistory siteHistory(SqliteConnection &connection, const QString &url, const QDateTime &now);
+
+// The address's checks from the hour of from on, one a UTC hour from the
+// hourly totals, oldest first: at the middle of the hour, up when every check
+// of the hour was, with the hour's average response time when any was timed.
+QList<LoggedCheck> hourlyChecks(
+    SqliteConnection &connection, const QString &url, const QDateTime &from);
 
 } // namespace sentrel

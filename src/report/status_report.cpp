@@ -56,7 +56,11 @@ QString StatusReport::buildReport()
     // totals: count(*) of all the day's rows, of those with status = 0 and of
     // those with status <> 0.
     const QList<UrlResult> results = dayResults(m_store.connection(), now);
-    const QList<AddressFigures> addresses = addressFigures(results);
+    // The table of each address is there only when the setting asks for it:
+    // without it the page holds the line and the four tables, nothing else.
+    const bool withUptime = m_store.settings().reportUptime;
+    const QList<AddressFigures> addresses
+        = withUptime ? addressFigures(results) : QList<AddressFigures>();
     QString page;
     // About as much as the page takes with addresses of common length, so it
     // is seldom copied while it grows.
@@ -68,7 +72,8 @@ QString StatusReport::buildReport()
     writeCountTable(page, u"Total Log Entries", totals.all);
     writeCountTable(page, u"Total Errors", totals.errors);
     writeCountTable(page, u"Total Success", totals.successes);
-    writeAddressTable(page, addresses);
+    if (withUptime)
+        writeAddressTable(page, addresses);
     return page;
 }
 

@@ -12,8 +12,8 @@ struct UrlResult;
 
 // The one-page HTML summary of today's checks, reports/report.html in the
 // program directory: the time of the report, a table of each URL and result
-// with a coloured bar, the day's totals, and each address's uptime of the day
-// and average response time.
+// with a coloured bar, the day's totals, and, when the reportUptime setting
+// asks for it, each address's uptime of the day and average response time.
 class StatusReport
 {
 public:

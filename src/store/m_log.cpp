@@ -1,6 +1,9 @@
 // The check log.
 #include "store/m.h"
 
+#include "store/log_hours.h"
+#include "store/sqlite_connection.h"
+
 namespace sentrel {
 
 void m::writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
@@ -32,7 +35,10 @@ void m::setCertWarned(qint16 idSite, const QDate &day)
 
 void m::clearLog()
 {
+    SqliteTransaction transaction(m_conn);
     m_conn.run(QStringLiteral("delete from log"));
+    log_hours::clear(m_conn);
+    transaction.commit();
 }
 
 } // namespace sentrel

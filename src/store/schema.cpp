@@ -1,5 +1,6 @@
 #include "store/schema.h"
 
+#include "store/log_hours.h"
 #include "store/sqlite_connection.h"
 
 namespace sentrel::schema {
@@ -113,6 +114,8 @@ const std::vector<Step> upgradeSteps{
     // 5: the SHA-256 fingerprint of a server certificate the user trusts for
     // one https site; empty: the system's authorities decide, as before.
     {{"sites", "trustedCert", "TEXT NOT NULL DEFAULT ''"}},
+    // 6: the report's table of each address's uptime; off, the page as before.
+    {{"control", "reportUptime", "BOOLEAN NOT NULL DEFAULT 0"}},
 };
 
 void createTables(SqliteConnection &connection)
@@ -199,6 +202,7 @@ void ensure(SqliteConnection &connection)
     createTables(connection);
     upgrade(connection, upgradeSteps);
     createLogIndexes(connection);
+    log_hours::ensure(connection);
     transaction.commit();
 }
 

@@ -37,6 +37,9 @@ struct Settings
     // certWarnDays: a certificate that expires within this many days raises
     // the alerts once a day; none (or 0) for no such alerts.
     std::optional<int> certWarnDays;
+    // reportUptime: the report ends in a table of each address's uptime and
+    // average response time of the day.
+    bool reportUptime = false;
 
     // The time-out every request and mail conversation waits, in whole seconds:
     // a missing, zero or negative time-out means defaultTimeoutSeconds.

@@ -7,7 +7,9 @@
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
 #include "ui/difference_frame.h"
+#include "ui/elided_label.h"
 #include "ui/minimum_height_for_width.h"
+#include "ui/screen_placement.h"
 #include "ui/text_box_size.h"
 
 #include <QCloseEvent>
@@ -52,6 +54,7 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
       m_pageFetch(pageFetch),
       idSite(id),
       m_tContent(new QPlainTextEdit),
+      m_lblUrl(new ElidedLabel),
       m_btnLoad(new QPushButton(QStringLiteral("Load From Url"))),
       m_btnOk(new QPushButton(QStringLiteral("OK"))),
       m_btnCancel(new QPushButton(QStringLiteral("Cancel"))),
@@ -63,7 +66,7 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     setWindowTitle(QStringLiteral("Content"));
     nameControls({{this, "frmContent"}, {m_tContent, "tContent"}, {m_btnLoad, "btnLoad"},
         {m_btnOk, "btnOk"}, {m_btnCancel, "btnCancel"}, {m_btnShowDifference, "btnShowDifference"},
-        {m_btnAccept, "btnAccept"}, {m_fraDifference, "fraDifference"}});
+        {m_btnAccept, "btnAccept"}, {m_fraDifference, "fraDifference"}, {m_lblUrl, "lblUrl"}});
     // Without a close control Escape does nothing either.
     giveDialogKeys(*this, m_btnOk, nullptr);
     m_tContent->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -77,8 +80,13 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     m_fraDifference->hide();
     m_btnShowDifference->setCheckable(true);
 
+    // The address the page comes from, above the buttons that fetch it.
     auto *fraUrl = new QGroupBox(QStringLiteral("Url: "));
-    auto *buttons = new QHBoxLayout(fraUrl);
+    auto *urlColumn = new QVBoxLayout(fraUrl);
+    m_lblUrl->setAccessibleName(QStringLiteral("Url"));
+    urlColumn->addWidget(m_lblUrl);
+    auto *buttons = new QHBoxLayout;
+    urlColumn->addLayout(buttons);
     buttons->addWidget(m_btnLoad);
     buttons->addWidget(m_btnOk);
     buttons->addWidget(m_btnCancel);
@@ -106,14 +114,16 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     });
     connect(m_tContent, &QPlainTextEdit::textChanged, this, &frmContent::refreshDifference);
 
-    // Load: at the editor's position (the window has no close control).
-    move(editor.pos());
+    // Load: at the editor's position, inside the screen (the window has no
+    // close control).
+    placeOnScreen(*this, editor.pos(), editor);
 }
 
 void frmContent::fitDifference(bool shown)
 {
     // The difference comes beside the text, which keeps its width as far as
-    // the screen has room; the dialog gives that room back when it goes.
+    // the screen has room (the dialog moving left for it, if need be); the
+    // dialog gives that room back when it goes.
     if (!shown) {
         resize(width() - m_differenceWidth, height());
         m_differenceWidth = 0;
@@ -121,12 +131,12 @@ void frmContent::fitDifference(bool shown)
     }
     int wanted = width() + m_fraContent->width() + layout()->spacing();
     if (const QScreen *shownOn = screen()) {
-        const QRect room = shownOn->availableGeometry();
         const int frame = frameGeometry().width() - width();
-        wanted = std::min(wanted, room.x() + room.width() - frameGeometry().x() - frame);
+        wanted = std::min(wanted, shownOn->availableGeometry().width() - frame);
     }
     const int before = width();
     resize(wanted, height());
+    keepOnScreen(*this);
     m_differenceWidth = width() - before;
 }
 
@@ -137,8 +147,21 @@ void frmContent::populateMe()
     if (const std::optional<Site> site = m_store.site(idSite)) {
         m_comparison = PageComparison(site->compare);
         m_lastUp = site->status;
+        m_lblUrl->setText(site->url);
+        m_lblUrl->setToolTip(site->url);
     }
     showContent(content);
+}
+
+void frmContent::siteRecorded(const Site &recorded)
+{
+    if (recorded.id != idSite)
+        return;
+    guardAction(this, [&] {
+        m_contentRuntime = m_store.getContentRuntime(idSite);
+        m_lastUp = recorded.status;
+        refreshDifference();
+    });
 }
 
 void frmContent::acceptPage()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/page_comparison.h"
+#include "store/site_record.h"
 
 #include <QWidget>
 
@@ -11,6 +12,7 @@ class QPushButton;
 namespace sentrel {
 
 class DifferenceFrame;
+class ElidedLabel;
 class PageFetch;
 class m;
 
@@ -30,6 +32,9 @@ public:
 
     void populateMe();
     void formExit();
+    // A check of a site has been recorded: when it is this dialog's site, the
+    // difference shows the page that check fetched, and its verdict.
+    void siteRecorded(const Site &recorded);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -57,6 +62,7 @@ private:
     int m_differenceWidth = 0; // what showing the difference widened the dialog by
     QPlainTextEdit *m_tContent;
     QGroupBox *m_fraContent = nullptr;
+    ElidedLabel *m_lblUrl;
     QPushButton *m_btnLoad;
     QPushButton *m_btnOk;
     QPushButton *m_btnCancel;

@@ -18,6 +18,7 @@
 #include "ui/mail_failure_list.h"
 #include "ui/mail_security_frame.h"
 #include "ui/message_box.h"
+#include "ui/screen_placement.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -86,9 +87,9 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnOk")),
         findChild<QPushButton *>(QStringLiteral("btnCancel")));
 
-    // Load: at the main window's position. The opener's populateMe fills it,
-    // on the first opening as on every other.
-    move(owner.pos());
+    // Load: at the main window's position, inside the screen. The opener's
+    // populateMe fills it, on the first opening as on every other.
+    placeOnScreen(*this, owner.pos(), owner);
 }
 
 QWidget *frmControl::buildConfigurationFrame()
@@ -152,6 +153,11 @@ QWidget *frmControl::buildConfigurationFrame()
     for (QCheckBox *flag : {m_cEmail, m_cAudio, m_cProgram, m_cLogs, m_cReports})
         flags->addWidget(flag);
     grid->addLayout(flags, grid->rowCount(), 0, 1, 4);
+    m_cReportUptime = new QCheckBox(QStringLiteral("Reports show each site's uptime"));
+    m_cReportUptime->setObjectName(QStringLiteral("cReportUptime"));
+    m_cReportUptime->setToolTip(QStringLiteral(
+        "Ends the report with each address's uptime of the day and average response time"));
+    grid->addWidget(m_cReportUptime, grid->rowCount(), 0, 1, 4);
 
     connect(
         m_btnBrowseAudio, &QPushButton::clicked, this, [this] { browse(m_tAudio, audioFilter); });
@@ -217,6 +223,7 @@ void frmControl::populateMe()
         // A missing flag reads as false.
         m_cLogs->setChecked(settings.logChecks);
         m_cReports->setChecked(settings.periodicReports);
+        m_cReportUptime->setChecked(settings.reportUptime);
         m_cEmail->setChecked(settings.emailAlerts);
         m_cAudio->setChecked(settings.soundAlerts);
         m_cProgram->setChecked(settings.programAlerts);
@@ -249,6 +256,7 @@ void frmControl::saveSettings()
         settings.programCommand = m_tProgram->text();
         settings.logChecks = m_cLogs->isChecked();
         settings.periodicReports = m_cReports->isChecked();
+        settings.reportUptime = m_cReportUptime->isChecked();
         settings.emailAlerts = m_cEmail->isChecked();
         settings.soundAlerts = m_cAudio->isChecked();
         settings.programAlerts = m_cProgram->isChecked();

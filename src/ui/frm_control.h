@@ -80,6 +80,7 @@ private:
     DesktopFrame *m_desktop = nullptr;
     QCheckBox *m_cLogs = nullptr;
     QCheckBox *m_cReports = nullptr;
+    QCheckBox *m_cReportUptime = nullptr; // the report's table of uptimes
     QPushButton *m_btnBrowseAudio = nullptr;
     QPushButton *m_btnTestAudio = nullptr;
     QPushButton *m_btnBrowseProgram = nullptr;

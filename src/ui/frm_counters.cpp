@@ -3,6 +3,7 @@
 #include "store/m.h"
 #include "ui/action_guard.h"
 #include "ui/dialog_keys.h"
+#include "ui/screen_placement.h"
 #include "ui/site_history_panel.h"
 
 #include <QCloseEvent>
@@ -42,8 +43,8 @@ frmCounters::frmCounters(m &store, qint32 id, QWidget &editor)
     // control Escape does nothing either.
     giveDialogKeys(*this, nullptr, nullptr);
 
-    // Load: at the editor's position.
-    move(editor.pos());
+    // Load: at the editor's position, inside the screen.
+    placeOnScreen(*this, editor.pos(), editor);
 }
 
 void frmCounters::clearCounters(qint32 id)

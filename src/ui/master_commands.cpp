@@ -31,6 +31,8 @@ void master::openEditor(qint16 id, bool newSite)
             if (m_engine)
                 m_engine->recomputeCountdown();
         });
+        // Its content dialog shows the page of a check made while it is open.
+        connect(m_engine, &CheckEngine::siteRowChanged, editor, &site::siteRecorded);
         // Leaving the editor refills the grid and brings this window back.
         connect(editor, &site::closed, this, [this, editor] {
             guardAction(editor, [this] { init(); });

@@ -4,6 +4,7 @@
 #include "ui/action_guard.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"
+#include "ui/screen_placement.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -47,10 +48,12 @@ newPostVar::newPostVar(m &store, QWidget &editor)
     giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnUpdate")),
         findChild<QPushButton *>(QStringLiteral("btnCancel")));
 
-    // Load: centred over the editor.
+    // Load: centred over the editor, inside the screen.
     resize(sizeHint().expandedTo(QSize(320, 0)));
-    move(editor.x() + editor.width() / 2 - width() / 2,
-        editor.y() + editor.height() / 2 - height() / 2);
+    placeOnScreen(*this,
+        QPoint(editor.x() + editor.width() / 2 - width() / 2,
+            editor.y() + editor.height() / 2 - height() / 2),
+        editor);
 }
 
 void newPostVar::showVariable(qint16 id, const QString &name, const QString &value)

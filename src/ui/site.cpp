@@ -15,6 +15,7 @@
 #include "ui/message_box.h"
 #include "ui/minimum_height_for_width.h"
 #include "ui/new_post_var.h"
+#include "ui/screen_placement.h"
 #include "ui/text_box_size.h"
 
 #include <QButtonGroup>
@@ -85,10 +86,14 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Site"));
+    // The alerts and the compare rule side by side, so that the editor fits a
+    // low screen whatever its fonts.
     auto *left = new QVBoxLayout;
     left->addWidget(buildSiteFrame());
-    left->addWidget(buildAlertsFrame());
-    left->addWidget(m_fraCompare = new CompareFrame);
+    auto *beside = new QHBoxLayout;
+    beside->addWidget(buildAlertsFrame(), 1);
+    beside->addWidget(m_fraCompare = new CompareFrame, 1);
+    left->addLayout(beside);
     left->addWidget(buildPostVarsFrame(), 1);
     auto *columns = new QHBoxLayout(this);
     columns->addLayout(left, 1);
@@ -97,13 +102,13 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
 
     // Load: at the main window's position, the interval list empty, the grid
     // at its header.
-    move(owner.pos());
     m_lbInterval->clear();
     resetGrid1();
     // Room for three variables at the least; the editor opens as low as it
-    // can be, for small screens.
+    // can be, for small screens, and inside the screen.
     keepRowsInSight(*m_grid1, 3);
     resize(minimumSizeHint() + QSize(40, 0));
+    placeOnScreen(*this, owner.pos(), owner);
 
     nameControls({{this, "site"}, {m_fraSite, "fraSite"}, {m_tUrl, "tUrl"}, {m_tGet, "tGet"},
         {m_tPost, "tPost"}, {m_tActive, "tActive"}, {m_lbInterval, "lbInterval"},
@@ -472,6 +477,12 @@ void site::openContentDialog()
     auto *content = new frmContent(m_store, m_pageFetch, m_idSite, *this);
     guardAction(content, [content] { content->populateMe(); });
     content->show();
+}
+
+void site::siteRecorded(const Site &recorded)
+{
+    for (frmContent *content : findChildren<frmContent *>(Qt::FindDirectChildrenOnly))
+        content->siteRecorded(recorded);
 }
 
 void site::openCountersDialog()

@@ -48,6 +48,8 @@ public:
     bool saveSite();
     void savePostVars();
     void closeEditor();
+    // A check has been recorded: the content dialogs opened here follow it.
+    void siteRecorded(const Site &recorded);
 
     // What Delete asks before a site is deleted.
     static QString deleteQuestion();

@@ -4,12 +4,16 @@
 #include "report/site_history.h"
 #include "store/m.h"
 #include "ui/action_guard.h"
+#include "ui/elided_label.h"
 #include "ui/response_chart.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace sentrel {
 
@@ -23,12 +27,24 @@ QLabel *valueLabel(const char *name)
     return label;
 }
 
+// The chart's spans, as the choice names them.
+const struct
+{
+    const char *caption;
+    qint64 seconds;
+} chartSpans[]
+    = {{"1 hour", 3600}, {"6 hours", 6 * 3600}, {"24 hours", 24 * 3600}, {"7 days", 7 * 24 * 3600}};
+constexpr int dayChoice = 2;
+constexpr qint64 secondsPerDay = 24 * 3600;
+
 } // namespace
 
 SiteHistoryPanel::SiteHistoryPanel(m &store, qint16 idSite, QWidget *parent)
     : QGroupBox(QStringLiteral("History"), parent),
       m_store(store),
       m_idSite(idSite),
+      m_site(new ElidedLabel),
+      m_span(new QComboBox),
       m_day(valueLabel("lblUptimeDay")),
       m_week(valueLabel("lblUptimeWeek")),
       m_month(valueLabel("lblUptimeMonth")),
@@ -36,11 +52,20 @@ SiteHistoryPanel::SiteHistoryPanel(m &store, qint16 idSite, QWidget *parent)
       m_chart(new ResponseChart)
 {
     setObjectName(QStringLiteral("grpHistory"));
+    m_site->setObjectName(QStringLiteral("lblHistorySite"));
+    m_site->setAccessibleName(QStringLiteral("Site"));
+    m_span->setObjectName(QStringLiteral("cboSpan"));
+    for (const auto &span : chartSpans)
+        m_span->addItem(QString::fromLatin1(span.caption));
+    m_span->setCurrentIndex(dayChoice);
+    connect(m_span, &QComboBox::currentIndexChanged, this, &SiteHistoryPanel::showChart);
     auto *figures = new QFormLayout;
+    figures->addRow(QStringLiteral("Site:"), m_site);
     figures->addRow(QStringLiteral("Uptime, last 24 hours:"), m_day);
     figures->addRow(QStringLiteral("Uptime, last 7 days:"), m_week);
     figures->addRow(QStringLiteral("Uptime, last 30 days:"), m_month);
     figures->addRow(QStringLiteral("Response time, last 24 hours:"), m_response);
+    figures->addRow(QStringLiteral("Chart of the last:"), m_span);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(figures);
     layout->addWidget(m_chart, 1);
@@ -55,12 +80,33 @@ QString SiteHistoryPanel::percentText(const std::optional<double> &percent)
 void SiteHistoryPanel::reload()
 {
     guardAction(this, [&] {
-        const QDateTime now = m_store.clock().nowUtc();
+        m_now = m_store.clock().nowUtc();
         const std::optional<Site> site = m_store.site(m_idSite);
+        m_url = site ? site->url : QString();
+        m_site->setText(m_url);
+        m_site->setToolTip(m_url);
         const SiteHistory history
-            = site ? siteHistory(m_store.connection(), site->url, now) : SiteHistory{};
+            = site ? siteHistory(m_store.connection(), m_url, m_now) : SiteHistory{};
         showFigures(history);
-        m_chart->setChecks(history.lastDay, now.addDays(-SiteHistory::dayCount), now);
+        m_lastDay = history.lastDay;
+    });
+    showChart();
+}
+
+void SiteHistoryPanel::showChart()
+{
+    const qint64 seconds = chartSpans[std::clamp(m_span->currentIndex(), 0, 3)].seconds;
+    const QDateTime earliest = m_now.addSecs(-seconds);
+    if (seconds <= secondsPerDay) {
+        m_chart->setChecks(m_lastDay, earliest, m_now);
+        return;
+    }
+    // Longer spans one point an hour, from the hourly totals.
+    guardAction(this, [&] {
+        const QList<LoggedCheck> hours = m_url.isNull()
+            ? QList<LoggedCheck>()
+            : hourlyChecks(m_store.connection(), m_url, earliest);
+        m_chart->setChecks(hours, earliest, m_now);
     });
 }
 

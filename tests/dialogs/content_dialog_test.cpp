@@ -2,12 +2,17 @@
 // only its buttons close it, and the difference from the last fetched page.
 #include "dialog_fixture.h"
 
+#include "engine/check_engine.h"
 #include "support/http_server.h"
 #include "ui/frm_content.h"
+
+#include <QGroupBox>
+#include <QLabel>
 
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextCursor>
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,6 +53,17 @@ protected:
         return openedFrom<frmContent>(editor);
     }
 
+    // Opens the dialog on a reference and a last fetched page, the difference shown.
+    frmContent *openDifference(const QString &stored, const QString &lastFetched)
+    {
+        store().updateContentCompare(id, stored);
+        store().testSite(id, lastFetched, 0, QString());
+        frmContent *dialog = openContent();
+        if (dialog)
+            control<QPushButton>(dialog, "btnShowDifference")->click();
+        return dialog;
+    }
+
     HttpServer server;
     qint16 id = 0;
     site *editor = nullptr;
@@ -60,6 +76,42 @@ TEST_F(ContentTest, OpensWithTheReferenceAtTheEditorsPosition)
     EXPECT_EQ(dialog->windowTitle(), u"Content"_s);
     EXPECT_EQ(control<QPlainTextEdit>(dialog, "tContent")->toPlainText(), reference);
     EXPECT_EQ(dialog->pos(), editor->pos());
+}
+
+// The frame of the buttons, "Url:", names the address the page comes from.
+TEST_F(ContentTest, TheUrlFrameShowsTheAddress)
+{
+    frmContent *dialog = openContent();
+    ASSERT_NE(dialog, nullptr);
+    const QLabel *url = named<QLabel>(dialog, "lblUrl");
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(url->text(), server.url(u"/page"_s));
+    EXPECT_TRUE(url->isVisible());
+    const auto *frame = qobject_cast<const QGroupBox *>(url->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->title(), u"Url: "_s);
+    EXPECT_TRUE(frame->isAncestorOf(control<QPushButton>(dialog, "btnLoad")));
+}
+
+// A check made while the dialog is open brings its page into the difference,
+// and its verdict.
+TEST_F(ContentTest, TheDifferenceFollowsACheckMadeWhileItIsOpen)
+{
+    frmContent *dialog = openDifference(u"line A\r\nline B"_s, u"line A\r\nline B"_s);
+    ASSERT_NE(dialog, nullptr);
+    const QPlainTextEdit *difference = control<QPlainTextEdit>(dialog, "tDifference");
+    ASSERT_EQ(difference->toPlainText(), u"The page the last check fetched equals this text."_s);
+
+    server.setPage("line A\r\nline C");
+    QSignalSpy passes(&window->engine(), &CheckEngine::passFinished);
+    window->engine().startChecking(); // a pass over every active site
+    ASSERT_TRUE(passes.wait(waitMs));
+    window->engine().stopChecking();
+    processPendingEvents();
+
+    EXPECT_EQ(server.requestCount(u"/page"_s), 1);
+    EXPECT_EQ(difference->toPlainText(), u"  line A\n- line B\n+ line C"_s);
+    EXPECT_EQ(store().getContentCompare(id), u"line A\r\nline B"_s) << "nothing stored";
 }
 
 TEST_F(ContentTest, OnlyItsButtonsCloseIt)
@@ -220,11 +272,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, DifferenceTest,
 
 TEST_F(ContentTest, TheDifferenceFollowsTheTextAsItIsEdited)
 {
-    store().updateContentCompare(id, u"one\ntwo"_s);
-    store().testSite(id, u"one\ntwo\nthree"_s, 0, QString());
-    frmContent *dialog = openContent();
+    frmContent *dialog = openDifference(u"one\ntwo"_s, u"one\ntwo\nthree"_s);
     ASSERT_NE(dialog, nullptr);
-    control<QPushButton>(dialog, "btnShowDifference")->click();
     EXPECT_EQ(
         control<QPlainTextEdit>(dialog, "tDifference")->toPlainText(), u"  one\n  two\n+ three"_s);
 

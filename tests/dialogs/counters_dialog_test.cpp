@@ -6,6 +6,7 @@
 #include "ui/frm_counters.h"
 #include "ui/response_chart.h"
 
+#include <QComboBox>
 #include <QLabel>
 
 #include <QPointer>
@@ -142,10 +143,58 @@ TEST_F(CountersTest, ShowsTheSitesUptimeResponseTimesAndChart)
     EXPECT_EQ(text("lblResponseTime"), u"average 100 ms, 95th percentile 120 ms"_s);
     const ResponseChart *chart = named<ResponseChart>(dialog, "responseChart");
     ASSERT_NE(chart, nullptr);
-    const qreal day = 24 * 3600;
-    EXPECT_EQ(chart->responsePoints(), (QList<QPointF>{{day - 3 * 3600, 120}, {day - 3600, 80}}));
-    EXPECT_EQ(chart->downMarks(), QList<qreal>{day - 2 * 3600});
+    // The last 24 hours' checks began three hours ago: the chart spans them.
+    EXPECT_EQ(chart->spanSeconds(), 3 * 3600);
+    EXPECT_EQ(chart->responseLine(), (QList<QList<QPointF>>{{{0, 120}}, {{2 * 3600, 80}}}))
+        << "broken where the check of two hours ago got no answer";
+    EXPECT_EQ(chart->downMarks(), QList<qreal>{3600});
     EXPECT_EQ(chart->scaleMs(), 200);
+}
+
+// The dialog says whose history it shows: the site's address.
+TEST_F(CountersTest, NamesItsSite)
+{
+    QPointer<frmCounters> dialog = openCounters();
+    ASSERT_NE(dialog, nullptr);
+    const QLabel *site = named<QLabel>(dialog, "lblHistorySite");
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->text(), u"http://shop.example/"_s);
+}
+
+// The chart shows the last 1 hour, 6 hours, 24 hours (at first) or 7 days, as
+// chosen, each from the site's first check in it on; the week one point an
+// hour.
+TEST_F(CountersTest, TheChartSpansTheChosenTimeFromItsFirstCheck)
+{
+    store().setControl(u"clogs"_s, true);
+    const QDateTime now = clock.nowUtc();
+    for (const qint64 minutesAgo : {3 * 24 * 60, 5 * 60, 50, 40}) {
+        clock.setNowUtc(now.addSecs(-60 * minutesAgo));
+        store().writeLog(shown, u"http://shop.example/"_s, true, 0, QString(), QString(),
+            {100, 200, std::nullopt});
+    }
+    clock.setNowUtc(now);
+    QPointer<frmCounters> dialog = openCounters();
+    ASSERT_NE(dialog, nullptr);
+    auto *span = named<QComboBox>(dialog, "cboSpan");
+    ASSERT_NE(span, nullptr);
+    QStringList choices;
+    for (int i = 0; i < span->count(); ++i)
+        choices << span->itemText(i);
+    EXPECT_EQ(choices, (QStringList{u"1 hour"_s, u"6 hours"_s, u"24 hours"_s, u"7 days"_s}));
+    EXPECT_EQ(span->currentText(), u"24 hours"_s);
+    const ResponseChart *chart = named<ResponseChart>(dialog, "responseChart");
+    EXPECT_EQ(chart->spanSeconds(), 5 * 3600);
+    EXPECT_EQ(chart->responsePoints().size(), 3);
+
+    span->setCurrentText(u"1 hour"_s);
+    EXPECT_EQ(chart->spanSeconds(), 50 * 60);
+    EXPECT_EQ(chart->responsePoints().size(), 2);
+
+    span->setCurrentText(u"7 days"_s);
+    EXPECT_EQ(chart->responsePoints().size(), 3) << "one point an hour";
+    EXPECT_GE(chart->spanSeconds(), 3 * 24 * 3600 - 3600);
+    EXPECT_LE(chart->spanSeconds(), 3 * 24 * 3600 + 3600);
 }
 
 TEST_F(CountersTest, ASiteWithoutLoggedChecksShowsNoData)

@@ -7,8 +7,13 @@
 #include "ui/frm_counters.h"
 #include "ui/new_post_var.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
+
+#include <string>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,6 +66,12 @@ void settle(QWidget *window)
     if (window->layout())
         window->layout()->activate();
     processPendingEvents();
+}
+
+std::string modeName(CompareMode mode)
+{
+    const char *names[] = {"Exact", "Ignore", "Contains", "Status"};
+    return names[static_cast<int>(mode)];
 }
 
 class LayoutTest : public DialogTest
@@ -131,6 +142,101 @@ TEST_P(WindowLayoutTest, NoControlOverlapsAnotherAtItsOpeningOrSmallestSize)
 INSTANTIATE_TEST_SUITE_P(Windows, WindowLayoutTest,
     ::testing::Values("master", "site", "newPostVar", "frmContent", "frmCounters", "frmControl"),
     [](const auto &info) { return info.param; });
+
+// The application's font for the life of a test, set before its windows are
+// made: the platform's, or its family at a desktop's larger size.
+class ApplicationFont
+{
+public:
+    explicit ApplicationFont(int points) : m_saved(QApplication::font())
+    {
+        if (points <= 0)
+            return;
+        QFont font = m_saved;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+    ~ApplicationFont() { QApplication::setFont(m_saved); }
+    ApplicationFont(const ApplicationFont &) = delete;
+    ApplicationFont &operator=(const ApplicationFont &) = delete;
+
+private:
+    const QFont m_saved;
+};
+
+struct OpeningCase
+{
+    std::string window;
+    CompareMode mode; // the site's, which the editor shows
+    int points; // the application font's size; 0: the platform's
+};
+
+void PrintTo(const OpeningCase &c, std::ostream *os)
+{
+    *os << c.window << ' ' << static_cast<int>(c.mode) << ' ' << c.points << " pt";
+}
+
+// Every window at the platform's font size and at 11 points; the editor in
+// each compare mode, whose hints differ in length.
+std::vector<OpeningCase> openingCases()
+{
+    std::vector<OpeningCase> cases;
+    for (const int points : {0, 11}) {
+        for (const char *window :
+            {"master", "newPostVar", "frmContent", "frmCounters", "frmControl"})
+            cases.push_back({window, CompareMode::Contains, points});
+        for (const CompareMode mode :
+            {CompareMode::Exact, CompareMode::Ignore, CompareMode::Contains, CompareMode::Status})
+            cases.push_back({"site", mode, points});
+    }
+    return cases;
+}
+
+class ScreenLayoutTest : public ::testing::WithParamInterface<OpeningCase>,
+                         private ApplicationFont,
+                         public LayoutTest
+{
+protected:
+    ScreenLayoutTest() : ApplicationFont(GetParam().points) { }
+};
+
+// A screen of 1366 x 768, less a panel and a title bar, holds every window
+// whole as it opens and at its smallest, and each opens inside the screen's
+// free area, even from a main window pushed into its lower right corner.
+TEST_P(ScreenLayoutTest, EveryWindowOpensWholeInsideALowScreen)
+{
+    const OpeningCase &c = GetParam();
+    Site stored = *store().site(id);
+    stored.compare.mode = c.mode;
+    store().saveSite(stored);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), waitMs));
+    const QRect room = window->screen()->availableGeometry();
+    ASSERT_EQ(room.size(), QSize(1366, 768)) << "the tests' screen";
+    window->move(room.right() + 1 - window->frameGeometry().width(),
+        room.bottom() + 1 - window->frameGeometry().height());
+    processPendingEvents();
+
+    QWidget *shown = open(c.window);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown, waitMs));
+    settle(shown);
+    const QRect frame = shown->frameGeometry();
+    EXPECT_TRUE(room.contains(frame)) << placeOf(shown, frame).toStdString() << " as it opens";
+    const QSize lowScreen(1366 - 20, 700);
+    EXPECT_LE(shown->width(), lowScreen.width()) << "as it opens";
+    EXPECT_LE(shown->height(), lowScreen.height()) << "as it opens";
+    shown->resize(1, 1);
+    settle(shown);
+    EXPECT_LE(shown->width(), lowScreen.width()) << "at its smallest";
+    EXPECT_LE(shown->height(), lowScreen.height()) << "at its smallest";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ScreenLayoutTest, ::testing::ValuesIn(openingCases()), [](const auto &info) {
+        return info.param.window + (info.param.window == "site" ? modeName(info.param.mode) : "")
+            + (info.param.points > 0 ? std::to_string(info.param.points) + "pt" : "");
+    });
 
 // A screen 768 pixels high, less a panel and the title bar, holds the editor
 // whole, and its POST variable grid still shows a few rows.
@@ -214,12 +320,6 @@ bool readable(const QPlainTextEdit *box, int characters, int lines)
     const QFontMetrics metrics(box->font());
     return box->viewport()->width() >= characters * metrics.averageCharWidth()
         && box->viewport()->height() >= lines * metrics.lineSpacing();
-}
-
-std::string modeName(CompareMode mode)
-{
-    const char *names[] = {"Exact", "Ignore", "Contains", "Status"};
-    return names[static_cast<int>(mode)];
 }
 
 class ContentLayoutTest : public LayoutTest, public ::testing::WithParamInterface<CompareMode>

@@ -731,6 +731,38 @@ TEST_F(SetupTest, CreateViewReportWritesTheReportThenOpensIt)
     EXPECT_EQ(messages(), QStringList()) << "no confirmation";
 }
 
+// The report's table of each address's uptime is a choice of Setup's, off
+// until it is ticked; OK saves it and the report follows it.
+TEST_F(SetupTest, TheReportsUptimeTableIsOffUntilTicked)
+{
+    store().setControl(u"clogs"_s, true);
+    store().writeLog(addSite(u"http://shop.example/"_s), u"http://shop.example/"_s, true, 0,
+        QString(), QString());
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    auto *uptime = named<QCheckBox>(dialog, "cReportUptime");
+    ASSERT_NE(uptime, nullptr);
+    EXPECT_FALSE(uptime->isChecked());
+    const QString report = dir.file(u"reports/report.html"_s);
+    const auto reportHasUptime = [&] {
+        click(dialog, u"Create / View Report"_s);
+        QFile file(report);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("<td>uptime</td>");
+    };
+    EXPECT_FALSE(reportHasUptime());
+
+    uptime->setChecked(true);
+    click(dialog, u"OK"_s);
+    EXPECT_TRUE(store().settings().reportUptime);
+    dialog = openSetup(*window);
+    EXPECT_TRUE(named<QCheckBox>(dialog, "cReportUptime")->isChecked());
+    EXPECT_TRUE(reportHasUptime());
+
+    named<QCheckBox>(dialog, "cReportUptime")->setChecked(false);
+    click(dialog, u"OK"_s);
+    EXPECT_FALSE(store().settings().reportUptime);
+}
+
 struct CertWarningCase
 {
     const char *name;

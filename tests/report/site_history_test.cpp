@@ -61,6 +61,16 @@ TEST_P(SiteHistoryTest, CountsUptimeAndResponseTimesFromTheLog)
     EXPECT_EQ(averageMs(history.lastDay), c.average);
     EXPECT_EQ(percentile95Ms(history.lastDay), c.percentile95);
     EXPECT_EQ(history.lastDay.size(), c.chartChecks);
+
+    // A log written before the hourly totals existed gets them at the next
+    // opening, made from its rows: the history reads the same.
+    store->connection().execute(u"DROP TRIGGER log_hours"_s);
+    store->connection().execute(u"DROP TABLE logHours"_s);
+    reopen();
+    const SiteHistory again = siteHistory(store->connection(), u"http://a.example/"_s, now);
+    EXPECT_EQ(again.day.percent(), c.day);
+    EXPECT_EQ(again.week.percent(), c.week);
+    EXPECT_EQ(again.month.percent(), c.month);
 }
 
 // 20 up checks in the last day timed 10, 20, ... 200 ms: the 95th percentile
@@ -87,6 +97,46 @@ INSTANTIATE_TEST_SUITE_P(Logs, SiteHistoryTest,
             40.0, 40, 1},
         HistoryCase{"Percentile", twentyTimedChecks(), 100.0, 100.0, 100.0, 105.0, 190, 20}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The chart of a week reads one point an hour: at the hour's middle, up only
+// when every check of the hour was, with the hour's average response time.
+// Clearing the log clears the totals with it.
+TEST_F(StoreTest, HourlyChecksTotalEachHourOfTheAddress)
+{
+    store->setControl(u"clogs"_s, true);
+    const struct
+    {
+        const char *at;
+        const char *url;
+        bool up;
+        std::optional<qint64> ms;
+    } checks[] = {{"2026-03-10 08:59:59", "http://a.example/", true, 999},
+        {"2026-03-10 09:05:00", "http://a.example/", true, 100},
+        {"2026-03-10 09:20:00", "http://a.example/", false, {}},
+        {"2026-03-10 09:40:00", "http://a.example/", true, 301},
+        {"2026-03-10 09:50:00", "http://b.example/", true, 5},
+        {"2026-03-10 11:10:00", "http://a.example/", false, {}}};
+    for (const auto &check : checks) {
+        setNow(QLatin1String(check.at));
+        store->writeLog(1, QLatin1String(check.url), check.up, 0, QString(), QString(),
+            {check.ms, std::nullopt, std::nullopt});
+    }
+    const QList<LoggedCheck> hours = hourlyChecks(
+        store->connection(), u"http://a.example/"_s, utcAt(u"2026-03-10 09:30:00"_s));
+    ASSERT_EQ(hours.size(), 2);
+    EXPECT_EQ(hours[0].at, utcAt(u"2026-03-10 09:30:00"_s));
+    EXPECT_FALSE(hours[0].up);
+    EXPECT_EQ(hours[0].responseMs, std::optional<qint64>(201));
+    EXPECT_EQ(hours[1].at, utcAt(u"2026-03-10 11:30:00"_s));
+    EXPECT_FALSE(hours[1].up);
+    EXPECT_EQ(hours[1].responseMs, std::nullopt);
+
+    store->clearLog();
+    EXPECT_TRUE(
+        hourlyChecks(store->connection(), u"http://a.example/"_s, utcAt(u"2026-03-01 00:00:00"_s))
+            .isEmpty());
+    EXPECT_EQ(scalar(u"select count(*) from logHours"_s), 0);
+}
 
 struct SpanCase
 {

@@ -43,8 +43,7 @@ TEST_F(ReportTest, DayWithOneUrlUpThreeTimesAndDownOnce)
         = urlRow(u"d0d0d0"_s, url, 3, u"<img height=12 width=8 src=green.jpg>"_s)
         + urlRow(u"e0e0e0"_s, url, 1, u"<img height=12 width=6 src=red.jpg>"_s);
     const QStringList head = QStringList{reportTimeLine(), tableStart} + urlHeader;
-    const QStringList tail = QStringList{u"</table>"_s} + totals(4, 1, 3)
-        + addressTable({{url, u"75.0 %"_s, u"no data"_s}});
+    const QStringList tail = QStringList{u"</table>"_s} + totals(4, 1, 3);
     const QStringList redFirst = head + red + tail;
     const QStringList greenFirst = head + green + tail;
     if (lines != greenFirst) {
@@ -57,8 +56,8 @@ TEST_F(ReportTest, EmptyDayHasAnEmptyUrlTableAndZeroTotals)
     logAt(localAt(-1, QTime(23, 59, 59)), u"http://shop.example/"_s, false);
     logAt(localAt(-1, QTime(8, 0, 0)), u"http://shop.example/"_s, true);
 
-    const QStringList expected = QStringList{reportTimeLine(), tableStart, u"</table>"_s}
-        + totals(0, 0, 0) + addressTable({});
+    const QStringList expected
+        = QStringList{reportTimeLine(), tableStart, u"</table>"_s} + totals(0, 0, 0);
     EXPECT_EQ(shown(reportLines()), shown(expected));
 }
 
@@ -89,9 +88,8 @@ TEST_P(ReportBarTest, BarIsTotalPlusFiveAtMostHundred)
     EXPECT_EQ(shown(lines.mid(7, 5)),
         shown(urlRow(u"d0d0d0"_s, u"http://shop.example/"_s, c.total, c.bar)));
     EXPECT_EQ(lines.mid(12),
-        QStringList{u"</table>"_s} + totals(c.total, c.status ? 0 : c.total, c.status ? c.total : 0)
-            + addressTable(
-                {{u"http://shop.example/"_s, c.status ? u"100.0 %"_s : u"0.0 %"_s, u"no data"_s}}));
+        QStringList{u"</table>"_s}
+            + totals(c.total, c.status ? 0 : c.total, c.status ? c.total : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Totals, ReportBarTest,
@@ -111,7 +109,7 @@ TEST_F(ReportTest, CellsAreHtmlEscaped)
 
     const QStringList lines = reportLines();
 
-    ASSERT_EQ(lines.size(), 1 + 1 + 5 + 5 + 1 + 24 + 12) << "the URL must not change the page";
+    ASSERT_EQ(lines.size(), 1 + 1 + 5 + 5 + 1 + 24) << "the URL must not change the page";
     EXPECT_EQ(
         lines[8], u"   <td>http://shop.example/?q=&lt;b&gt;&amp;x=&quot;1&quot;&lt;/td&gt;</td>"_s);
 }
@@ -130,13 +128,17 @@ TEST_F(ReportTest, RowColoursAlternateAndEveryTableStartsDark)
 
     const QString dark = u"<tr bgcolor=#d0d0d0>"_s;
     const QString light = u"<tr bgcolor=#e0e0e0>"_s;
-    EXPECT_EQ(colours, (QStringList{dark, light, dark, dark, dark, dark, dark, light, dark}));
+    EXPECT_EQ(colours, (QStringList{dark, light, dark, dark, dark, dark}));
 }
 
-// Each address's uptime counts all its checks of the local day; its average
-// only those with a response time (a check with no answer has none).
+// With its setting on, the page ends in a table of each address: its uptime
+// counts all its checks of the local day, its average only those with a
+// response time (a check with no answer has none). Without the setting the
+// page is as the tests above show it, the table left out.
 TEST_F(ReportTest, EachAddressHasItsUptimeAndAverageResponseTimeOfTheDay)
 {
+    EXPECT_FALSE(store->settings().reportUptime) << "off until it is asked for";
+    store->setControl(u"reportUptime"_s, true);
     const QString shop = u"http://shop.example/"_s;
     const QString blog = u"http://blog.example/"_s;
     logAt(localAt(0, QTime(0, 0, 0)), shop, true, 2, 100);
@@ -152,6 +154,11 @@ TEST_F(ReportTest, EachAddressHasItsUptimeAndAverageResponseTimeOfTheDay)
         = addressTable({{blog, u"0.0 %"_s, u"no data"_s}, {shop, u"75.0 %"_s, u"200"_s}});
     ASSERT_GE(lines.size(), expected.size());
     EXPECT_EQ(shown(lines.mid(lines.size() - expected.size())), shown(expected));
+    EXPECT_EQ(lines.mid(lines.size() - expected.size() - 8, 8), countTable(u"Total Success"_s, 3))
+        << "after the totals";
+
+    store->setControl(u"reportUptime"_s, false);
+    EXPECT_EQ(reportLines().size(), lines.size() - expected.size());
 }
 
 TEST_F(ReportTest, SecondReportReplacesTheFirst)

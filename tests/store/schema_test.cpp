@@ -49,11 +49,12 @@ TEST_F(SchemaTest, DoneStepsAndNewerDatabasesAreLeftAsTheyAre)
     schema::upgrade(connection(), twoSteps);
     EXPECT_EQ(version(), 2);
 
-    connection().execute(u"PRAGMA user_version = 5"_s);
+    const int newer = static_cast<int>(schema::steps().size()) + 1;
+    connection().execute(u"PRAGMA user_version = %1"_s.arg(newer));
     schema::upgrade(connection(), twoSteps);
-    EXPECT_EQ(version(), 5);
+    EXPECT_EQ(version(), newer);
     reopen();
-    EXPECT_EQ(version(), 5);
+    EXPECT_EQ(version(), newer);
 }
 
 // A database whose version counts steps taken in another order (an earlier
@@ -80,6 +81,9 @@ TEST_F(SchemaTest, ADatabaseFromBeforeTheMeasuresGainsThemAsNulls)
 {
     const qint16 id = store->addSite();
     store->writeLog(id, u"http://a.example/"_s, true, 0, QString(), QString());
+    // Nor had such a database the log's hourly totals.
+    connection().execute(u"DROP TRIGGER log_hours"_s);
+    connection().execute(u"DROP TABLE logHours"_s);
     connection().execute(u"DROP INDEX log_day"_s);
     for (const char *column : {"responseMs", "httpStatus", "certDays"}) {
         connection().execute(u"ALTER TABLE log DROP COLUMN %1"_s.arg(QLatin1String(column)));
@@ -131,6 +135,20 @@ TEST_F(SchemaTest, ADatabaseWithoutTheAlertPolicyOpensWithTheDefaults)
     EXPECT_EQ(site->failure, 4);
     EXPECT_FALSE(store->settings().closeToTray);
     EXPECT_FALSE(store->settings().desktopNotify);
+}
+
+// A database from before the report's uptime table gains its setting off:
+// the report stays the page it was.
+TEST_F(SchemaTest, ADatabaseWithoutTheUptimeSettingReportsWithoutTheTable)
+{
+    connection().execute(u"ALTER TABLE control DROP COLUMN reportUptime"_s);
+    connection().execute(u"PRAGMA user_version = 0"_s);
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    EXPECT_EQ(scalar(u"select reportUptime from control"_s), 0);
+    EXPECT_FALSE(store->settings().reportUptime);
 }
 
 // A database made before the mail security settings gains them with the

@@ -1,6 +1,7 @@
 // The main of the widget tests: like qt_test_main.cpp, but inside a QApplication
-// on the offscreen platform (unless the environment names another), so that
-// windows can be built, shown and clicked without a display.
+// on the offscreen platform with a screen of 1366 x 768 (unless the environment
+// names another platform), so that windows can be built, shown and clicked
+// without a display.
 #include "support/leak_suppressions.h"
 #include "support/private_home.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char **argv)
 {
     const PrivateHome home;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", SENTREL_TEST_PLATFORM);
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("SentrelTests"));
     QCoreApplication::setApplicationName(QStringLiteral("sentrel-tests"));

@@ -7,6 +7,7 @@
 // and the message it shows where no notification service is.
 #include "base/clock.h"
 #include "engine/check_engine.h"
+#include "fresh_program_directory.h"
 #include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
@@ -16,8 +17,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,14 +38,7 @@ int main(int argc, char *argv[])
     const QString output = QString::fromLocal8Bit(argv[2]);
     const QString focused = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
     QTemporaryDir programDirectory;
-    // The program directory as a fresh build lays it out: every resource file.
-    QDirIterator files(resources, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString source = files.next();
-        const QString target = programDirectory.filePath(QDir(resources).relativeFilePath(source));
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(source, target);
-    }
+    copyResources(resources, programDirectory);
 
     test::HttpServer server;
     server.setRoute(QStringLiteral("/shop"), 200, "<html>shop</html>");

@@ -1,0 +1,64 @@
+#include "store/log_hours.h"
+
+#include "store/sqlite_connection.h"
+
+namespace sentrel::log_hours {
+
+namespace {
+
+const char *const createTable = R"sql(
+CREATE TABLE logHours (
+    url TEXT NOT NULL,
+    hour TEXT NOT NULL,
+    checks INTEGER NOT NULL,
+    up INTEGER NOT NULL,
+    timed INTEGER NOT NULL,
+    sumMs INTEGER NOT NULL,
+    PRIMARY KEY (url, hour)
+) WITHOUT ROWID)sql";
+
+// The totals of the rows already logged, once, as the table is made. A row
+// without an address or a time belongs to no hour of an address.
+const char *const fillTable = R"sql(
+INSERT INTO logHours (url, hour, checks, up, timed, sumMs)
+SELECT url, substr(dateStamp, 1, 13), count(*), sum(coalesce(status <> 0, 0)),
+       count(responseMs), coalesce(sum(responseMs), 0)
+FROM log WHERE url IS NOT NULL AND dateStamp IS NOT NULL
+GROUP BY url, substr(dateStamp, 1, 13))sql";
+
+// Counted as the history counts: a check is up when its status is not 0.
+const char *const createTrigger = R"sql(
+CREATE TRIGGER IF NOT EXISTS log_hours AFTER INSERT ON log
+WHEN new.url IS NOT NULL AND new.dateStamp IS NOT NULL
+BEGIN
+    INSERT INTO logHours (url, hour, checks, up, timed, sumMs)
+    VALUES (new.url, substr(new.dateStamp, 1, 13), 1, coalesce(new.status <> 0, 0),
+            new.responseMs IS NOT NULL, coalesce(new.responseMs, 0))
+    ON CONFLICT (url, hour) DO UPDATE SET checks = checks + 1, up = up + excluded.up,
+        timed = timed + excluded.timed, sumMs = sumMs + excluded.sumMs;
+END)sql";
+
+bool tableExists(SqliteConnection &connection)
+{
+    SqliteStatement statement = connection.prepare(
+        QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'logHours'"));
+    return statement.next();
+}
+
+} // namespace
+
+void ensure(SqliteConnection &connection)
+{
+    if (!tableExists(connection)) {
+        connection.execute(QString::fromLatin1(createTable));
+        connection.execute(QString::fromLatin1(fillTable));
+    }
+    connection.execute(QString::fromLatin1(createTrigger));
+}
+
+void clear(SqliteConnection &connection)
+{
+    connection.run(QStringLiteral("delete from logHours"));
+}
+
+} // namespace sentrel::log_hours
