@@ -1,5 +1,11 @@
 #include "base/page_comparison.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <QByteArray>
+#include <QLibraryInfo>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -32,57 +38,203 @@ template <typename Each> void forEachLine(const QString &text, Each each)
     }
 }
 
-// The matches of one expression in a text, in order. QRegularExpression ends
-// its iteration alike when no match is left and when the engine gives up (its
-// match limit, its stack): which of them it was is told by the search it ended
-// on, made once more.
+// Whether QRegularExpression JIT-compiles its patterns: unless the
+// environment says otherwise, when Qt itself is a release build.
+bool qtCompilesToMachineCode()
+{
+    static const bool compiles = [] {
+        const QByteArray setting = qgetenv("QT_ENABLE_REGEXP_JIT");
+        if (setting.isEmpty())
+            return !QLibraryInfo::isDebugBuild();
+        bool ok = false;
+        const int value = setting.toInt(&ok);
+        return !ok || value != 0;
+    }();
+    return compiles;
+}
+
+// Matching runs on the stack QRegularExpression gives it: PCRE2's own
+// 32 KiB at first and, on a thread where that once was too small, one that
+// grows to 512 KiB from then on. One match context a thread serves all.
+class MatchStack
+{
+public:
+    MatchStack() : m_context(pcre2_match_context_create_16(nullptr))
+    {
+        if (m_context)
+            pcre2_jit_stack_assign_16(m_context, &MatchStack::stackOf, this);
+    }
+    ~MatchStack()
+    {
+        pcre2_match_context_free_16(m_context);
+        pcre2_jit_stack_free_16(m_stack);
+    }
+    MatchStack(const MatchStack &) = delete;
+    MatchStack &operator=(const MatchStack &) = delete;
+
+    static MatchStack &ofThisThread()
+    {
+        thread_local MatchStack stack;
+        return stack;
+    }
+
+    int match(const pcre2_code_16 *code, QStringView subject, qsizetype offset,
+        std::uint32_t options, pcre2_match_data_16 *data)
+    {
+        // PCRE2 takes no null subject, even an empty one.
+        static const char16_t none = 0;
+        const auto *units
+            = reinterpret_cast<PCRE2_SPTR16>(subject.isEmpty() ? &none : subject.utf16());
+        const auto length = static_cast<PCRE2_SIZE>(subject.size());
+        const auto from = static_cast<PCRE2_SIZE>(offset);
+        int result = pcre2_match_16(code, units, length, from, options, data, m_context);
+        if (result == PCRE2_ERROR_JIT_STACKLIMIT && !m_stack && m_context) {
+            m_stack = pcre2_jit_stack_create_16(32 * 1024, 512 * 1024, nullptr);
+            if (m_stack)
+                result = pcre2_match_16(code, units, length, from, options, data, m_context);
+        }
+        return result;
+    }
+
+private:
+    static pcre2_jit_stack_16 *stackOf(void *stack)
+    {
+        return static_cast<MatchStack *>(stack)->m_stack;
+    }
+
+    pcre2_match_context_16 *m_context;
+    pcre2_jit_stack_16 *m_stack = nullptr;
+};
+
+// Whether a pattern's newline is "\r\n" or any of several: then a match
+// iteration steps over "\r\n" at once after an empty match.
+bool hasCrLfNewline(const pcre2_code_16 *code)
+{
+    std::uint32_t newline = 0;
+    if (pcre2_pattern_info_16(code, PCRE2_INFO_NEWLINE, &newline) != 0)
+        pcre2_config_16(PCRE2_CONFIG_NEWLINE, &newline);
+    return newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY
+        || newline == PCRE2_NEWLINE_ANYCRLF;
+}
+
+} // namespace
+
+// A pattern line compiled by PCRE2, the engine QRegularExpression is built
+// on, as QRegularExpression compiles it with MultilineOption. It is matched
+// here directly because QRegularExpression's match iteration ends alike at
+// the last match and when the engine gives up (its match limit, its stack),
+// and telling the two apart through it takes the last search again.
+struct IgnoreExpression
+{
+    QString pattern;
+    std::unique_ptr<pcre2_code_16, decltype(&pcre2_code_free_16)> code{
+        nullptr, &pcre2_code_free_16};
+    bool crLfNewline = false;
+
+    // Null when the pattern does not compile.
+    static std::shared_ptr<const IgnoreExpression> compile(const QString &pattern)
+    {
+        auto expression = std::make_shared<IgnoreExpression>();
+        int error = 0;
+        PCRE2_SIZE errorOffset = 0;
+        expression->code.reset(pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.constData()),
+            static_cast<PCRE2_SIZE>(pattern.size()), PCRE2_UTF | PCRE2_MULTILINE, &error,
+            &errorOffset, nullptr));
+        if (!expression->code)
+            return nullptr;
+        if (qtCompilesToMachineCode())
+            pcre2_jit_compile_16(expression->code.get(), PCRE2_JIT_COMPLETE);
+        expression->pattern = pattern;
+        expression->crLfNewline = hasCrLfNewline(expression->code.get());
+        return expression;
+    }
+};
+
+namespace {
+
+// The matches of one expression in a text, in order, found the way
+// QRegularExpression's global match finds them: after an empty match, first
+// a non-empty one where it ended, else the search goes on a character
+// further. A text that is no valid UTF-16 is one the engine matches nothing in.
 class ExpressionMatches
 {
 public:
-    ExpressionMatches(const QRegularExpression &expression, const QString &text,
-        QRegularExpression::MatchOptions options)
-        : m_expression(expression),
-          m_text(&text),
-          m_options(options),
-          m_matches(expression.globalMatch(text, 0, QRegularExpression::NormalMatch, options))
+    ExpressionMatches(
+        std::shared_ptr<const IgnoreExpression> expression, const QString &text, bool validText)
+        : m_expression(std::move(expression)),
+          m_text(text),
+          m_data(pcre2_match_data_create_from_pattern_16(m_expression->code.get(), nullptr),
+              &pcre2_match_data_free_16),
+          m_ended(!validText || !m_data)
     {
     }
 
     // The next match, false after the last.
     bool next(TextSpan &span)
     {
-        if (m_matches.hasNext()) {
-            const QRegularExpressionMatch match = m_matches.next();
-            span = {match.capturedStart(), match.capturedLength()};
-            // After an empty match the iteration goes on a character further.
-            m_resumeAt = match.capturedEnd();
-            if (match.capturedLength() == 0 && ++m_resumeAt < m_text->size()
-                && m_text->at(m_resumeAt).isLowSurrogate())
-                ++m_resumeAt;
-            return true;
+        if (m_ended)
+            return false;
+        int result = PCRE2_ERROR_NOMATCH;
+        if (m_afterEmpty) {
+            // After an empty match at the end nothing is left to find, and an
+            // engine that gives up looking there leaves nothing out.
+            if (m_offset >= m_text.size()) {
+                m_ended = true;
+                return false;
+            }
+            result = search(PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED);
+            if (result == PCRE2_ERROR_NOMATCH) {
+                stepOverCharacter();
+                result = search(0);
+            }
+        } else {
+            result = search(0);
         }
-        return false;
+        if (result < 0) {
+            m_ended = true;
+            m_gaveUp = result != PCRE2_ERROR_NOMATCH;
+            return false;
+        }
+        const PCRE2_SIZE *bounds = pcre2_get_ovector_pointer_16(m_data.get());
+        const auto start = static_cast<qsizetype>(bounds[0]);
+        const auto end = static_cast<qsizetype>(bounds[1]);
+        span = {start, end - start};
+        m_offset = end;
+        m_afterEmpty = start == end;
+        return true;
     }
 
-    QString pattern() const { return m_expression.pattern(); }
+    const QString &pattern() const { return m_expression->pattern; }
 
-    // Whether the iteration ended because the engine gave up; asked once it has
-    // ended. A text that is no valid UTF-16 is one the engine matches nothing in.
-    bool gaveUp() const
-    {
-        const bool checked
-            = m_options.testFlag(QRegularExpression::DontCheckSubjectStringMatchOption);
-        return checked && m_resumeAt <= m_text->size()
-            && !m_expression.match(*m_text, m_resumeAt, QRegularExpression::NormalMatch, m_options)
-                    .isValid();
-    }
+    // Whether the matches ended because the engine gave up; asked once they have.
+    bool gaveUp() const { return m_gaveUp; }
 
 private:
-    QRegularExpression m_expression;
-    const QString *m_text;
-    QRegularExpression::MatchOptions m_options;
-    QRegularExpressionMatchIterator m_matches;
-    qsizetype m_resumeAt = 0;
+    int search(std::uint32_t options)
+    {
+        // The text was checked to be valid UTF-16 once, before the first search.
+        return MatchStack::ofThisThread().match(
+            m_expression->code.get(), m_text, m_offset, options | PCRE2_NO_UTF_CHECK, m_data.get());
+    }
+
+    void stepOverCharacter()
+    {
+        ++m_offset;
+        if (m_offset >= m_text.size())
+            return;
+        if (m_expression->crLfNewline && m_text[m_offset - 1] == u'\r' && m_text[m_offset] == u'\n')
+            ++m_offset;
+        else if (m_text[m_offset].isLowSurrogate())
+            ++m_offset;
+    }
+
+    std::shared_ptr<const IgnoreExpression> m_expression;
+    QStringView m_text;
+    std::shared_ptr<pcre2_match_data_16> m_data;
+    qsizetype m_offset = 0;
+    bool m_afterEmpty = false;
+    bool m_ended;
+    bool m_gaveUp = false;
 };
 
 // The text a contains line looks for, or must not find, without its mark.
@@ -117,13 +269,18 @@ PageComparison::PageComparison(const CompareRule &rule) : m_rule(rule)
     } else if (m_rule.mode == CompareMode::Ignore) {
         // Each line is compiled once: checked, then kept for the pages.
         for (const PatternLine &line : patternLines(m_rule.pattern)) {
-            QRegularExpression expression(line.text, QRegularExpression::MultilineOption);
-            m_error = expressionError(line.number, expression);
-            if (m_error) {
+            std::shared_ptr<const IgnoreExpression> expression
+                = IgnoreExpression::compile(line.text);
+            if (!expression) {
+                // The engine's own words, as QRegularExpression gives them;
+                // it compiles alike, so only a lack of memory fails here alone.
+                m_error = expressionError(line.number,
+                    QRegularExpression(line.text, QRegularExpression::MultilineOption));
+                if (!m_error)
+                    m_error = PatternError{line.number, 1, QStringLiteral("out of memory")};
                 m_expressions.clear();
                 return;
             }
-            expression.optimize(); // compiled now, not at the first page
             m_expressions.push_back(std::move(expression));
         }
     }
@@ -217,13 +374,11 @@ MergedSpans PageComparison::matchedSpans(const QString &text, QString *costly) c
 {
     // The engine would check the whole text is valid UTF-16 again at each
     // match; it is checked here once.
-    const QRegularExpression::MatchOptions options = isValidUtf16(text)
-        ? QRegularExpression::DontCheckSubjectStringMatchOption
-        : QRegularExpression::NoMatchOption;
+    const bool validText = isValidUtf16(text);
     std::vector<MergedSpans::Sequence> sequences;
     sequences.reserve(m_expressions.size());
-    for (const QRegularExpression &expression : m_expressions) {
-        sequences.emplace_back([matches = ExpressionMatches(expression, text, options), costly](
+    for (const std::shared_ptr<const IgnoreExpression> &expression : m_expressions) {
+        sequences.emplace_back([matches = ExpressionMatches(expression, text, validText), costly](
                                    TextSpan &span) mutable {
             if (matches.next(span))
                 return true;

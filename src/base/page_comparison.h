@@ -8,10 +8,14 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace sentrel {
+
+// One ignore pattern line compiled for matching (see page_comparison.cpp).
+struct IgnoreExpression;
 
 // Whether a page is up, and in a few words why.
 struct Verdict
@@ -87,7 +91,8 @@ private:
     MergedSpans foundSpans(const QString &text) const;
 
     CompareRule m_rule;
-    std::vector<QRegularExpression> m_expressions; // ignore mode
+    // Ignore mode; shared by copies, which only ever match with them.
+    std::vector<std::shared_ptr<const IgnoreExpression>> m_expressions;
     QList<PatternLine> m_texts; // contains mode
     std::optional<PatternError> m_error; // an ignore pattern that does not compile
 };

@@ -98,6 +98,11 @@ const JudgeCase judgeCases[] = {
         stamped, restamped + costlyLine, 200, false, tooCostly},
     {"IgnoreAPatternTooCostlyForBothTexts", ignoring(costlyPattern), stamped + costlyLine,
         stamped + costlyLine, 200, false, tooCostly},
+    // The engine gives up where, after an empty match, it looks for a longer
+    // one at the same place: the matches end there just the same.
+    {"IgnoreAPatternTooCostlyAfterAnEmptyMatch", ignoring(u"(?:(a+)+$)??"_s), stamped + costlyLine,
+        stamped + costlyLine, 200, false,
+        u"the pattern (?:(a+)+$)?? is too costly for this page"_s},
     {"IgnoreTheSamePatternWhereItMatches", ignoring(costlyPattern), stamped + u"aaaa\n"_s,
         stamped + u"aaaaaaaa\n"_s, 200, true, equalOutside},
     {"ContainsKeywordOnAChangedPage", containing(u"Open"_s), stamped, restamped, 200, true,
