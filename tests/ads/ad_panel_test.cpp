@@ -1,7 +1,7 @@
 // The advertising panel of the main window: the rotation through data.txt, the
 // pictures it shows and what a click on them opens. The ads come from the test
 // HTTP server; the tests give the ticks themselves instead of waiting seconds.
-#include "ui/ad_panel.h"
+#include "ui/main_window/ad_panel.h"
 
 #include "support/http_server.h"
 #include "support/sqlite_probe.h"

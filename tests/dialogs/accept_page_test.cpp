@@ -2,8 +2,8 @@
 // the one line of the content dialog that says why the last check was up or down.
 #include "dialog_fixture.h"
 
-#include "ui/accept_page.h"
-#include "ui/frm_content.h"
+#include "ui/site_editor/accept_page.h"
+#include "ui/site_editor/content_dialog.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -2,8 +2,8 @@
 // removed; and the Setup dialog's Desktop frame that sets it.
 #include "dialog_fixture.h"
 #include "support/temp_program_dir.h"
-#include "ui/autostart_entry.h"
-#include "ui/frm_control.h"
+#include "ui/setup/autostart_entry.h"
+#include "ui/setup/setup_dialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

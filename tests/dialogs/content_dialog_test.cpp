@@ -4,7 +4,7 @@
 
 #include "engine/check_engine.h"
 #include "support/http_server.h"
-#include "ui/frm_content.h"
+#include "ui/site_editor/content_dialog.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // How the content dialog shows the last fetched page beside the reference text
 // for each compare mode: which lines count, and what is greyed as not compared.
 #include "support/store_fixture.h"
-#include "ui/content_difference.h"
-#include "ui/difference_frame.h"
+#include "ui/site_editor/content_difference.h"
+#include "ui/site_editor/difference_frame.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -3,8 +3,8 @@
 #include "dialog_fixture.h"
 
 #include "support/named_widget.h"
-#include "ui/frm_counters.h"
-#include "ui/response_chart.h"
+#include "ui/site_editor/counters_dialog.h"
+#include "ui/site_editor/response_chart.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -7,11 +7,11 @@
 #include "support/recording_system.h"
 #include "support/store_fixture.h"
 #include "support/temp_program_dir.h"
-#include "ui/file_dialog.h"
-#include "ui/frm_control.h"
-#include "ui/master.h"
-#include "ui/message_box.h"
-#include "ui/site.h"
+#include "ui/main_window/main_window.h"
+#include "ui/setup/setup_dialog.h"
+#include "ui/site_editor/site_editor.h"
+#include "ui/widgets/file_dialog.h"
+#include "ui/widgets/message_box.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -5,10 +5,10 @@
 #include "dialog_fixture.h"
 
 #include "support/named_widget.h"
-#include "ui/frm_content.h"
-#include "ui/frm_control.h"
-#include "ui/frm_counters.h"
-#include "ui/new_post_var.h"
+#include "ui/setup/setup_dialog.h"
+#include "ui/site_editor/content_dialog.h"
+#include "ui/site_editor/counters_dialog.h"
+#include "ui/site_editor/post_var_dialog.h"
 
 #include <QAccessible>
 #include <QLineEdit>

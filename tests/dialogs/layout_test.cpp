@@ -3,9 +3,9 @@
 // window, and the text panes stay readable.
 #include "dialog_fixture.h"
 
-#include "ui/frm_content.h"
-#include "ui/frm_counters.h"
-#include "ui/new_post_var.h"
+#include "ui/site_editor/content_dialog.h"
+#include "ui/site_editor/counters_dialog.h"
+#include "ui/site_editor/post_var_dialog.h"
 
 #include <QApplication>
 #include <QListWidget>

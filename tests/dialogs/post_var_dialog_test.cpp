@@ -2,7 +2,7 @@
 // way back to the site editor.
 #include "dialog_fixture.h"
 
-#include "ui/new_post_var.h"
+#include "ui/site_editor/post_var_dialog.h"
 
 #include <QLineEdit>
 #include <QPointer>

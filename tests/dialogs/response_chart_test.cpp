@@ -1,7 +1,7 @@
 // The response time chart as a model: the span it covers, the line in
 // pieces that break where no answer came, the stretches it marks "no
 // answers", and what it says when nothing was checked.
-#include "ui/response_chart.h"
+#include "ui/site_editor/response_chart.h"
 
 #include <QImage>
 #include <QTimeZone>

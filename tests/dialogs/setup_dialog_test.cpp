@@ -10,7 +10,7 @@
 #include "support/smtp_server.h"
 #include "support/sqlite_probe.h"
 #include "support/test_certificate.h"
-#include "ui/frm_control.h"
+#include "ui/setup/setup_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

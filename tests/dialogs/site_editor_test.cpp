@@ -2,9 +2,9 @@
 // alert address check, the POST variable grid and the buttons of the editor.
 #include "dialog_fixture.h"
 
-#include "ui/frm_content.h"
-#include "ui/frm_counters.h"
-#include "ui/new_post_var.h"
+#include "ui/site_editor/content_dialog.h"
+#include "ui/site_editor/counters_dialog.h"
+#include "ui/site_editor/post_var_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

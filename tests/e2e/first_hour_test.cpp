@@ -14,10 +14,10 @@
 #include "engine/check_engine.h"
 #include "support/http_server.h"
 #include "support/smtp_server.h"
-#include "ui/frm_content.h"
-#include "ui/frm_control.h"
-#include "ui/picture_button.h"
-#include "ui/site.h"
+#include "ui/main_window/picture_button.h"
+#include "ui/setup/setup_dialog.h"
+#include "ui/site_editor/content_dialog.h"
+#include "ui/site_editor/site_editor.h"
 
 #include <QCheckBox>
 #include <QFile>

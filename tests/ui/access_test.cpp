@@ -6,9 +6,9 @@
 
 #include "base/product_site.h"
 #include "support/named_widget.h"
-#include "ui/frm_control.h"
-#include "ui/picture_button.h"
-#include "ui/site.h"
+#include "ui/main_window/picture_button.h"
+#include "ui/setup/setup_dialog.h"
+#include "ui/site_editor/site_editor.h"
 #include "ui/startup.h"
 
 #include <QAccessible>

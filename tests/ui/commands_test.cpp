@@ -7,11 +7,11 @@
 #include "support/http_server.h"
 #include "support/smtp_server.h"
 #include "support/test_certificate.h"
-#include "ui/clickable_label.h"
-#include "ui/frm_control.h"
-#include "ui/picture_button.h"
-#include "ui/site.h"
-#include "ui/tray_icon.h"
+#include "ui/main_window/picture_button.h"
+#include "ui/main_window/tray_icon.h"
+#include "ui/setup/setup_dialog.h"
+#include "ui/site_editor/site_editor.h"
+#include "ui/widgets/clickable_label.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -9,11 +9,11 @@
 #include "support/recording_system.h"
 #include "support/store_fixture.h"
 #include "support/temp_program_dir.h"
-#include "ui/frm_control.h"
-#include "ui/master.h"
-#include "ui/message_box.h"
-#include "ui/picture_button.h"
-#include "ui/site.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/picture_button.h"
+#include "ui/setup/setup_dialog.h"
+#include "ui/site_editor/site_editor.h"
+#include "ui/widgets/message_box.h"
 
 #include <QApplication>
 #include <QColor>

@@ -5,10 +5,10 @@
 #include "base/timestamp.h"
 #include "store/schema.h"
 #include "store/store_error.h"
-#include "ui/elided_label.h"
-#include "ui/picture_button.h"
-#include "ui/site.h"
+#include "ui/main_window/picture_button.h"
+#include "ui/site_editor/site_editor.h"
 #include "ui/startup_message.h"
+#include "ui/widgets/elided_label.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ui/run_lights.h"
+#include "ui/main_window/run_lights.h"
 
 #include <gtest/gtest.h>
 

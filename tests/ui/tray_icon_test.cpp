@@ -1,6 +1,6 @@
 // The tray icon: its colour and tool tip for the sites' state, and its menu;
 // the main window's tray, mute and failing colour.
-#include "ui/tray_icon.h"
+#include "ui/main_window/tray_icon.h"
 
 #include "engine/check_engine.h"
 #include "master_fixture.h"
