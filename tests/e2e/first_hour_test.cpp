@@ -6,7 +6,7 @@
 // place of the two real-time timers that follow it: it ticks the scheduler once
 // for every second it moves the clock on, and the periodic report (real minutes)
 // is left out; the report is made with Create / View Report.
-#include "ui/master_fixture.h"
+#include "ui/main_window/main_window_fixture.h"
 
 #include "alerts/local_machine.h"
 #include "base/program_directory.h"

@@ -3,10 +3,10 @@
 #include "ui/main_window/tray_icon.h"
 
 #include "engine/check_engine.h"
-#include "master_fixture.h"
 #include "store/m.h"
 #include "support/private_bus.h"
 #include "support/refused_port.h"
+#include "ui/main_window/main_window_fixture.h"
 
 #include <QDBusConnection>
 #include <QLabel>

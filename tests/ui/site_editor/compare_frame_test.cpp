@@ -1,7 +1,7 @@
 // The site editor's compare frame: the mode, pattern and white space flag
 // saved and loaded again, and an invalid regular expression refused with its
 // reason and position, never stored.
-#include "dialog_fixture.h"
+#include "ui/dialog_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // button (or the push button that has the focus), Escape presses Cancel; the
 // content and counters dialogs, which have no close control, ignore Escape.
 // And the text boxes, as a screen reader names them.
-#include "dialog_fixture.h"
+#include "ui/dialog_fixture.h"
 
 #include "support/named_widget.h"
 #include "ui/setup/setup_dialog.h"

@@ -1,6 +1,6 @@
 // The counters dialog: clearing one site's counters or every site's, and that
 // only its buttons close it.
-#include "dialog_fixture.h"
+#include "ui/dialog_fixture.h"
 
 #include "support/named_widget.h"
 #include "ui/site_editor/counters_dialog.h"

@@ -1,6 +1,6 @@
 // The site editor: loading a site, reading the controls back and saving, the
 // alert address check, the POST variable grid and the buttons of the editor.
-#include "dialog_fixture.h"
+#include "ui/dialog_fixture.h"
 
 #include "ui/site_editor/content_dialog.h"
 #include "ui/site_editor/counters_dialog.h"

@@ -1,6 +1,6 @@
 // The site editor's certificate row: fetching an https server's certificate,
 // showing it, and trusting it or removing the trust only once confirmed.
-#include "dialog_fixture.h"
+#include "ui/dialog_fixture.h"
 
 #include "base/certificate_fingerprint.h"
 #include "support/http_server.h"

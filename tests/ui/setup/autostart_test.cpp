@@ -1,7 +1,7 @@
 // The autostart entry: where it goes, the command it holds, written and
 // removed; and the Setup dialog's Desktop frame that sets it.
-#include "dialog_fixture.h"
 #include "support/temp_program_dir.h"
+#include "ui/dialog_fixture.h"
 #include "ui/setup/autostart_entry.h"
 #include "ui/setup/setup_dialog.h"
 

@@ -1,6 +1,6 @@
 // The setup dialog: the settings it shows and writes, the file choosers and
 // tests of the alert sound and program, and the administration functions.
-#include "dialog_fixture.h"
+#include "ui/dialog_fixture.h"
 
 #include "alerts/alert_dispatch.h"
 #include "base/product_site.h"

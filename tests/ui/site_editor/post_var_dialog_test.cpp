@@ -1,6 +1,6 @@
 // The POST variable dialog: Update, Delete and Cancel, where it opens, and the
 // way back to the site editor.
-#include "dialog_fixture.h"
+#include "ui/dialog_fixture.h"
 
 #include "ui/site_editor/post_var_dialog.h"
 

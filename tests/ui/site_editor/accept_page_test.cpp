@@ -1,6 +1,6 @@
 // "Accept This Page" in the content dialog and in the grid's context menu, and
 // the one line of the content dialog that says why the last check was up or down.
-#include "dialog_fixture.h"
+#include "ui/dialog_fixture.h"
 
 #include "ui/site_editor/accept_page.h"
 #include "ui/site_editor/content_dialog.h"

@@ -5,7 +5,7 @@
 
 #include "support/http_server.h"
 #include "support/sqlite_probe.h"
-#include "ui/master_fixture.h"
+#include "ui/main_window/main_window_fixture.h"
 
 #include <QBuffer>
 #include <QDir>

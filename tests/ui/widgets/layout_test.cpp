@@ -1,7 +1,7 @@
 // The windows' layouts as a user sees them: at the size each opens with and
 // at the smallest it can be made, no control overlaps another or leaves the
 // window, and the text panes stay readable.
-#include "dialog_fixture.h"
+#include "ui/dialog_fixture.h"
 
 #include "ui/site_editor/content_dialog.h"
 #include "ui/site_editor/counters_dialog.h"

@@ -1,6 +1,6 @@
 // The content dialog: the reference text, Load From Url, OK and Cancel, that
 // only its buttons close it, and the difference from the last fetched page.
-#include "dialog_fixture.h"
+#include "ui/dialog_fixture.h"
 
 #include "engine/check_engine.h"
 #include "support/http_server.h"

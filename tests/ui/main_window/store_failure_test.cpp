@@ -1,6 +1,6 @@
 // The window while the store fails to record results and nobody is at the
 // screen: its notice holds up no check, and one is open at a time.
-#include "master_fixture.h"
+#include "ui/main_window/main_window_fixture.h"
 
 #include "store/sqlite_connection.h"
 #include "support/http_server.h"

@@ -2,7 +2,7 @@
 // through the picture buttons and links with Space and Return, the keys of the
 // site grid, the accessible names and descriptions, the text colour of the
 // rows, and window titles without the application's name added.
-#include "master_fixture.h"
+#include "ui/main_window/main_window_fixture.h"
 
 #include "base/product_site.h"
 #include "support/named_widget.h"

@@ -1,6 +1,6 @@
 // The main window's picture buttons and their pictures, New, Setup, the two
 // links, and Start and Stop driving a real check pass.
-#include "master_fixture.h"
+#include "ui/main_window/main_window_fixture.h"
 
 #include "base/certificate_fingerprint.h"
 #include "base/timestamp.h"
