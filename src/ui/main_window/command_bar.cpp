@@ -1,23 +1,13 @@
-// The main window for the keyboard and for screen readers: the controls'
-// names, their focus, the shortcuts, the keys of the site grid, and what a
-// screen reader says of each control.
-#include "ui/main_window/main_window.h"
+#include "ui/main_window/command_bar.h"
 
-#include "engine/check_engine.h"
-#include "store/m.h"
-#include "store/store_error.h"
+#include "ui/main_window/button_art.h"
 #include "ui/main_window/picture_button.h"
-#include "ui/site_editor/site_editor.h"
 #include "ui/widgets/clickable_label.h"
 #include "ui/widgets/control_names.h"
-#include "ui/widgets/message_box.h"
 
-#include <QFrame>
-#include <QKeyEvent>
+#include <QBoxLayout>
 #include <QKeySequence>
-#include <QLabel>
 #include <QShortcut>
-#include <QTableWidget>
 
 namespace sentrel {
 
@@ -29,36 +19,37 @@ QString withKeys(const QString &tip, const QKeySequence &keys)
     return tip + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + QLatin1Char(')');
 }
 
-struct Light
-{
-    const char *name;
-    RunState litIn; // the run state that lights it
-    const char *description;
-};
-
-constexpr Light lights[3] = {
-    {"Red light", RunState::stop, "Lit while monitoring is off"},
-    {"Yellow light", RunState::pause, "Lit while monitoring waits for the next site to fall due"},
-    {"Green light", RunState::start, "Lit while a check pass runs"},
-};
-
 } // namespace
 
-void master::describeControls()
+CommandBar::CommandBar(
+    const QString &imagesDirectory, QWidget &window, QWidget &parent, QBoxLayout &column)
+    : QObject(&parent),
+      m_imgLogoSmall(new ClickableLabel(&parent)),
+      m_imgStart(new PictureButton(startButton, imagesDirectory, &parent)),
+      m_imgStop(new PictureButton(stopButton, imagesDirectory, &parent)),
+      m_imgNew(new PictureButton(newButton, imagesDirectory, &parent)),
+      m_imgSetup(new PictureButton(setupButton, imagesDirectory, &parent)),
+      m_onlineHelp(new ClickableLabel(QStringLiteral("<u>Online Help</u>"), &parent))
 {
-    nameControls({{this, "master"}, {m_imgLogoSmall, "imgLogoSmall"}, {m_imgStart, "imgStart"},
-        {m_imgStop, "imgStop"}, {m_imgNew, "imgNew"}, {m_imgSetup, "imgSetup"},
-        {m_onlineHelp, "lblOnlineHelp"}, {m_lights[0], "indicator1"}, {m_lights[1], "indicator2"},
-        {m_lights[2], "indicator3"}, {m_Image1, "Image1"}, {m_grid1, "grid1"},
-        {m_lStatus, "lStatus"}, {m_pb1, "pb1"}, {m_lClock, "lClock"}, {&m_Timer2, "Timer2"},
-        {&m_tmrReport, "tmrReport"}});
+    // The logo at the left, then the buttons and, at the right, the help link.
+    m_imgLogoSmall->setPixmap(QPixmap::fromImage(drawAppIcon(24)));
+    m_imgLogoSmall->setToolTip(QStringLiteral("Visit the makers of Sentrel on the web"));
+    m_imgLogoSmall->setCursor(Qt::PointingHandCursor);
+    m_onlineHelp->setStyleSheet(QStringLiteral("background: white; padding: 1px 4px;"));
+    m_onlineHelp->setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_imgLogoSmall);
+    for (QWidget *button : {static_cast<QWidget *>(m_imgStart), static_cast<QWidget *>(m_imgStop),
+             static_cast<QWidget *>(m_imgNew), static_cast<QWidget *>(m_imgSetup)})
+        row->addWidget(button);
+    row->addStretch();
+    row->addWidget(m_onlineHelp);
+    column.addLayout(row);
 
-    const struct
-    {
-        QWidget *control;
-        const char *name;
-        const char *description;
-    } described[] = {
+    nameControls(
+        {{m_imgLogoSmall, "imgLogoSmall"}, {m_imgStart, "imgStart"}, {m_imgStop, "imgStop"},
+            {m_imgNew, "imgNew"}, {m_imgSetup, "imgSetup"}, {m_onlineHelp, "lblOnlineHelp"}});
+    describeControls({
         {m_imgStart, "Start",
             "Starts monitoring: checks every active site now, then each one again when its "
             "interval has run out."},
@@ -70,112 +61,52 @@ void master::describeControls()
         {m_onlineHelp, "Online Help", "Opens the user manual in the web browser."},
         {m_imgLogoSmall, "Sentrel on the web",
             "Opens the home page of Sentrel's makers in the web browser."},
-        {m_Image1, "Advertisement", "Opens the advertised page in the web browser."},
-        {m_grid1, "Sites",
-            "One row per site: its address, up count, down count and the time of its last test. "
-            "The address shows green while the site is up, amber while it is failing, red while "
-            "it is down, light grey until its first check and grey while it is inactive. Return "
-            "opens the site, Delete deletes it."},
-        {m_pb1, "Check progress", "Grows while a check pass runs."},
-    };
-    for (const auto &d : described) {
-        d.control->setAccessibleName(QString::fromUtf8(d.name));
-        d.control->setAccessibleDescription(QString::fromUtf8(d.description));
-    }
-    // The status line and the clock read as the text they show.
-    m_lStatus->setAccessibleDescription(QStringLiteral("Status line: what Sentrel is doing now"));
-    m_lClock->setAccessibleDescription(QStringLiteral("How long monitoring has run"));
-    for (int light = 0; light < 3; ++light) {
-        const QString description = QLatin1String(lights[light].description);
-        m_lights[light]->setAccessibleDescription(description);
-        m_lights[light]->setToolTip(QLatin1String(lights[light].name) + QStringLiteral(": ")
-            + description.left(1).toLower() + description.mid(1));
-    }
-}
+    });
 
-void master::setUpKeyboard()
-{
+    connect(m_imgStart, &PictureButton::clicked, this, &CommandBar::startRequested);
+    connect(m_imgStop, &PictureButton::clicked, this, &CommandBar::stopRequested);
+    connect(m_imgNew, &PictureButton::clicked, this, &CommandBar::newSiteRequested);
+    connect(m_imgSetup, &PictureButton::clicked, this, &CommandBar::setupRequested);
+    connect(m_onlineHelp, &ClickableLabel::clicked, this, &CommandBar::helpRequested);
+    connect(m_imgLogoSmall, &ClickableLabel::clicked, this, &CommandBar::homePageRequested);
+
     // The commands, their keys, and what the keys say.
     const QKeySequence startKeys(Qt::Key_F5), stopKeys(Qt::SHIFT | Qt::Key_F5),
         newKeys(Qt::CTRL | Qt::Key_N), setupKeys(Qt::CTRL | Qt::Key_Comma), helpKeys(Qt::Key_F1),
         quitKeys(Qt::CTRL | Qt::Key_Q);
-    addShortcut(startKeys, [this] { m_engine->startChecking(); });
-    addShortcut(stopKeys, [this] { m_engine->stopChecking(); });
-    addShortcut(newKeys, [this] { newSite(); });
-    addShortcut(setupKeys, [this] { openSetup(); });
-    addShortcut(helpKeys, [this] { openOnlineHelp(); });
-    addShortcut(quitKeys, [this] { quit(); });
+    addShortcut(window, startKeys, &CommandBar::startRequested);
+    addShortcut(window, stopKeys, &CommandBar::stopRequested);
+    addShortcut(window, newKeys, &CommandBar::newSiteRequested);
+    addShortcut(window, setupKeys, &CommandBar::setupRequested);
+    addShortcut(window, helpKeys, &CommandBar::helpRequested);
+    addShortcut(window, quitKeys, &CommandBar::quitRequested);
     m_imgStart->setToolTip(withKeys(QStringLiteral("Start monitoring"), startKeys));
     m_imgStop->setToolTip(withKeys(QStringLiteral("Stop monitoring"), stopKeys));
     m_imgNew->setToolTip(withKeys(QStringLiteral("Add a new site"), newKeys));
     m_imgSetup->setToolTip(withKeys(QStringLiteral("Setup"), setupKeys));
     m_onlineHelp->setToolTip(withKeys(QStringLiteral("Open the user manual"), helpKeys));
 
-    // Tab goes from the logo along the buttons and links to the grid; in the
-    // grid the arrows move, and Tab leaves it.
+    // Tab goes from the logo along the buttons and links to the grid.
     m_imgLogoSmall->makeFocusable();
     m_onlineHelp->makeFocusable();
-    m_grid1->setTabKeyNavigation(false);
-    m_grid1->installEventFilter(this);
-    m_grid1->setFocus(); // the window opens on its main content
 }
 
-void master::addShortcut(const QKeySequence &keys, const std::function<void()> &command)
+void CommandBar::addShortcut(
+    QWidget &window, const QKeySequence &keys, void (CommandBar::*command)())
 {
-    auto *shortcut = new QShortcut(keys, this);
-    connect(shortcut, &QShortcut::activated, this, [this, command] {
-        if (!m_unloaded)
-            command();
-    });
+    auto *shortcut = new QShortcut(keys, &window);
+    connect(shortcut, &QShortcut::activated, this, command);
 }
 
-void master::describeLights(RunState state)
+void CommandBar::showNormalPictures()
 {
-    // Said only when it changes, not at every blink.
-    for (int light = 0; light < 3; ++light) {
-        const QString name = QLatin1String(lights[light].name)
-            + (state == lights[light].litIn ? QStringLiteral(": on") : QStringLiteral(": off"));
-        if (m_lights[light]->accessibleName() != name)
-            m_lights[light]->setAccessibleName(name);
-    }
+    for (PictureButton *button : {m_imgStart, m_imgStop, m_imgNew, m_imgSetup})
+        button->showNormalPicture();
 }
 
-bool master::gridKeyPressed(const QKeyEvent &key)
+void CommandBar::stop()
 {
-    const int row = m_grid1->currentRow();
-    if (row < 0 || m_unloaded || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    // A key held down opens or asks once.
-    switch (key.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!key.isAutoRepeat())
-            editSite(static_cast<qint16>(m_grid1->item(row, 0)->text().toInt()));
-        return true;
-    case Qt::Key_Delete:
-        if (!key.isAutoRepeat())
-            deleteSiteAsked(row);
-        return true;
-    default:
-        return false;
-    }
-}
-
-void master::deleteSiteAsked(int row)
-{
-    const qint16 id = static_cast<qint16>(m_grid1->item(row, 0)->text().toInt());
-    if (!MessageBox::question(this, site::deleteQuestion()))
-        return;
-    try {
-        m_store->deleteSite(id);
-        // An editor on the site goes too; leaving it refills the grid.
-        if (m_siteEditor && m_siteEditor->idSite() == id)
-            m_siteEditor->closeEditor();
-        else
-            init();
-    } catch (const StoreError &error) {
-        showError(error.message());
-    }
+    blockSignals(true);
 }
 
 } // namespace sentrel

@@ -1,4 +1,4 @@
-// The main window: construction, its arrangement, start-up and shut-down.
+// The main window: construction, its parts put together, start-up and shut-down.
 #include "ui/main_window/main_window.h"
 
 #include "alerts/alert_dispatch.h"
@@ -10,23 +10,24 @@
 #include "engine/page_fetch.h"
 #include "report/report_timer.h"
 #include "store/m.h"
-#include "store/store_error.h"
 #include "ui/main_window/ad_panel.h"
 #include "ui/main_window/button_art.h"
-#include "ui/main_window/picture_button.h"
-#include "ui/main_window/tray_icon.h"
-#include "ui/setup/setup_dialog.h"
-#include "ui/site_editor/accept_page.h"
-#include "ui/site_editor/site_editor.h"
+#include "ui/main_window/command_bar.h"
+#include "ui/main_window/pass_progress_bar.h"
+#include "ui/main_window/run_clock.h"
+#include "ui/main_window/run_lights_view.h"
+#include "ui/main_window/site_grid.h"
+#include "ui/main_window/state_colour.h"
+#include "ui/main_window/status_line.h"
+#include "ui/main_window/tray_presence.h"
+#include "ui/main_window/window_commands.h"
+#include "ui/widgets/action_guard.h"
 #include "ui/widgets/clickable_label.h"
-#include "ui/widgets/elided_label.h"
+#include "ui/widgets/control_names.h"
 #include "ui/widgets/message_box.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTableWidget>
@@ -34,23 +35,9 @@
 
 namespace sentrel {
 
-namespace {
-
-QFrame *lightBar(QWidget *parent)
-{
-    auto *bar = new QFrame(parent);
-    bar->setFixedSize(113, 4);
-    bar->setAutoFillBackground(true);
-    return bar;
-}
-
-} // namespace
-
 master::master(const Setup &setup)
     : m_programDirectory(setup.programDirectory),
       m_clock(setup.clock ? setup.clock : &Clock::system()),
-      m_notificationBus(setup.notificationBus),
-      m_trayAvailable(setup.trayAvailable),
       m_dataDirectoryShown(setup.dataDirectoryNamed
               ? QDir::toNativeSeparators(QDir(setup.programDirectory).absolutePath())
               : QString()),
@@ -71,17 +58,16 @@ master::master(const Setup &setup)
     m_reportTimer = std::make_unique<ReportTimer>(*m_store);
     sendAlertsThrough(*m_engine, *m_alerts);
 
-    buildWindow();
-    describeControls();
-    setUpKeyboard();
+    buildWindow(setup);
+    connectParts();
     connectEngine();
     m_adPanel = new AdPanel(*m_Image1, *m_adInet, *m_store, *m_alerts, this);
 
     // Form_Load
     showStatus(QStringLiteral("Loading ..."));
     fullInit();
-    setUpTray();
-    showFooter();
+    m_trayPresence->start(trayWaitSeconds);
+    m_trayPresence->showFooter();
     updateTray();
     if (!setup.startupNotice.isEmpty())
         showStatus(QStringLiteral("Ready ... ") + setup.startupNotice);
@@ -95,7 +81,7 @@ master::~master()
     Form_Unload();
 }
 
-void master::buildWindow()
+void master::buildWindow(const Setup &setup)
 {
     setWindowTitle(MessageBox::title());
     setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon(64))));
@@ -104,71 +90,26 @@ void master::buildWindow()
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
 
-    // Button row: the logo at its left, then Start, Stop, New, Setup and the help link.
-    const QString images = QDir(m_programDirectory).filePath(QStringLiteral("images"));
-    auto *buttons = new QHBoxLayout;
-    m_imgLogoSmall = new ClickableLabel(central);
-    m_imgLogoSmall->setPixmap(QPixmap::fromImage(drawAppIcon(24)));
-    m_imgLogoSmall->setToolTip(QStringLiteral("Visit the makers of Sentrel on the web"));
-    m_imgLogoSmall->setCursor(Qt::PointingHandCursor);
-    m_imgStart = new PictureButton(startButton, images, central);
-    m_imgStop = new PictureButton(stopButton, images, central);
-    m_imgNew = new PictureButton(newButton, images, central);
-    m_imgSetup = new PictureButton(setupButton, images, central);
-    m_onlineHelp = new ClickableLabel(QStringLiteral("<u>Online Help</u>"), central);
-    m_onlineHelp->setStyleSheet(QStringLiteral("background: white; padding: 1px 4px;"));
-    m_onlineHelp->setCursor(Qt::PointingHandCursor);
-    buttons->addWidget(m_imgLogoSmall);
-    for (QWidget *button : {static_cast<QWidget *>(m_imgStart), static_cast<QWidget *>(m_imgStop),
-             static_cast<QWidget *>(m_imgNew), static_cast<QWidget *>(m_imgSetup)})
-        buttons->addWidget(button);
-    buttons->addStretch();
-    buttons->addWidget(m_onlineHelp);
-    column->addLayout(buttons);
-
-    // The three lights, each two thin bars.
-    auto *lights = new QHBoxLayout;
-    lights->addStretch();
-    for (int light = 0; light < 3; ++light) {
-        m_lights[light] = new QWidget(central);
-        auto *pair = new QVBoxLayout(m_lights[light]);
-        pair->setContentsMargins(0, 0, 0, 0);
-        pair->setSpacing(1);
-        for (int element = 0; element < 2; ++element) {
-            m_indicators[light * 2 + element] = lightBar(m_lights[light]);
-            pair->addWidget(m_indicators[light * 2 + element]);
-        }
-        lights->addWidget(m_lights[light]);
-        lights->addSpacing(12);
-    }
-    lights->addStretch();
-    column->addLayout(lights);
+    m_commandBar = new CommandBar(
+        QDir(m_programDirectory).filePath(QStringLiteral("images")), *this, *central, *column);
+    m_lights = new RunLightsView(*central, *column);
 
     // The advertisement banner.
     m_Image1 = new ClickableLabel(central);
     m_Image1->setFixedSize(468, 60);
     m_Image1->setCursor(Qt::PointingHandCursor);
+    describeControls(
+        {{m_Image1, "Advertisement", "Opens the advertised page in the web browser."}});
     column->addWidget(m_Image1, 0, Qt::AlignHCenter);
 
-    m_grid1 = new QTableWidget(central);
-    m_grid1->viewport()->installEventFilter(this);
-    addAcceptPageMenu(*m_grid1, *m_store);
-    column->addWidget(m_grid1, 1);
-
-    m_lStatus = new ElidedLabel(central);
-    m_lStatus->setMinimumHeight(20);
+    m_siteGrid = new SiteGrid(
+        *m_store, [this] { return m_engine && m_engine->isChecking(); }, *central);
+    column->addWidget(&m_siteGrid->table(), 1);
+    m_lStatus = new StatusLine(central);
     column->addWidget(m_lStatus);
-
-    m_pb1Track = new QFrame(central);
-    m_pb1Track->setFixedHeight(9);
-    m_pb1Track->installEventFilter(this);
-    m_pb1 = new QFrame(m_pb1Track);
-    m_pb1->setGeometry(0, 0, 0, 9);
-    m_pb1->setAutoFillBackground(true);
-    column->addWidget(m_pb1Track);
-
-    m_lClock = new QLabel(central);
-    m_lClock->setAlignment(Qt::AlignCenter);
+    m_pb1 = new PassProgressBar(central);
+    column->addWidget(m_pb1);
+    m_lClock = new RunClock(*m_clock, central);
     column->addWidget(m_lClock);
     m_footer = new QLabel(central);
     m_footer->setAlignment(Qt::AlignCenter);
@@ -176,13 +117,40 @@ void master::buildWindow()
 
     setCentralWidget(central);
     resize(640, 520);
+    m_siteGrid->table().setFocus(); // the window opens on its main content
 
-    connect(m_imgStart, &PictureButton::clicked, this, [this] { m_engine->startChecking(); });
-    connect(m_imgStop, &PictureButton::clicked, this, [this] { m_engine->stopChecking(); });
-    connect(m_imgNew, &PictureButton::clicked, this, &master::newSite);
-    connect(m_imgSetup, &PictureButton::clicked, this, &master::openSetup);
-    connect(m_onlineHelp, &ClickableLabel::clicked, this, &master::openOnlineHelp);
-    connect(m_imgLogoSmall, &ClickableLabel::clicked, this, &master::openHomePage);
+    m_trayPresence = new TrayPresence(*m_store, *m_engine, *m_clock,
+        {setup.notificationBus, setup.trayAvailable, m_dataDirectoryShown}, *m_siteGrid, *m_lStatus,
+        *m_footer, *this);
+    m_commands = new WindowCommands(
+        *m_store, *m_alerts, *m_pageFetch, *m_engine, *m_clock, m_programDirectory, *this);
+    nameControls({{this, "master"}, {m_Image1, "Image1"}, {&m_Timer2, "Timer2"},
+        {&m_tmrReport, "tmrReport"}});
+}
+
+void master::connectParts()
+{
+    connect(m_commandBar, &CommandBar::startRequested, this, [this] { m_engine->startChecking(); });
+    connect(m_commandBar, &CommandBar::stopRequested, this, [this] { m_engine->stopChecking(); });
+    connect(m_commandBar, &CommandBar::newSiteRequested, this, &master::newSite);
+    connect(m_commandBar, &CommandBar::setupRequested, this, &master::openSetup);
+    connect(m_commandBar, &CommandBar::helpRequested, this, &master::openOnlineHelp);
+    connect(m_commandBar, &CommandBar::homePageRequested, this, &master::openHomePage);
+    connect(m_commandBar, &CommandBar::quitRequested, this, &master::quit);
+    connect(m_siteGrid, &SiteGrid::editRequested, this, &master::editSite);
+    connect(m_siteGrid, &SiteGrid::deleteRequested, m_commands, &WindowCommands::deleteSiteAsked);
+    connect(m_trayPresence, &TrayPresence::quitRequested, this, &master::quit);
+    // Leaving the editor refills the grid and brings this window back.
+    connect(m_commands, &WindowCommands::editorLeft, this, [this](QWidget *editor) {
+        guardAction(editor, [this] { init(); });
+        show();
+        activateWindow();
+    });
+    connect(m_commands, &WindowCommands::siteDeleted, this,
+        [this] { guardAction(this, [this] { init(); }); });
+    // Setup closed: Close to tray may have changed what the footer says.
+    connect(m_commands, &WindowCommands::setupHidden, this,
+        [this] { guardAction(this, [this] { m_trayPresence->showFooter(); }); });
     connect(&m_Timer2, &QTimer::timeout, this, &master::onTimer2);
     connect(&m_tmrReport, &QTimer::timeout, this, &master::onReportTick);
 }
@@ -193,14 +161,15 @@ void master::connectEngine()
     connect(m_engine, &CheckEngine::brighten, this, &master::brighten);
     connect(m_engine, &CheckEngine::siteRowChanged, this, &master::refreshSiteRowSoon);
     connect(m_engine, &CheckEngine::passFinished, this, &master::refreshPendingRows);
-    m_rowRefresh.setSingleShot(true);
-    m_rowRefresh.setInterval(0);
-    connect(&m_rowRefresh, &QTimer::timeout, this, &master::refreshPendingRows);
     connect(m_engine, &CheckEngine::runStateChanged, this, &master::indicators);
     connect(m_engine, &CheckEngine::runTimeRestarted, this, &master::resetClock);
     connect(m_engine, &CheckEngine::failed, this, &master::showFailureNotice);
-    connect(m_engine, &CheckEngine::progressBarChanged, this,
-        [this](int width) { m_pb1->setFixedWidth(width); });
+    connect(m_engine, &CheckEngine::progressBarChanged, m_pb1, &PassProgressBar::setBarWidth);
+    // The bar of a pass spans the width of its track under the grid.
+    connect(m_pb1, &PassProgressBar::trackResized, this, [this](int width) {
+        if (m_engine)
+            m_engine->setProgressTrackWidth(width);
+    });
     connect(m_alerts, &AlertDispatch::mailFailed, this, &master::showStatus);
 }
 
@@ -209,8 +178,7 @@ void master::fullInit()
     m_Timer2.stop();
     m_tmrReport.stop();
     m_engine->tmrCheckSites().stop();
-    for (PictureButton *button : {m_imgStart, m_imgStop, m_imgNew, m_imgSetup})
-        button->showNormalPicture();
+    m_commandBar->showNormalPictures();
     m_lClock->clear();
     setupGrid();
     init();
@@ -219,17 +187,162 @@ void master::fullInit()
     m_engine->indicators(RunState::stop);
     m_Timer2.start(500);
     m_tmrReport.start(60000);
-    QPalette bar = m_pb1->palette();
-    bar.setColor(QPalette::Window, QColor(115, 219, 159));
-    m_pb1->setPalette(bar);
+    m_pb1->setBarColour(colourOf(SiteCondition::Up));
     m_adPanel->loadAdData();
     m_adPanel->showNextAd();
     showStatus(QStringLiteral("Ready ..."));
 }
 
-void master::showError(const QString &message)
+void master::init()
 {
-    MessageBox::information(this, message);
+    // Two windows on different data say which is which.
+    setWindowTitle(QStringLiteral("Sentrel - http monitor")
+        + (m_dataDirectoryShown.isEmpty() ? QString()
+                                          : QStringLiteral(" - ") + m_dataDirectoryShown));
+    const QList<Site> sites = m_store->sites();
+    m_siteGrid->refill(sites);
+    m_trayPresence->keepSites(sites);
+}
+
+void master::setupGrid()
+{
+    m_siteGrid->setUp();
+}
+
+void master::fillGrid(const QList<Site> &sites)
+{
+    m_siteGrid->fill(sites);
+}
+
+void master::colorAllRows(const QList<Site> &sites)
+{
+    m_siteGrid->colourAll(sites);
+}
+
+void master::refreshSiteRow(qint16 id)
+{
+    m_siteGrid->refreshSite(id);
+}
+
+void master::refreshSiteRowSoon(const Site &recorded)
+{
+    m_siteGrid->refreshSoon(recorded);
+}
+
+void master::refreshPendingRows()
+{
+    m_siteGrid->refreshPending();
+}
+
+void master::brighten(qint16 idSite, bool bAction)
+{
+    m_siteGrid->brighten(idSite, bAction);
+}
+
+bool master::showStatus(const QString &strStatus)
+{
+    return m_lStatus->showStatus(strStatus);
+}
+
+void master::resetClock()
+{
+    m_lClock->restart();
+    updateRunTime();
+}
+
+void master::updateRunTime()
+{
+    if (m_engine && m_engine->isRunning())
+        m_lClock->showRunTime();
+}
+
+void master::indicators(RunState state)
+{
+    m_lights->show(state);
+}
+
+void master::blinkStep()
+{
+    m_lights->blinkStep();
+}
+
+void master::editSite(qint16 id)
+{
+    m_commands->editSite(id);
+}
+
+void master::newSite()
+{
+    m_commands->newSite();
+}
+
+void master::openSetup()
+{
+    m_commands->openSetup();
+}
+
+void master::openOnlineHelp()
+{
+    m_commands->openOnlineHelp();
+}
+
+void master::openHomePage()
+{
+    m_commands->openHomePage();
+}
+
+void master::showAtStart(bool minimized)
+{
+    if (minimized && m_trayPresence->keepsHiddenAtStart())
+        return;
+    show();
+}
+
+void master::showWindow()
+{
+    m_trayPresence->showWindow();
+}
+
+void master::quit()
+{
+    m_quitting = true;
+    close();
+}
+
+void master::updateTray()
+{
+    m_trayPresence->update();
+}
+
+void master::muteAlerts(mute::Choice choice)
+{
+    m_trayPresence->mute(choice);
+}
+
+void master::unmuteAlerts()
+{
+    m_trayPresence->unmute();
+}
+
+TrayIcon *master::trayIcon() const
+{
+    return m_trayPresence->icon();
+}
+
+void master::onTimer2()
+{
+    if (!m_engine)
+        return;
+    blinkStep();
+    updateRunTime();
+    m_trayPresence->showMuteState(); // a mute ends by itself
+}
+
+void master::onReportTick()
+{
+    if (m_engine)
+        m_reportTimer->tick(
+            m_engine->isRunning(), [this](const QString &text) { showStatus(text); });
 }
 
 void master::showFailureNotice(const QString &message)
@@ -239,6 +352,18 @@ void master::showFailureNotice(const QString &message)
         m_failureNotice = MessageBox::notice(this, message);
 }
 
+void master::closeEvent(QCloseEvent *event)
+{
+    if (!m_quitting && m_trayPresence->closesToTray()) {
+        hide();
+        event->ignore();
+        return;
+    }
+    Form_Unload();
+    event->accept();
+    Q_EMIT ended();
+}
+
 void master::Form_Unload()
 {
     // Runs once, in reverse order of start-up: requests cancelled, windows
@@ -246,28 +371,24 @@ void master::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    // The icon leaves the tray with the window; its menu reaches nothing more.
-    m_tray->hide();
-    m_tray->disconnect(this);
+    m_trayPresence->end();
+    m_commandBar->stop();
     m_Timer2.stop();
     m_tmrReport.stop();
-    m_rowRefresh.stop();
     m_engine->tmrCheckSites().stop();
     m_engine->killAllSockets();
     m_pageFetch->sInet().Cancel();
     m_adInet->Cancel();
     delete m_adPanel;
     m_adPanel = nullptr;
-    if (m_siteEditor)
-        delete m_siteEditor;
-    if (m_setup)
-        delete m_setup;
+    m_commands->closeDialogs();
     delete m_engine;
     m_engine = nullptr;
     delete m_pageFetch;
     m_pageFetch = nullptr;
     delete m_alerts;
     m_alerts = nullptr;
+    m_siteGrid->releaseStore();
     m_store.reset();
 }
 

@@ -1,20 +1,20 @@
 // The site grid: one row per site with its up and down counts and the time of
 // its last test; the URL cell's colour shows the site's state.
-#include "ui/main_window/main_window.h"
+#include "ui/main_window/site_grid.h"
 
 #include "base/site_state.h"
 #include "base/timestamp.h"
 #include "engine/alert_policy.h"
-#include "engine/check_engine.h"
 #include "store/m.h"
 #include "ui/main_window/site_cell.h"
 #include "ui/main_window/site_measures_text.h"
+#include "ui/main_window/site_menu.h"
 #include "ui/main_window/state_colour.h"
-#include "ui/setup/setup_dialog.h"
-#include "ui/site_editor/site_editor.h"
 #include "ui/widgets/action_guard.h"
+#include "ui/widgets/control_names.h"
 #include "ui/widgets/text_box_size.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -24,6 +24,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace sentrel {
 
@@ -39,33 +40,47 @@ const QString widestCount = QStringLiteral("32767");
 
 // The time of a site's last test in the locale's general date-and-time form;
 // none before its first test.
-QString lastCheckedText(const Site &site, timestamp::GeneralTextFormatter &dates)
+QString lastCheckedText(const Site &record, timestamp::GeneralTextFormatter &dates)
 {
-    if (conditionOf(site) == SiteCondition::NotChecked)
+    if (conditionOf(record) == SiteCondition::NotChecked)
         return QStringLiteral("Not checked yet");
-    return site.lastChecked.isValid() ? dates.format(site.lastChecked.toSecsSinceEpoch())
-                                      : QString();
-}
-
-quint32 stateColour(const Site &site)
-{
-    return siteStateOf(conditionOf(site)).colour;
-}
-
-// What a reader hears of a row's colour; none for a brightened one.
-QString stateWordOf(quint32 colour)
-{
-    if (colour == master::rowGrey)
-        return QStringLiteral("inactive");
-    for (const SiteState &state : siteStates)
-        if (state.colour == colour)
-            return QLatin1String(state.said);
-    return {};
+    return record.lastChecked.isValid() ? dates.format(record.lastChecked.toSecsSinceEpoch())
+                                        : QString();
 }
 
 } // namespace
 
-void master::setupGrid()
+const SiteGrid::Look SiteGrid::inactiveLook{rgb(160, 160, 160), "inactive"};
+
+SiteGrid::Look SiteGrid::lookOf(const Site &record)
+{
+    const SiteState &state = siteStateOf(conditionOf(record));
+    return {state.colour, state.said};
+}
+
+SiteGrid::SiteGrid(m &store, std::function<bool()> passRunning, QWidget &parent)
+    : QObject(&parent),
+      m_store(&store),
+      m_passRunning(std::move(passRunning)),
+      m_grid1(new QTableWidget(&parent)),
+      m_viewport(m_grid1->viewport())
+{
+    nameControls({{m_grid1, "grid1"}});
+    describeControls({{m_grid1, "Sites",
+        "One row per site: its address, up count, down count and the time of its last test. "
+        "The address shows green while the site is up, amber while it is failing, red while it "
+        "is down, light grey until its first check and grey while it is inactive. Return opens "
+        "the site, Delete deletes it."}});
+    // In the grid the arrows move, and Tab leaves it.
+    m_grid1->setTabKeyNavigation(false);
+    m_viewport->installEventFilter(this);
+    m_grid1->installEventFilter(this);
+    m_rowRefresh.setSingleShot(true);
+    m_rowRefresh.setInterval(0);
+    connect(&m_rowRefresh, &QTimer::timeout, this, &SiteGrid::refreshPending);
+}
+
+void SiteGrid::setUp()
 {
     m_grid1->clear();
     m_grid1->setColumnCount(5);
@@ -108,29 +123,21 @@ void master::setupGrid()
     m_rowOfSite.clear();
 }
 
-void master::init()
+void SiteGrid::refill(const QList<Site> &sites)
 {
-    // Two windows on different data say which is which.
-    setWindowTitle(QStringLiteral("Sentrel - http monitor")
-        + (m_dataDirectoryShown.isEmpty() ? QString()
-                                          : QStringLiteral(" - ") + m_dataDirectoryShown));
-    // The grid keeps its current row through the refill, for the keyboard: the
-    // same site's row, or the row at the same place when that site is gone.
     const int currentRow = m_grid1->currentRow();
-    const QTableWidgetItem *current = currentRow >= 0 ? m_grid1->item(currentRow, 0) : nullptr;
-    const qint16 currentId = current ? static_cast<qint16>(current->text().toInt()) : 0;
-    const QList<Site> sites = m_store->sites();
-    if (m_engine && m_engine->isChecking())
+    const bool hadCurrent = currentRow >= 0 && m_grid1->item(currentRow, 0);
+    const qint16 currentId = hadCurrent ? idAtRow(currentRow) : 0;
+    if (m_passRunning())
         m_refilledInPass = true;
-    fillGrid(sites);
-    colorAllRows(sites);
-    keepTraySites(sites);
-    if (current && m_grid1->rowCount() > 0)
+    fill(sites);
+    colourAll(sites);
+    if (hadCurrent && m_grid1->rowCount() > 0)
         m_grid1->setCurrentCell(
             m_rowOfSite.value(currentId, qMin(currentRow, m_grid1->rowCount() - 1)), 1);
 }
 
-void master::fillGrid(const QList<Site> &sites)
+void SiteGrid::fill(const QList<Site> &sites)
 {
     m_grid1->setUpdatesEnabled(false);
     m_grid1->setRowCount(0);
@@ -138,82 +145,83 @@ void master::fillGrid(const QList<Site> &sites)
     m_grid1->setRowCount(static_cast<int>(sites.size()));
     timestamp::GeneralTextFormatter dates;
     for (int row = 0; row < sites.size(); ++row) {
-        const Site &site = sites.at(row);
-        const QString texts[5] = {QString::number(site.id), site.url, QString::number(site.success),
-            QString::number(site.failure), lastCheckedText(site, dates)};
+        const Site &record = sites.at(row);
+        const QString texts[5]
+            = {QString::number(record.id), record.url, QString::number(record.success),
+                QString::number(record.failure), lastCheckedText(record, dates)};
         for (int column = 0; column < 5; ++column) {
             auto *item
                 = column == 1 ? new SiteCell(texts[column]) : new QTableWidgetItem(texts[column]);
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             m_grid1->setItem(row, column, item);
         }
-        m_rowOfSite.insert(site.id, row);
+        m_rowOfSite.insert(record.id, row);
     }
     m_grid1->setUpdatesEnabled(true);
 }
 
-void master::colorAllRows(const QList<Site> &sites)
+void SiteGrid::colourAll(const QList<Site> &sites)
 {
     const std::optional<int> warnDays = m_store->settings().certWarnDays;
-    for (const Site &site : sites) {
-        const auto found = m_rowOfSite.constFind(site.id);
-        if (found == m_rowOfSite.cend())
+    for (const Site &record : sites) {
+        const int row = rowOf(record.id);
+        if (row < 0)
             continue;
-        setRowColour(*found, 1, !site.active ? rowGrey : stateColour(site));
-        markCertificateExpiry(*m_grid1->item(*found, 4), site, warnDays);
+        showLook(row, record.active ? lookOf(record) : inactiveLook);
+        markCertificateExpiry(*m_grid1->item(row, 4), record, warnDays);
     }
 }
 
-void master::refreshSiteRow(qint16 id)
+void SiteGrid::refreshSite(qint16 id)
 {
     if (!m_rowOfSite.contains(id))
         return;
-    const std::optional<Site> site = m_store->site(id);
-    if (!site)
+    const std::optional<Site> stored = m_store->site(id);
+    if (!stored)
         return;
     timestamp::GeneralTextFormatter dates;
-    refreshRow(*site, dates, m_store->settings().certWarnDays);
+    refreshRow(*stored, dates, m_store->settings().certWarnDays);
 }
 
-void master::refreshRow(
-    const Site &site, timestamp::GeneralTextFormatter &dates, const std::optional<int> &warnDays)
+void SiteGrid::refreshRow(
+    const Site &record, timestamp::GeneralTextFormatter &dates, const std::optional<int> &warnDays)
 {
-    const auto found = m_rowOfSite.constFind(site.id);
-    if (found == m_rowOfSite.cend())
+    const int row = rowOf(record.id);
+    if (row < 0)
         return;
-    const int row = *found;
-    setRowColour(row, 1, stateColour(site));
-    m_grid1->item(row, 2)->setText(QString::number(site.success));
-    m_grid1->item(row, 3)->setText(QString::number(site.failure));
-    m_grid1->item(row, 4)->setText(lastCheckedText(site, dates));
-    markCertificateExpiry(*m_grid1->item(row, 4), site, warnDays);
+    // The colour follows the state alone: the active flag is not consulted.
+    showLook(row, lookOf(record));
+    m_grid1->item(row, 2)->setText(QString::number(record.success));
+    m_grid1->item(row, 3)->setText(QString::number(record.failure));
+    m_grid1->item(row, 4)->setText(lastCheckedText(record, dates));
+    markCertificateExpiry(*m_grid1->item(row, 4), record, warnDays);
 }
 
-void master::refreshSiteRowSoon(const Site &site)
+void SiteGrid::refreshSoon(const Site &recorded)
 {
-    m_rowsToRefresh.insert(site.id, site);
+    m_rowsToRefresh.insert(recorded.id, recorded);
     if (!m_rowRefresh.isActive())
         m_rowRefresh.start();
 }
 
-void master::refreshPendingRows()
+void SiteGrid::refreshPending()
 {
     m_rowRefresh.stop();
     const QHash<qint16, Site> pending = std::exchange(m_rowsToRefresh, {});
-    if (!m_engine || !m_store)
+    if (!m_store)
         return;
     const bool fromStore = m_refilledInPass;
-    if (!m_engine->isChecking())
+    if (!m_passRunning())
         m_refilledInPass = false;
     if (pending.isEmpty())
         return;
     timestamp::GeneralTextFormatter dates;
     try {
         const std::optional<int> warnDays = m_store->settings().certWarnDays;
-        for (const Site &site : pending) {
+        for (const Site &recorded : pending) {
             if (!fromStore)
-                refreshRow(site, dates, warnDays);
-            else if (const std::optional<Site> stored = m_store->site(site.id))
+                refreshRow(recorded, dates, warnDays);
+            else if (const std::optional<Site> stored = m_store->site(recorded.id))
                 refreshRow(*stored, dates, warnDays);
         }
     } catch (const std::exception &) {
@@ -221,80 +229,123 @@ void master::refreshPendingRows()
     }
 }
 
-void master::brighten(qint16 idSite, bool bAction)
+void SiteGrid::brighten(qint16 idSite, bool bAction)
 {
-    const auto found = m_rowOfSite.constFind(idSite);
-    if (found == m_rowOfSite.cend())
+    const int row = rowOf(idSite);
+    if (row < 0)
         return;
     const int d = bAction ? 32 : -32;
-    const QColor now = colourOf(rowColour(*found, 1));
-    auto shift = [d](int component) { return static_cast<quint32>(qBound(0, component + d, 255)); };
-    const quint32 changed = shift(now.red()) | shift(now.green()) << 8 | shift(now.blue()) << 16;
-    setRowColour(*found, 0, changed);
-    setRowColour(*found, 1, changed);
+    const QColor now = m_grid1->item(row, 1)->background().color();
+    auto shift = [d](int component) { return qBound(0, component + d, 255); };
+    // A brightened cell keeps the word of the state it was lightened from.
+    const QColor changed(shift(now.red()), shift(now.green()), shift(now.blue()));
+    for (const int column : {0, 1})
+        m_grid1->item(row, column)->setBackground(changed);
 }
 
-void master::setRowColour(int row, int column, quint32 colour)
+void SiteGrid::showLook(int row, const Look &look)
 {
-    QTableWidgetItem *item = m_grid1->item(row, column);
+    QTableWidgetItem *item = m_grid1->item(row, 1);
     if (!item)
         return;
-    // A brightened colour keeps the state it was lightened from.
-    const QString stateWord = stateWordOf(colour);
-    if (auto *cell = dynamic_cast<SiteCell *>(item); cell && !stateWord.isEmpty())
-        cell->setStateWord(stateWord);
-    item->setBackground(colourOf(colour));
+    // The word is set before the colour, whose change tells the view.
+    if (auto *cell = dynamic_cast<SiteCell *>(item))
+        cell->setStateWord(QLatin1String(look.word));
+    item->setBackground(colourOf(look.colour));
 }
 
-quint32 master::rowColour(int row, int column) const
+int SiteGrid::rowOf(qint16 idSite) const
 {
-    const QTableWidgetItem *item = m_grid1->item(row, column);
-    if (!item)
-        return 0;
-    const QColor c = item->background().color();
-    return static_cast<quint32>(c.red()) | static_cast<quint32>(c.green()) << 8
-        | static_cast<quint32>(c.blue()) << 16;
+    return m_rowOfSite.value(idSite, -1);
 }
 
-bool master::eventFilter(QObject *watched, QEvent *event)
+qint16 SiteGrid::idAtRow(int row) const
 {
-    // The progress bar of a pass spans the width of its track under the grid.
-    if (watched == m_pb1Track && event->type() == QEvent::Resize && m_engine)
-        m_engine->setProgressTrackWidth(m_pb1Track->width());
-    // Setup closed: Close to tray may have changed what the footer says. (No
-    // QPointer read here: a Hide comes from a dialog being destroyed too.)
-    if (event->type() == QEvent::Hide && qobject_cast<frmControl *>(watched))
-        guardAction(this, [this] { showFooter(); });
-    if (watched == m_grid1 && event->type() == QEvent::KeyPress)
-        return gridKeyPressed(*static_cast<QKeyEvent *>(event));
-    // A row's tooltip tells its site's last measures, read when it is asked for.
-    if (watched == m_grid1->viewport() && event->type() == QEvent::ToolTip) {
-        const auto *help = static_cast<QHelpEvent *>(event);
-        const int row = m_grid1->rowAt(help->pos().y());
-        QToolTip::hideText();
-        if (row >= 0)
-            guardAction(this, [&] {
-                const std::optional<Site> site
-                    = m_store->site(static_cast<qint16>(m_grid1->item(row, 0)->text().toInt()));
-                if (site)
-                    QToolTip::showText(
-                        help->globalPos(), siteMeasuresToolTip(*site), m_grid1->viewport());
-            });
+    return static_cast<qint16>(m_grid1->item(row, 0)->text().toInt());
+}
+
+void SiteGrid::releaseStore()
+{
+    m_rowRefresh.stop();
+    m_store = nullptr;
+}
+
+bool SiteGrid::keyPressed(const QKeyEvent &key)
+{
+    const int row = m_grid1->currentRow();
+    if (row < 0 || !m_store || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // A key held down opens or asks once.
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!key.isAutoRepeat())
+            Q_EMIT editRequested(idAtRow(row));
+        return true;
+    case Qt::Key_Delete:
+        if (!key.isAutoRepeat())
+            Q_EMIT deleteRequested(idAtRow(row));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SiteGrid::showMeasures(const QPoint &at, const QPoint &globalAt)
+{
+    // Read when it is asked for.
+    const int row = m_grid1->rowAt(at.y());
+    QToolTip::hideText();
+    if (row >= 0 && m_store)
+        guardAction(m_grid1->window(), [&] {
+            if (const std::optional<Site> stored = m_store->site(idAtRow(row)))
+                QToolTip::showText(globalAt, siteMeasuresToolTip(*stored), m_grid1->viewport());
+        });
+}
+
+bool SiteGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // The type first: the grid may be going away, and is asked for nothing else.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return watched == m_grid1 && keyPressed(*static_cast<QKeyEvent *>(event));
+    case QEvent::ToolTip:
+        if (watched != m_viewport)
+            return false;
+        showMeasures(
+            static_cast<QHelpEvent *>(event)->pos(), static_cast<QHelpEvent *>(event)->globalPos());
+        return true;
+    case QEvent::MouseButtonPress: {
+        // A left press on a data row opens the site editor on that row's site.
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (watched != m_viewport || !m_store || press->button() != Qt::LeftButton)
+            return false;
+        const int row = m_grid1->rowAt(press->position().toPoint().y());
+        if (row < 0)
+            return false;
+        m_grid1->setCurrentCell(row, 1);
+        Q_EMIT editRequested(idAtRow(row));
         return true;
     }
-    // A left press on a data row opens the site editor on that row's site.
-    if (watched == m_grid1->viewport() && event->type() == QEvent::MouseButtonPress) {
-        const auto *press = static_cast<QMouseEvent *>(event);
-        if (press->button() == Qt::LeftButton) {
-            const int row = m_grid1->rowAt(press->position().toPoint().y());
-            if (row >= 0) {
-                m_grid1->setCurrentCell(row, 1);
-                editSite(static_cast<qint16>(m_grid1->item(row, 0)->text().toInt()));
-                return true;
-            }
-        }
+    case QEvent::ContextMenu: {
+        // On the site of the row pressed, or from the keyboard on the current row.
+        const auto *request = static_cast<QContextMenuEvent *>(event);
+        if (watched != m_viewport || !m_store)
+            return false;
+        const bool fromKeys = request->reason() == QContextMenuEvent::Keyboard;
+        const int row = fromKeys ? m_grid1->currentRow() : m_grid1->rowAt(request->pos().y());
+        if (row < 0 || !m_grid1->item(row, 0))
+            return false;
+        m_grid1->setCurrentCell(row, 1);
+        popUpSiteMenu(*m_grid1, *m_store, idAtRow(row),
+            fromKeys ? m_grid1->viewport()->mapToGlobal(
+                m_grid1->visualItemRect(m_grid1->item(row, 1)).center())
+                     : request->globalPos());
+        return true;
     }
-    return QMainWindow::eventFilter(watched, event);
+    default:
+        return false;
+    }
 }
 
 } // namespace sentrel

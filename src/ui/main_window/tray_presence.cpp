@@ -1,141 +1,153 @@
-// The main window's desktop presence: the tray icon with the sites' state and
-// its menu, muting the alerts, desktop notifications when a site goes down or
-// is up again, and closing to the tray.
-#include "ui/main_window/main_window.h"
+#include "ui/main_window/tray_presence.h"
 
 #include "alerts/desktop_notifier.h"
 #include "base/clock.h"
 #include "engine/check_engine.h"
 #include "store/m.h"
-#include "ui/main_window/tray_icon.h"
+#include "ui/main_window/site_grid.h"
+#include "ui/main_window/status_line.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QDBusConnection>
 #include <QLabel>
+#include <QWidget>
 
 #include <utility>
 
 namespace sentrel {
 
-void master::setUpTray()
+TrayPresence::TrayPresence(m &store, CheckEngine &engine, const Clock &clock, Desktop desktop,
+    const SiteGrid &grid, StatusLine &status, QLabel &footer, QWidget &window)
+    : QObject(&window),
+      m_store(store),
+      m_engine(engine),
+      m_clock(clock),
+      m_desktop(std::move(desktop)),
+      m_grid(grid),
+      m_status(status),
+      m_footer(footer),
+      m_window(window)
 {
-    m_tray = new TrayIcon(this, m_trayAvailable);
-    connect(m_tray, &TrayIcon::showRequested, this, &master::showWindow);
-    connect(m_tray, &TrayIcon::startRequested, this, [this] { m_engine->startChecking(); });
-    connect(m_tray, &TrayIcon::stopRequested, this, [this] { m_engine->stopChecking(); });
-    connect(m_tray, &TrayIcon::muteRequested, this, &master::muteAlerts);
-    connect(m_tray, &TrayIcon::unmuteRequested, this, &master::unmuteAlerts);
-    connect(m_tray, &TrayIcon::quitRequested, this, &master::quit);
-    connect(m_engine, &CheckEngine::passFinished, this, &master::updateTray);
-    connect(m_engine, &CheckEngine::runStateChanged, this, [this] { updateTray(); });
-    connect(m_engine, &CheckEngine::siteTurned, this, &master::notifyTurn);
-    connect(m_engine, &CheckEngine::siteChecked, this,
+}
+
+void TrayPresence::start(int waitSeconds)
+{
+    m_tray = new TrayIcon(this, m_desktop.trayAvailable);
+    connect(m_tray, &TrayIcon::showRequested, this, &TrayPresence::showWindow);
+    connect(m_tray, &TrayIcon::startRequested, this, [this] { m_engine.startChecking(); });
+    connect(m_tray, &TrayIcon::stopRequested, this, [this] { m_engine.stopChecking(); });
+    connect(m_tray, &TrayIcon::muteRequested, this, &TrayPresence::mute);
+    connect(m_tray, &TrayIcon::unmuteRequested, this, &TrayPresence::unmute);
+    connect(m_tray, &TrayIcon::quitRequested, this, &TrayPresence::quitRequested);
+    connect(&m_engine, &CheckEngine::passFinished, this, &TrayPresence::update);
+    connect(&m_engine, &CheckEngine::runStateChanged, this, [this] { update(); });
+    connect(&m_engine, &CheckEngine::siteTurned, this, &TrayPresence::notifyTurn);
+    connect(&m_engine, &CheckEngine::siteChecked, this,
         [this](qint16 idSite, const QString &, SiteCondition condition, const QString &) {
-            noteTraySite(idSite, condition);
+            noteSite(idSite, condition);
         });
     // A tray host started after Sentrel (at login) brings its tray a little later.
     connect(m_tray, &TrayIcon::trayAppeared, this, [this] {
         showFooter();
-        updateTray();
+        update();
     });
     connect(m_tray, &TrayIcon::noTrayCame, this, [this] {
         if (std::exchange(m_showIfNoTray, false))
-            show();
+            m_window.show();
     });
     if (!m_tray->showIfPossible())
-        m_tray->waitForTray(*m_clock, trayWaitSeconds);
+        m_tray->waitForTray(m_clock, waitSeconds);
 }
 
-void master::showAtStart(bool minimized)
+void TrayPresence::end()
 {
-    if (minimized && (m_tray->isShown() || m_tray->isWaitingForTray())) {
-        m_showIfNoTray = !m_tray->isShown();
-        return;
-    }
-    show();
+    m_tray->hide();
+    m_tray->disconnect(this);
+    m_ended = true;
 }
 
-void master::showWindow()
+bool TrayPresence::keepsHiddenAtStart()
 {
-    showNormal();
-    raise();
-    activateWindow();
+    if (!m_tray->isShown() && !m_tray->isWaitingForTray())
+        return false;
+    m_showIfNoTray = !m_tray->isShown();
+    return true;
 }
 
-void master::quit()
+void TrayPresence::showWindow()
 {
-    m_quitting = true;
-    close();
+    m_window.showNormal();
+    m_window.raise();
+    m_window.activateWindow();
 }
 
-void master::keepTraySites(const QList<Site> &sites)
+void TrayPresence::keepSites(const QList<Site> &sites)
 {
     // In the grid's order: the rows are the sites, one for one.
     m_trayOfRow.clear();
     m_trayOfRow.reserve(sites.size());
-    for (const Site &site : sites)
-        m_trayOfRow.append(
-            site.active ? std::optional<TraySite>({site.url, conditionOf(site)}) : std::nullopt);
+    for (const Site &record : sites)
+        m_trayOfRow.append(record.active
+                ? std::optional<TraySite>({record.url, conditionOf(record)})
+                : std::nullopt);
 }
 
-void master::noteTraySite(qint16 idSite, SiteCondition condition)
+void TrayPresence::noteSite(qint16 idSite, SiteCondition condition)
 {
     // A site made inactive since the pass began is no longer counted.
-    const int row = m_rowOfSite.value(idSite, -1);
+    const int row = m_grid.rowOf(idSite);
     if (row >= 0 && row < m_trayOfRow.size() && m_trayOfRow[row])
         m_trayOfRow[row]->condition = condition;
 }
 
-void master::updateTray()
+void TrayPresence::update()
 {
-    if (!m_tray || !m_store || !m_engine)
+    if (!m_tray || m_ended)
         return;
     QList<TraySite> active;
     active.reserve(m_trayOfRow.size());
-    for (const std::optional<TraySite> &site : std::as_const(m_trayOfRow)) {
-        if (site)
-            active.append(*site);
+    for (const std::optional<TraySite> &traySite : std::as_const(m_trayOfRow)) {
+        if (traySite)
+            active.append(*traySite);
     }
-    TrayState state = summarizeSites(m_engine->isRunning(), active);
+    TrayState state = summarizeSites(m_engine.isRunning(), active);
     state.muteText = m_muteText;
-    state.dataDirectory = m_dataDirectoryShown;
+    state.dataDirectory = m_desktop.dataDirectoryShown;
     m_tray->setState(state);
-    m_tray->setMonitoring(m_engine->isRunning());
+    m_tray->setMonitoring(m_engine.isRunning());
 }
 
-void master::muteAlerts(mute::Choice choice)
+void TrayPresence::mute(mute::Choice choice)
 {
-    m_engine->setMutedUntil(mute::endOf(choice, m_clock->nowUtc()));
+    m_engine.setMutedUntil(mute::endOf(choice, m_clock.nowUtc()));
     showMuteState();
 }
 
-void master::unmuteAlerts()
+void TrayPresence::unmute()
 {
-    m_engine->setMutedUntil(QDateTime());
+    m_engine.setMutedUntil(QDateTime());
     showMuteState();
 }
 
-void master::showMuteState()
+void TrayPresence::showMuteState()
 {
-    if (!m_engine)
+    if (m_ended)
         return;
-    const QString text = mute::describe(m_engine->mutedUntil(), m_clock->nowUtc());
+    const QString text = mute::describe(m_engine.mutedUntil(), m_clock.nowUtc());
     if (text == m_muteText)
         return;
     m_muteText = text;
     if (!text.isEmpty())
-        showStatus(text);
+        m_status.showStatus(text);
     else
-        showStatus(QStringLiteral("Alerts are no longer muted"));
-    m_footer->setText(text.isEmpty() ? m_footerText : text);
-    updateTray();
+        m_status.showStatus(QStringLiteral("Alerts are no longer muted"));
+    m_footer.setText(text.isEmpty() ? m_footerText : text);
+    update();
 }
 
-void master::notifyTurn(const SiteAlert &alert)
+void TrayPresence::notifyTurn(const SiteAlert &alert)
 {
     try {
-        if (!m_store || !m_store->settings().desktopNotify)
+        if (m_ended || !m_store.settings().desktopNotify)
             return;
     } catch (const std::exception &) {
         return;
@@ -144,8 +156,9 @@ void master::notifyTurn(const SiteAlert &alert)
         // The session bus is asked for only now: a program that never notifies
         // never connects to it.
         m_notifier = new DesktopNotifier(
-            m_notificationBus ? *m_notificationBus : QDBusConnection::sessionBus(), this);
-        connect(m_notifier, &DesktopNotifier::clicked, this, &master::showWindow);
+            m_desktop.notificationBus ? *m_desktop.notificationBus : QDBusConnection::sessionBus(),
+            this);
+        connect(m_notifier, &DesktopNotifier::clicked, this, &TrayPresence::showWindow);
         connect(m_notifier, &DesktopNotifier::undelivered, this,
             [this](const QString &summary, const QString &body) {
                 if (m_tray)
@@ -163,37 +176,25 @@ void master::notifyTurn(const SiteAlert &alert)
     }
 }
 
-void master::showFooter()
+void TrayPresence::showFooter()
 {
-    m_footerText = closeToTray()
+    m_footerText = closesToTray()
         ? QStringLiteral("Sentrel goes on watching your sites from the tray when this window is "
                          "closed.")
         : QStringLiteral("Sentrel watches your sites while this window is open.");
     if (m_muteText.isEmpty())
-        m_footer->setText(m_footerText);
+        m_footer.setText(m_footerText);
 }
 
-bool master::closeToTray()
+bool TrayPresence::closesToTray() const
 {
-    if (m_quitting || !m_tray || !m_tray->isShown() || !m_store)
+    if (m_ended || !m_tray || !m_tray->isShown())
         return false;
     try {
-        return m_store->settings().closeToTray;
+        return m_store.settings().closeToTray;
     } catch (const std::exception &) {
         return false;
     }
-}
-
-void master::closeEvent(QCloseEvent *event)
-{
-    if (closeToTray()) {
-        hide();
-        event->ignore();
-        return;
-    }
-    Form_Unload();
-    event->accept();
-    Q_EMIT ended();
 }
 
 } // namespace sentrel

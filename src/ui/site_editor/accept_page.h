@@ -4,7 +4,6 @@
 
 #include <optional>
 
-class QTableWidget;
 class QWidget;
 
 namespace sentrel {
@@ -19,9 +18,5 @@ std::optional<QString> acceptLastPage(QWidget *parent, m &store, qint16 idSite);
 
 // What "Accept This Page" asks before it replaces the reference text.
 QString acceptPageQuestion();
-
-// Gives the site grid (its first column holding the site ids) a context menu
-// "siteMenu" with "Accept This Page" for the site of the row pressed.
-void addAcceptPageMenu(QTableWidget &grid, m &store);
 
 } // namespace sentrel

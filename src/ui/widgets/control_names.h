@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <initializer_list>
 #include <utility>
@@ -14,6 +15,22 @@ inline void nameControls(std::initializer_list<std::pair<QObject *, const char *
 {
     for (const auto &[control, name] : controls)
         control->setObjectName(QLatin1String(name));
+}
+
+// What a screen reader says of a control: its name, and what it does.
+struct ControlDescription
+{
+    QWidget *control;
+    const char *name;
+    const char *description;
+};
+
+inline void describeControls(std::initializer_list<ControlDescription> controls)
+{
+    for (const ControlDescription &d : controls) {
+        d.control->setAccessibleName(QString::fromUtf8(d.name));
+        d.control->setAccessibleDescription(QString::fromUtf8(d.description));
+    }
 }
 
 } // namespace sentrel
