@@ -4,9 +4,9 @@
 
 namespace sentrel {
 
-QString siteMeasuresToolTip(const Site &site)
+QString siteMeasuresToolTip(const Site &record)
 {
-    const CheckMeasures &last = site.measures;
+    const CheckMeasures &last = record.measures;
     const QString none = QStringLiteral("none");
     QString certificate = none;
     if (last.certDays)
@@ -18,9 +18,9 @@ QString siteMeasuresToolTip(const Site &site)
 }
 
 void markCertificateExpiry(
-    QTableWidgetItem &lastTestCell, const Site &site, const std::optional<int> &warnDays)
+    QTableWidgetItem &lastTestCell, const Site &record, const std::optional<int> &warnDays)
 {
-    if (certificateExpiresSoon(site.measures, warnDays))
+    if (certificateExpiresSoon(record.measures, warnDays))
         lastTestCell.setBackground(certificateAmber);
     else if (lastTestCell.background().style() != Qt::NoBrush)
         lastTestCell.setBackground(QBrush());

@@ -50,18 +50,18 @@ AlertPolicyFrame::AlertPolicyFrame(QWidget *parent) : QWidget(parent)
         QStringLiteral("How long to wait before alerting again while the site stays down"));
 }
 
-void AlertPolicyFrame::load(const Site &site)
+void AlertPolicyFrame::load(const Site &record)
 {
-    m_downAfter->setValue(std::clamp<int>(site.downAfter, 1, maxDownAfter));
-    m_alertRecovery->setChecked(site.alertRecovery);
-    m_alertRepeat->setValue(std::clamp<int>(site.alertRepeat, 0, maxRepeatMinutes));
+    m_downAfter->setValue(std::clamp<int>(record.downAfter, 1, maxDownAfter));
+    m_alertRecovery->setChecked(record.alertRecovery);
+    m_alertRepeat->setValue(std::clamp<int>(record.alertRepeat, 0, maxRepeatMinutes));
 }
 
-void AlertPolicyFrame::store(Site &site) const
+void AlertPolicyFrame::store(Site &record) const
 {
-    site.downAfter = static_cast<qint16>(m_downAfter->value());
-    site.alertRecovery = m_alertRecovery->isChecked();
-    site.alertRepeat = static_cast<qint16>(m_alertRepeat->value());
+    record.downAfter = static_cast<qint16>(m_downAfter->value());
+    record.alertRecovery = m_alertRecovery->isChecked();
+    record.alertRepeat = static_cast<qint16>(m_alertRepeat->value());
 }
 
 } // namespace sentrel

@@ -21,9 +21,9 @@ public:
 
     explicit AlertPolicyFrame(QWidget *parent = nullptr);
 
-    void load(const Site &site);
+    void load(const Site &record);
     // Writes the controls' values into the site's policy fields.
-    void store(Site &site) const;
+    void store(Site &record) const;
 
 private:
     QSpinBox *m_downAfter = nullptr;

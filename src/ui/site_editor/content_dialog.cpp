@@ -144,11 +144,11 @@ void frmContent::populateMe()
 {
     content = m_store.getContentCompare(idSite);
     m_contentRuntime = m_store.getContentRuntime(idSite);
-    if (const std::optional<Site> site = m_store.site(idSite)) {
-        m_comparison = PageComparison(site->compare);
-        m_lastUp = site->status;
-        m_lblUrl->setText(site->url);
-        m_lblUrl->setToolTip(site->url);
+    if (const std::optional<Site> stored = m_store.site(idSite)) {
+        m_comparison = PageComparison(stored->compare);
+        m_lastUp = stored->status;
+        m_lblUrl->setText(stored->url);
+        m_lblUrl->setToolTip(stored->url);
     }
     showContent(content);
 }

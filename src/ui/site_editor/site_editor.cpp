@@ -282,34 +282,34 @@ void site::populateMe()
         closeEditor();
         return;
     }
-    m_site = *stored;
+    m_record = *stored;
 
-    m_tUsername->setText(m_site.userName);
-    m_tPassword->setText(m_site.password);
-    m_cEmail->setChecked(m_site.alertEmail);
-    m_tEmail->setText(m_site.email);
-    m_alertPolicy->load(m_site);
-    fillIntervalList(m_site.interval);
-    m_fraSite->setTitle(QStringLiteral("Site ID: ") + QString::number(m_site.id));
-    m_tUrl->setText(m_site.url);
+    m_tUsername->setText(m_record.userName);
+    m_tPassword->setText(m_record.password);
+    m_cEmail->setChecked(m_record.alertEmail);
+    m_tEmail->setText(m_record.email);
+    m_alertPolicy->load(m_record);
+    fillIntervalList(m_record.interval);
+    m_fraSite->setTitle(QStringLiteral("Site ID: ") + QString::number(m_record.id));
+    m_tUrl->setText(m_record.url);
     if (m_unsavedNewSite) {
         // The address typed replaces the one New put in.
         m_tUrl->selectAll();
         m_tUrl->setFocus();
     }
-    const bool post = m_site.method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
+    const bool post = m_record.method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
     (post ? m_tPost : m_tGet)->setChecked(true);
     // A new site is active once saved; until then the store keeps it out of the checks.
-    m_tActive->setChecked(m_site.active || m_unsavedNewSite);
+    m_tActive->setChecked(m_record.active || m_unsavedNewSite);
     QStringList pages;
     for (const QString &text :
-        {m_store.getContentCompare(m_site.id), m_store.getContentRuntime(m_site.id)}) {
+        {m_store.getContentCompare(m_record.id), m_store.getContentRuntime(m_record.id)}) {
         if (!text.isEmpty() && !m::isFailureText(text) && !pages.contains(text))
             pages.append(text);
     }
     m_fraCompare->setPages(pages);
-    m_fraCompare->setRule(m_site.compare);
-    m_certTrust->load(m_site.trustedCert);
+    m_fraCompare->setRule(m_record.compare);
+    m_certTrust->load(m_record.trustedCert);
     fillPostVarGrid();
 }
 
@@ -340,20 +340,20 @@ void site::appendGridRow(const QString &name, const QString &value)
 
 void site::readControls()
 {
-    m_site.url = m_tUrl->text();
-    m_site.method = m_tPost->isChecked() ? QStringLiteral("post") : QStringLiteral("get");
-    m_site.active = m_tActive->isChecked();
+    m_record.url = m_tUrl->text();
+    m_record.method = m_tPost->isChecked() ? QStringLiteral("post") : QStringLiteral("get");
+    m_record.active = m_tActive->isChecked();
     // With no entry selected (a stored interval that is none of the entries)
     // the site keeps the interval it was loaded with.
     if (const QList<QListWidgetItem *> selected = m_lbInterval->selectedItems();
         !selected.isEmpty())
-        m_site.interval = static_cast<qint16>(selected.constFirst()->text().toInt());
-    m_site.alertEmail = m_cEmail->isChecked();
-    m_site.email = m_tEmail->text();
-    m_alertPolicy->store(m_site);
-    m_site.userName = m_tUsername->text();
-    m_site.password = m_tPassword->text();
-    m_site.compare = m_fraCompare->rule();
+        m_record.interval = static_cast<qint16>(selected.constFirst()->text().toInt());
+    m_record.alertEmail = m_cEmail->isChecked();
+    m_record.email = m_tEmail->text();
+    m_alertPolicy->store(m_record);
+    m_record.userName = m_tUsername->text();
+    m_record.password = m_tPassword->text();
+    m_record.compare = m_fraCompare->rule();
 }
 
 bool site::checkAlertEmail()
@@ -370,8 +370,8 @@ bool site::saveSite()
     readControls();
     if (!checkAlertEmail() || !m_fraCompare->checkPattern())
         return false;
-    m_site.id = m_idSite;
-    m_store.saveSite(m_site);
+    m_record.id = m_idSite;
+    m_store.saveSite(m_record);
     savePostVars();
     m_unsavedNewSite = false;
     Q_EMIT saved();

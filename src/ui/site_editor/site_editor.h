@@ -93,7 +93,7 @@ private:
     AlertDispatch &m_alerts;
     PageFetch &m_pageFetch;
     const qint16 m_idSite;
-    Site m_site; // the site as last loaded or read back from the controls
+    Site m_record; // the site as last loaded or read back from the controls
     bool m_left = false;
     bool m_unsavedNewSite; // New made the site, and nothing has saved it yet
 

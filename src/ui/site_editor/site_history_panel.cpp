@@ -43,7 +43,7 @@ SiteHistoryPanel::SiteHistoryPanel(m &store, qint16 idSite, QWidget *parent)
     : QGroupBox(QStringLiteral("History"), parent),
       m_store(store),
       m_idSite(idSite),
-      m_site(new ElidedLabel),
+      m_lblHistorySite(new ElidedLabel),
       m_span(new QComboBox),
       m_day(valueLabel("lblUptimeDay")),
       m_week(valueLabel("lblUptimeWeek")),
@@ -52,15 +52,15 @@ SiteHistoryPanel::SiteHistoryPanel(m &store, qint16 idSite, QWidget *parent)
       m_chart(new ResponseChart)
 {
     setObjectName(QStringLiteral("grpHistory"));
-    m_site->setObjectName(QStringLiteral("lblHistorySite"));
-    m_site->setAccessibleName(QStringLiteral("Site"));
+    m_lblHistorySite->setObjectName(QStringLiteral("lblHistorySite"));
+    m_lblHistorySite->setAccessibleName(QStringLiteral("Site"));
     m_span->setObjectName(QStringLiteral("cboSpan"));
     for (const auto &span : chartSpans)
         m_span->addItem(QString::fromLatin1(span.caption));
     m_span->setCurrentIndex(dayChoice);
     connect(m_span, &QComboBox::currentIndexChanged, this, &SiteHistoryPanel::showChart);
     auto *figures = new QFormLayout;
-    figures->addRow(QStringLiteral("Site:"), m_site);
+    figures->addRow(QStringLiteral("Site:"), m_lblHistorySite);
     figures->addRow(QStringLiteral("Uptime, last 24 hours:"), m_day);
     figures->addRow(QStringLiteral("Uptime, last 7 days:"), m_week);
     figures->addRow(QStringLiteral("Uptime, last 30 days:"), m_month);
@@ -81,12 +81,12 @@ void SiteHistoryPanel::reload()
 {
     guardAction(this, [&] {
         m_now = m_store.clock().nowUtc();
-        const std::optional<Site> site = m_store.site(m_idSite);
-        m_url = site ? site->url : QString();
-        m_site->setText(m_url);
-        m_site->setToolTip(m_url);
+        const std::optional<Site> stored = m_store.site(m_idSite);
+        m_url = stored ? stored->url : QString();
+        m_lblHistorySite->setText(m_url);
+        m_lblHistorySite->setToolTip(m_url);
         const SiteHistory history
-            = site ? siteHistory(m_store.connection(), m_url, m_now) : SiteHistory{};
+            = stored ? siteHistory(m_store.connection(), m_url, m_now) : SiteHistory{};
         showFigures(history);
         m_lastDay = history.lastDay;
     });

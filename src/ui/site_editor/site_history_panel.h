@@ -48,7 +48,7 @@ private:
     QString m_url;
     QDateTime m_now;
     QList<LoggedCheck> m_lastDay;
-    QLabel *m_site;
+    QLabel *m_lblHistorySite;
     QComboBox *m_span;
     QLabel *m_day;
     QLabel *m_week;
