@@ -11,6 +11,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QPoint;
 class QTableWidget;
 class QWidget;
 
