@@ -12,7 +12,7 @@
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
 #include "store/store_error.h"
-#include "ui/master.h"
+#include "ui/main_window/main_window.h"
 
 #include <QApplication>
 #include <QDateTime>

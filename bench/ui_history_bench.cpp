@@ -13,7 +13,7 @@
 #include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
-#include "ui/site_history_panel.h"
+#include "ui/site_editor/site_history_panel.h"
 
 #include <QApplication>
 #include <QComboBox>

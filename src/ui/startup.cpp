@@ -6,11 +6,11 @@
 #include "store/instance_lock.h"
 #include "store/password_key.h"
 #include "store/store_error.h"
-#include "ui/button_art.h"
-#include "ui/master.h"
-#include "ui/message_box.h"
+#include "ui/main_window/button_art.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/tray_icon.h"
 #include "ui/startup_message.h"
-#include "ui/tray_icon.h"
+#include "ui/widgets/message_box.h"
 
 #include <QApplication>
 #include <QIcon>

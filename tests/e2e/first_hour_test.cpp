@@ -6,7 +6,7 @@
 // place of the two real-time timers that follow it: it ticks the scheduler once
 // for every second it moves the clock on, and the periodic report (real minutes)
 // is left out; the report is made with Create / View Report.
-#include "ui/master_fixture.h"
+#include "ui/main_window/main_window_fixture.h"
 
 #include "alerts/local_machine.h"
 #include "base/program_directory.h"
@@ -14,10 +14,10 @@
 #include "engine/check_engine.h"
 #include "support/http_server.h"
 #include "support/smtp_server.h"
-#include "ui/frm_content.h"
-#include "ui/frm_control.h"
-#include "ui/picture_button.h"
-#include "ui/site.h"
+#include "ui/main_window/picture_button.h"
+#include "ui/setup/setup_dialog.h"
+#include "ui/site_editor/content_dialog.h"
+#include "ui/site_editor/site_editor.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -2,8 +2,8 @@
 // pictures (normal and pressed), the report's bar pictures, the icon, and the
 // bundled advertisements with default.jpg.
 // Run it after changing a picture: sentrel-make-images <repository>/resources
-#include "ui/ad_art.h"
-#include "ui/button_art.h"
+#include "ui/main_window/ad_art.h"
+#include "ui/main_window/button_art.h"
 
 #include <QDir>
 #include <QGuiApplication>

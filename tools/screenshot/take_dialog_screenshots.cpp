@@ -10,7 +10,7 @@
 #include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
-#include "ui/master.h"
+#include "ui/main_window/main_window.h"
 
 #include <QApplication>
 #include <QDir>

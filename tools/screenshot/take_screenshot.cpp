@@ -12,8 +12,8 @@
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
 #include "support/http_server.h"
-#include "ui/master.h"
-#include "ui/tray_icon.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/tray_icon.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,0 +1,217 @@
+#include "ui/main_window/tray_icon.h"
+
+#include "base/clock.h"
+#include "base/short_list.h"
+#include "base/site_state.h"
+#include "ui/main_window/button_art.h"
+#include "ui/main_window/state_colour.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace sentrel {
+
+TrayState summarizeSites(bool monitoring, const QList<TraySite> &activeSites)
+{
+    TrayState state;
+    for (const TraySite &site : activeSites) {
+        if (site.condition == SiteCondition::Down)
+            state.downSites << site.url;
+        else if (site.condition == SiteCondition::Failing)
+            state.failingSites << site.url;
+        else if (site.condition == SiteCondition::NotChecked)
+            ++state.notCheckedSites;
+    }
+    if (!monitoring)
+        state.look = TrayState::Look::Stopped;
+    else if (!state.downSites.isEmpty())
+        state.look = TrayState::Look::SomeDown;
+    else if (!state.failingSites.isEmpty())
+        state.look = TrayState::Look::SomeFailing;
+    else if (state.notCheckedSites > 0)
+        state.look = TrayState::Look::SomeNotChecked;
+    else
+        state.look = TrayState::Look::AllUp;
+    return state;
+}
+
+TrayIcon::TrayIcon(QObject *parent, std::function<bool()> trayAvailable)
+    : QObject(parent),
+      m_trayAvailable(trayAvailable ? std::move(trayAvailable) : &TrayIcon::desktopHasTray),
+      m_menu(new QMenu),
+      m_icon(new QSystemTrayIcon(this))
+{
+    m_trayWait.setObjectName(QStringLiteral("tmrTrayWait"));
+    connect(&m_trayWait, &QTimer::timeout, this, &TrayIcon::lookForTray);
+    addAction(*m_menu, QStringLiteral("Show Sentrel"), "trayShow");
+    connect(m_menu->actions().constLast(), &QAction::triggered, this, &TrayIcon::showRequested);
+    m_menu->addSeparator();
+    m_start = addAction(*m_menu, QStringLiteral("Start"), "trayStart");
+    connect(m_start, &QAction::triggered, this, &TrayIcon::startRequested);
+    m_stop = addAction(*m_menu, QStringLiteral("Stop"), "trayStop");
+    connect(m_stop, &QAction::triggered, this, &TrayIcon::stopRequested);
+    m_menu->addSeparator();
+    QMenu *muteMenu = m_menu->addMenu(QStringLiteral("Mute alerts"));
+    muteMenu->menuAction()->setObjectName(QStringLiteral("trayMute"));
+    const struct
+    {
+        const char *text;
+        const char *name;
+        mute::Choice choice;
+    } choices[] = {{"for 1 hour", "trayMuteHour", mute::Choice::OneHour},
+        {"until tomorrow 08:00", "trayMuteMorning", mute::Choice::UntilTomorrowMorning},
+        {"until I unmute", "trayMuteForever", mute::Choice::UntilUnmuted}};
+    for (const auto &choice : choices) {
+        QAction *action = addAction(*muteMenu, QString::fromLatin1(choice.text), choice.name);
+        connect(action, &QAction::triggered, this,
+            [this, c = choice.choice] { Q_EMIT muteRequested(c); });
+    }
+    m_unmute = addAction(*m_menu, QStringLiteral("Unmute alerts"), "trayUnmute");
+    connect(m_unmute, &QAction::triggered, this, &TrayIcon::unmuteRequested);
+    m_menu->addSeparator();
+    connect(addAction(*m_menu, QStringLiteral("Quit"), "trayQuit"), &QAction::triggered, this,
+        &TrayIcon::quitRequested);
+    m_icon->setContextMenu(m_menu);
+
+    connect(
+        m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+            if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
+                Q_EMIT showRequested();
+        });
+    connect(m_icon, &QSystemTrayIcon::messageClicked, this, &TrayIcon::showRequested);
+    setMonitoring(false);
+    setState(TrayState{});
+}
+
+TrayIcon::~TrayIcon()
+{
+    // The icon goes before its context menu, which it does not own.
+    delete m_icon;
+    delete m_menu;
+}
+
+QAction *TrayIcon::addAction(QMenu &menu, const QString &text, const char *name)
+{
+    QAction *action = menu.addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+bool TrayIcon::desktopHasTray()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+QColor TrayIcon::colourOf(TrayState::Look look)
+{
+    switch (look) {
+    case TrayState::Look::AllUp:
+        return sentrel::colourOf(SiteCondition::Up);
+    case TrayState::Look::SomeFailing:
+        return sentrel::colourOf(SiteCondition::Failing);
+    case TrayState::Look::SomeDown:
+        return QColor(224, 64, 64);
+    case TrayState::Look::SomeNotChecked:
+        return sentrel::colourOf(SiteCondition::NotChecked);
+    case TrayState::Look::Stopped:
+        break;
+    }
+    return QColor(160, 160, 160);
+}
+
+QString TrayIcon::toolTipOf(const TrayState &state)
+{
+    QStringList lines;
+    const auto sites = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("1 site") : QString::number(n) + QStringLiteral(" sites");
+    };
+    if (state.look == TrayState::Look::Stopped)
+        lines << QStringLiteral("Sentrel: monitoring stopped");
+    else if (state.look == TrayState::Look::AllUp)
+        lines << QStringLiteral("Sentrel: all sites up");
+    else
+        lines << QStringLiteral("Sentrel");
+    if (!state.dataDirectory.isEmpty())
+        lines << QStringLiteral("Data in ") + state.dataDirectory;
+    const auto named = [&](const QStringList &urls, const char *said) {
+        if (urls.isEmpty())
+            return;
+        lines << sites(urls.size()) + QLatin1Char(' ') + QLatin1String(said) + QLatin1Char(':');
+        lines << shortList(urls);
+    };
+    named(state.downSites, siteStateOf(SiteCondition::Down).said);
+    named(state.failingSites, siteStateOf(SiteCondition::Failing).said);
+    if (state.notCheckedSites > 0)
+        lines << sites(state.notCheckedSites) + QLatin1Char(' ')
+                + QLatin1String(siteStateOf(SiteCondition::NotChecked).said);
+    if (!state.muteText.isEmpty())
+        lines << state.muteText;
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool TrayIcon::showIfPossible()
+{
+    if (m_trayAvailable())
+        m_icon->show();
+    return isShown();
+}
+
+bool TrayIcon::isShown() const
+{
+    return m_icon->isVisible();
+}
+
+void TrayIcon::waitForTray(const Clock &clock, int seconds)
+{
+    m_clock = &clock;
+    m_waitUntil = clock.nowUtc().addSecs(seconds);
+    m_trayWait.start(trayLookMs);
+}
+
+void TrayIcon::lookForTray()
+{
+    if (!m_trayWait.isActive())
+        return;
+    if (m_trayAvailable()) {
+        m_trayWait.stop();
+        m_icon->show();
+        Q_EMIT trayAppeared();
+    } else if (m_clock->nowUtc() >= m_waitUntil) {
+        m_trayWait.stop();
+        Q_EMIT noTrayCame();
+    }
+}
+
+void TrayIcon::hide()
+{
+    m_trayWait.stop();
+    m_icon->hide();
+}
+
+void TrayIcon::setState(const TrayState &state)
+{
+    const bool recolour = !m_stateShown || state.look != m_state.look;
+    m_state = state;
+    m_stateShown = true;
+    if (recolour)
+        m_icon->setIcon(QIcon(QPixmap::fromImage(drawAppIcon(64, colourOf(state.look)))));
+    m_icon->setToolTip(toolTipOf(state));
+    m_unmute->setVisible(!state.muteText.isEmpty());
+}
+
+void TrayIcon::setMonitoring(bool monitoring)
+{
+    m_start->setEnabled(!monitoring);
+    m_stop->setEnabled(monitoring);
+}
+
+void TrayIcon::showMessage(const QString &title, const QString &body)
+{
+    if (isShown())
+        m_icon->showMessage(title, body, m_icon->icon());
+}
+
+} // namespace sentrel

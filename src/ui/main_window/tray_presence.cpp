@@ -1,0 +1,200 @@
+#include "ui/main_window/tray_presence.h"
+
+#include "alerts/desktop_notifier.h"
+#include "base/clock.h"
+#include "engine/check_engine.h"
+#include "store/m.h"
+#include "ui/main_window/site_grid.h"
+#include "ui/main_window/status_line.h"
+
+#include <QDBusConnection>
+#include <QLabel>
+#include <QWidget>
+
+#include <utility>
+
+namespace sentrel {
+
+TrayPresence::TrayPresence(m &store, CheckEngine &engine, const Clock &clock, Desktop desktop,
+    const SiteGrid &grid, StatusLine &status, QLabel &footer, QWidget &window)
+    : QObject(&window),
+      m_store(store),
+      m_engine(engine),
+      m_clock(clock),
+      m_desktop(std::move(desktop)),
+      m_grid(grid),
+      m_status(status),
+      m_footer(footer),
+      m_window(window)
+{
+}
+
+void TrayPresence::start(int waitSeconds)
+{
+    m_tray = new TrayIcon(this, m_desktop.trayAvailable);
+    connect(m_tray, &TrayIcon::showRequested, this, &TrayPresence::showWindow);
+    connect(m_tray, &TrayIcon::startRequested, this, [this] { m_engine.startChecking(); });
+    connect(m_tray, &TrayIcon::stopRequested, this, [this] { m_engine.stopChecking(); });
+    connect(m_tray, &TrayIcon::muteRequested, this, &TrayPresence::mute);
+    connect(m_tray, &TrayIcon::unmuteRequested, this, &TrayPresence::unmute);
+    connect(m_tray, &TrayIcon::quitRequested, this, &TrayPresence::quitRequested);
+    connect(&m_engine, &CheckEngine::passFinished, this, &TrayPresence::update);
+    connect(&m_engine, &CheckEngine::runStateChanged, this, [this] { update(); });
+    connect(&m_engine, &CheckEngine::siteTurned, this, &TrayPresence::notifyTurn);
+    connect(&m_engine, &CheckEngine::siteChecked, this,
+        [this](qint16 idSite, const QString &, SiteCondition condition, const QString &) {
+            noteSite(idSite, condition);
+        });
+    // A tray host started after Sentrel (at login) brings its tray a little later.
+    connect(m_tray, &TrayIcon::trayAppeared, this, [this] {
+        showFooter();
+        update();
+    });
+    connect(m_tray, &TrayIcon::noTrayCame, this, [this] {
+        if (std::exchange(m_showIfNoTray, false))
+            m_window.show();
+    });
+    if (!m_tray->showIfPossible())
+        m_tray->waitForTray(m_clock, waitSeconds);
+}
+
+void TrayPresence::end()
+{
+    m_tray->hide();
+    m_tray->disconnect(this);
+    m_ended = true;
+}
+
+bool TrayPresence::keepsHiddenAtStart()
+{
+    if (!m_tray->isShown() && !m_tray->isWaitingForTray())
+        return false;
+    m_showIfNoTray = !m_tray->isShown();
+    return true;
+}
+
+void TrayPresence::showWindow()
+{
+    m_window.showNormal();
+    m_window.raise();
+    m_window.activateWindow();
+}
+
+void TrayPresence::keepSites(const QList<Site> &sites)
+{
+    // In the grid's order: the rows are the sites, one for one.
+    m_trayOfRow.clear();
+    m_trayOfRow.reserve(sites.size());
+    for (const Site &record : sites)
+        m_trayOfRow.append(record.active
+                ? std::optional<TraySite>({record.url, conditionOf(record)})
+                : std::nullopt);
+}
+
+void TrayPresence::noteSite(qint16 idSite, SiteCondition condition)
+{
+    // A site made inactive since the pass began is no longer counted.
+    const int row = m_grid.rowOf(idSite);
+    if (row >= 0 && row < m_trayOfRow.size() && m_trayOfRow[row])
+        m_trayOfRow[row]->condition = condition;
+}
+
+void TrayPresence::update()
+{
+    if (!m_tray || m_ended)
+        return;
+    QList<TraySite> active;
+    active.reserve(m_trayOfRow.size());
+    for (const std::optional<TraySite> &traySite : std::as_const(m_trayOfRow)) {
+        if (traySite)
+            active.append(*traySite);
+    }
+    TrayState state = summarizeSites(m_engine.isRunning(), active);
+    state.muteText = m_muteText;
+    state.dataDirectory = m_desktop.dataDirectoryShown;
+    m_tray->setState(state);
+    m_tray->setMonitoring(m_engine.isRunning());
+}
+
+void TrayPresence::mute(mute::Choice choice)
+{
+    m_engine.setMutedUntil(mute::endOf(choice, m_clock.nowUtc()));
+    showMuteState();
+}
+
+void TrayPresence::unmute()
+{
+    m_engine.setMutedUntil(QDateTime());
+    showMuteState();
+}
+
+void TrayPresence::showMuteState()
+{
+    if (m_ended)
+        return;
+    const QString text = mute::describe(m_engine.mutedUntil(), m_clock.nowUtc());
+    if (text == m_muteText)
+        return;
+    m_muteText = text;
+    if (!text.isEmpty())
+        m_status.showStatus(text);
+    else
+        m_status.showStatus(QStringLiteral("Alerts are no longer muted"));
+    m_footer.setText(text.isEmpty() ? m_footerText : text);
+    update();
+}
+
+void TrayPresence::notifyTurn(const SiteAlert &alert)
+{
+    try {
+        if (m_ended || !m_store.settings().desktopNotify)
+            return;
+    } catch (const std::exception &) {
+        return;
+    }
+    if (!m_notifier) {
+        // The session bus is asked for only now: a program that never notifies
+        // never connects to it.
+        m_notifier = new DesktopNotifier(
+            m_desktop.notificationBus ? *m_desktop.notificationBus : QDBusConnection::sessionBus(),
+            this);
+        connect(m_notifier, &DesktopNotifier::clicked, this, &TrayPresence::showWindow);
+        connect(m_notifier, &DesktopNotifier::undelivered, this,
+            [this](const QString &summary, const QString &body) {
+                if (m_tray)
+                    m_tray->showMessage(summary, body);
+            });
+    }
+    if (alert.kind == AlertKind::Recovered) {
+        const QString downFor = downForText(alert);
+        m_notifier->notify(QStringLiteral("Recovered: ") + alert.url,
+            downFor.isEmpty() ? QStringLiteral("The site is up again.")
+                              : QStringLiteral("The site is up again after being down for ")
+                    + downFor + QLatin1Char('.'));
+    } else {
+        m_notifier->notify(QStringLiteral("Down: ") + alert.url, alert.reason);
+    }
+}
+
+void TrayPresence::showFooter()
+{
+    m_footerText = closesToTray()
+        ? QStringLiteral("Sentrel goes on watching your sites from the tray when this window is "
+                         "closed.")
+        : QStringLiteral("Sentrel watches your sites while this window is open.");
+    if (m_muteText.isEmpty())
+        m_footer.setText(m_footerText);
+}
+
+bool TrayPresence::closesToTray() const
+{
+    if (m_ended || !m_tray || !m_tray->isShown())
+        return false;
+    try {
+        return m_store.settings().closeToTray;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace sentrel

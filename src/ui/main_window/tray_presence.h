@@ -1,0 +1,96 @@
+#pragma once
+
+#include "base/site_state.h"
+#include "engine/mute.h"
+#include "store/site_record.h"
+#include "ui/main_window/tray_icon.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QDBusConnection;
+class QLabel;
+class QWidget;
+
+namespace sentrel {
+
+class CheckEngine;
+class Clock;
+class DesktopNotifier;
+class SiteGrid;
+class StatusLine;
+class m;
+
+// The main window's desktop presence: the tray icon with the sites' state and
+// its menu, muting the alerts, desktop notifications when a site goes down or
+// is up again, the footer that says whether Sentrel watches on with the
+// window closed, and whether closing the window goes to the tray.
+class TrayPresence : public QObject
+{
+    Q_OBJECT
+public:
+    struct Desktop
+    {
+        const QDBusConnection *notificationBus = nullptr; // the session bus when null
+        std::function<bool()> trayAvailable; // the desktop's answer when null
+        QString dataDirectoryShown; // empty for the usual data directory
+    };
+
+    // The presence of window, on the sites of store that engine checks and
+    // grid shows; it writes on status and footer.
+    TrayPresence(m &store, CheckEngine &engine, const Clock &clock, Desktop desktop,
+        const SiteGrid &grid, StatusLine &status, QLabel &footer, QWidget &window);
+
+    // Shows the icon where the desktop has a tray, or waits up to waitSeconds
+    // for one that comes later.
+    void start(int waitSeconds);
+    // The window is going away: the icon leaves the tray, and its menu
+    // reaches nothing more.
+    void end();
+
+    TrayIcon *icon() const { return m_tray; }
+    // At start, minimized: true when the window stays hidden, in the tray or
+    // waiting for one (it shows when none comes).
+    bool keepsHiddenAtStart();
+    void showWindow();
+    // The tray counts the active sites from the grid's refill and the results
+    // since, not from a read of every site.
+    void keepSites(const QList<Site> &sites);
+    void update();
+    void mute(mute::Choice choice);
+    void unmute();
+    // A mute ends by itself: the status line, footer and tray say so.
+    void showMuteState();
+    void showFooter();
+    bool closesToTray() const;
+
+Q_SIGNALS:
+    // Quit in the tray's menu.
+    void quitRequested();
+
+private:
+    void noteSite(qint16 idSite, SiteCondition condition);
+    void notifyTurn(const SiteAlert &alert);
+
+    m &m_store;
+    CheckEngine &m_engine;
+    const Clock &m_clock;
+    Desktop m_desktop;
+    const SiteGrid &m_grid;
+    StatusLine &m_status;
+    QLabel &m_footer;
+    QWidget &m_window;
+    bool m_ended = false;
+    TrayIcon *m_tray = nullptr;
+    bool m_showIfNoTray = false; // started minimized, waiting for a tray
+    QList<std::optional<TraySite>> m_trayOfRow; // by grid row; none for an inactive site
+    DesktopNotifier *m_notifier = nullptr;
+    QString m_muteText; // as shown: "Alerts muted until ...", empty when not muted
+    QString m_footerText;
+};
+
+} // namespace sentrel

@@ -1,0 +1,67 @@
+#include "ui/site_editor/alert_policy_frame.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace sentrel {
+
+namespace {
+
+QSpinBox *spinBox(const QString &name, int minimum, int maximum, const QString &suffix)
+{
+    auto *box = new QSpinBox;
+    box->setObjectName(name);
+    box->setRange(minimum, maximum);
+    box->setSuffix(suffix);
+    return box;
+}
+
+} // namespace
+
+AlertPolicyFrame::AlertPolicyFrame(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("alertPolicy"));
+    m_downAfter = spinBox(QStringLiteral("downAfter"), 1, maxDownAfter, QString());
+    m_alertRecovery = new QCheckBox(QStringLiteral("Also alert when the site is up again"));
+    m_alertRecovery->setObjectName(QStringLiteral("alertRecovery"));
+    m_alertRepeat
+        = spinBox(QStringLiteral("alertRepeat"), 0, maxRepeatMinutes, QStringLiteral(" min"));
+    m_alertRepeat->setSpecialValueText(QStringLiteral("every failed check"));
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const auto addRow = [grid](int row, const QString &text, QWidget *field) {
+        auto *label = new QLabel(text);
+        label->setBuddy(field);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row, 1);
+    };
+    addRow(0, QStringLiteral("Failed checks in a row before down"), m_downAfter);
+    addRow(1, QStringLiteral("Repeat alerts while down every"), m_alertRepeat);
+    grid->addWidget(m_alertRecovery, 2, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    m_downAfter->setToolTip(
+        QStringLiteral("Until then a failing site shows amber in the list and raises no alert"));
+    m_alertRepeat->setToolTip(
+        QStringLiteral("How long to wait before alerting again while the site stays down"));
+}
+
+void AlertPolicyFrame::load(const Site &record)
+{
+    m_downAfter->setValue(std::clamp<int>(record.downAfter, 1, maxDownAfter));
+    m_alertRecovery->setChecked(record.alertRecovery);
+    m_alertRepeat->setValue(std::clamp<int>(record.alertRepeat, 0, maxRepeatMinutes));
+}
+
+void AlertPolicyFrame::store(Site &record) const
+{
+    record.downAfter = static_cast<qint16>(m_downAfter->value());
+    record.alertRecovery = m_alertRecovery->isChecked();
+    record.alertRepeat = static_cast<qint16>(m_alertRepeat->value());
+}
+
+} // namespace sentrel

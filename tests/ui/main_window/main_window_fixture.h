@@ -1,0 +1,236 @@
+#pragma once
+
+#include "base/clock.h"
+#include "base/timestamp.h"
+#include "engine/check_engine.h"
+#include "store/m.h"
+#include "store/password_protector.h"
+#include "support/named_widget.h"
+#include "support/recording_system.h"
+#include "support/store_fixture.h"
+#include "support/temp_program_dir.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/picture_button.h"
+#include "ui/setup/setup_dialog.h"
+#include "ui/site_editor/site_editor.h"
+#include "ui/widgets/message_box.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+#include <QStringList>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QColor &colour, std::ostream *os)
+{
+    *os << "rgb(" << colour.red() << ", " << colour.green() << ", " << colour.blue() << ')';
+}
+
+inline void PrintTo(const QStringList &texts, std::ostream *os)
+{
+    *os << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace sentrel::test {
+
+// Generous bound for anything that waits on the network, a timer or a window.
+inline constexpr int waitMs = 20000;
+
+template <typename Predicate> bool waitUntil(Predicate predicate)
+{
+    return QTest::qWaitFor(predicate, waitMs);
+}
+
+inline const QColor green(115, 219, 159);
+inline const QColor red(192, 48, 48);
+inline const QColor grey(160, 160, 160);
+inline const QColor notChecked(216, 216, 216); // neutral: no check recorded yet
+
+// A row colour lightened (d = 32) or darkened (d = -32) as brighten does it.
+inline QColor shifted(const QColor &colour, int d)
+{
+    return QColor(colour.red() + d, colour.green() + d, colour.blue() + d);
+}
+
+// Lets every event already posted run, deferred deletes included.
+inline void processPendingEvents()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+// The main window on a fresh program directory, its store's clock in the
+// test's hands and its desktop calls recorded. Sites are put into the database
+// before the window opens it, so that start-up is what fills the grid.
+class MasterTest : public ::testing::Test
+{
+protected:
+    MasterTest()
+        : clock(utcAt(QStringLiteral("2026-03-10 10:00:30"))), key(PasswordProtector::generateKey())
+    {
+        MessageBox::setTesting(true);
+        MessageBox::clearShownTexts();
+    }
+
+    ~MasterTest() override
+    {
+        closeWindow();
+        MessageBox::setTesting(false);
+    }
+
+    // The store on the program directory while no window has it open.
+    m &database()
+    {
+        if (!seedStore)
+            seedStore = std::make_unique<m>(dir.path(), PasswordProtector(key), clock);
+        return *seedStore;
+    }
+
+    // A site saved as the site editor saves it, checked every minute.
+    qint16 addSite(const QString &url, bool active = true)
+    {
+        const qint16 id = database().addSite();
+        database().updateSites(
+            id, url, QStringLiteral("get"), active, 1, false, QString(), QString(), QString());
+        return id;
+    }
+
+    // A site whose last check, a minute ago, found it up or down.
+    void markChecked(qint16 id, bool up)
+    {
+        database().connection().run(
+            QStringLiteral("update sites set status = ?, lastChecked = ? where idSite = ?"),
+            {up, timestamp::toStored(clock.nowUtc().addSecs(-60)), id});
+    }
+
+    struct SiteInEachState
+    {
+        qint16 up;
+        qint16 down;
+        qint16 inactive;
+    };
+    // An active site that is up, an active one that is down and an inactive one.
+    SiteInEachState addSiteInEachState()
+    {
+        SiteInEachState ids{};
+        ids.up = addSite(QStringLiteral("http://up.example/"));
+        markChecked(ids.up, true);
+        ids.down = addSite(QStringLiteral("http://down.example/"));
+        markChecked(ids.down, false);
+        ids.inactive = addSite(QStringLiteral("http://off.example/"), false);
+        return ids;
+    }
+
+    master::Setup setup()
+    {
+        master::Setup s;
+        s.programDirectory = dir.path();
+        s.passwordKey = key;
+        s.clock = &clock;
+        s.system = &system;
+        return s;
+    }
+
+    // Constructs the window (start-up runs in the constructor).
+    void open()
+    {
+        seedStore.reset();
+        window = std::make_unique<master>(setup());
+    }
+
+    // Opens the window and shows it, as the program does.
+    void openShown()
+    {
+        open();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), waitMs));
+    }
+
+    void closeWindow()
+    {
+        if (!window)
+            return;
+        window->close();
+        window.reset();
+        processPendingEvents();
+    }
+
+    QTableWidget &grid() const { return *control<QTableWidget>(window, "grid1"); }
+    QString cell(int row, int column) const
+    {
+        const QTableWidgetItem *item = grid().item(row, column);
+        return item ? item->text() : QStringLiteral("<no item>");
+    }
+    QColor cellColour(int row, int column) const
+    {
+        const QTableWidgetItem *item = grid().item(row, column);
+        return item ? item->background().color() : QColor();
+    }
+
+    // The grid row showing a site, -1 when none does.
+    int rowOf(qint16 id) const
+    {
+        for (int row = 0; row < grid().rowCount(); ++row)
+            if (cell(row, 0) == QString::number(id))
+                return row;
+        return -1;
+    }
+
+    // The lights with a bar lit bright: "red", "yellow", "green". The lit light
+    // blinks between its two bars, so one bright bar is enough.
+    QStringList litLights() const
+    {
+        const QColor bright[3] = {QColor(255, 0, 0), QColor(255, 255, 0), QColor(0, 255, 0)};
+        const char *names[3] = {"red", "yellow", "green"};
+        QStringList lit;
+        for (int light = 0; light < 3; ++light) {
+            for (int element = 0; element < 2; ++element) {
+                const QColor bar = indicatorBar(light, element)->palette().color(QPalette::Window);
+                if (bar == bright[light]) {
+                    lit << QString::fromLatin1(names[light]);
+                    break;
+                }
+            }
+        }
+        return lit;
+    }
+
+    PictureButton *pictureButton(const char *name) const
+    {
+        return control<PictureButton>(window, name);
+    }
+
+    // One of the two bars of light 0 (red), 1 (yellow) or 2 (green).
+    QFrame *indicatorBar(int light, int element) const
+    {
+        const auto *indicator = control<QWidget>(
+            window, QStringLiteral("indicator%1").arg(light + 1).toLatin1().constData());
+        return indicator->findChildren<QFrame *>(Qt::FindDirectChildrenOnly).at(element);
+    }
+
+    // The site editor the window opened last, while it exists.
+    site *siteEditor() const { return newestWindow<site>(window.get()); }
+    // The setup dialog once the window has made it.
+    frmControl *setupDialog() const { return newestWindow<frmControl>(window.get()); }
+
+    QString status() const { return control<QLabel>(window, "lStatus")->text(); }
+
+    TempProgramDir dir;
+    ManualClock clock;
+    QByteArray key;
+    RecordingSystem system;
+    std::unique_ptr<m> seedStore;
+    std::unique_ptr<master> window;
+};
+
+} // namespace sentrel::test
