@@ -21,7 +21,7 @@ void CheckEngine::warnOfCertificate(const Site &site, const CheckMeasures &measu
     // Noted in the result's commit, before the alerts go out: a crash while
     // they do cannot raise them twice.
     m_store.setCertWarned(site.id, today);
-    commitBatch();
+    commitResult();
     m_alertPending = true;
     const QPointer<CheckEngine> self(this);
     m_sendCertificateWarning(site.id, *measures.certDays, [self] {

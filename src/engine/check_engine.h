@@ -4,6 +4,7 @@
 #include "engine/curl_multi.h"
 #include "engine/request_slot.h"
 #include "engine/run_state.h"
+#include "store/check_result.h"
 #include "store/site_record.h"
 
 #include <QDateTime>
@@ -19,7 +20,6 @@
 namespace sentrel {
 
 class Inet;
-class SqliteTransaction;
 class m;
 
 // The check engine: the scheduler that counts down to the next due site, the
@@ -145,7 +145,7 @@ private:
     SiteCondition recordResult(const Site &before, Site after, bool up, const QString &failure,
         const std::function<void(Site &after, bool counted)> &record,
         std::function<void()> recorded);
-    void commitBatch();
+    void commitResult();
     // Sends the site's row out once the result's commit is done.
     void showRow(const Site &recorded);
     // Raises the certificate warning for an up site whose certificate expires
@@ -167,7 +167,7 @@ private:
     QDateTime m_mutedUntil;
     CertificateWarningSender m_sendCertificateWarning;
     bool m_alertPending = false;
-    SqliteTransaction *m_batch = nullptr; // the open commit of the result being recorded
+    std::optional<JudgedResult> m_judged; // the result being recorded, with its commit
     std::optional<Site> m_rowToShow; // the row of that result, sent out after its commit
     int m_trackWidth = 0;
 

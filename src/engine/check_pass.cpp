@@ -8,7 +8,6 @@
 #include "engine/http_operation.h"
 #include "engine/inet.h"
 #include "store/m.h"
-#include "store/sqlite_connection.h"
 
 #include <QScopeGuard>
 
@@ -139,47 +138,40 @@ void CheckEngine::takeResult(int slot)
     const int entry = m_slots[static_cast<size_t>(slot)].entry;
     saveSocketData(slot);
     const Site site = m_entries[entry].site;
-    // The page is judged and kept by the store; the pass needs it no more.
-    const FetchResult result = std::exchange(m_entries[entry].result, {});
-    // The test and the record of its result (status and counter) go to disk in
-    // one commit; a site found down commits before its alerts go out.
-    SqliteTransaction batch(m_store.connection());
-    m_batch = &batch;
-    const auto forgetBatch = qScopeGuard([this] {
-        m_batch = nullptr;
+    // The result goes whole into the store, which judges it and holds it, the
+    // page included, in the one commit of its test and the record of its
+    // result (status and counter); a site found down commits before its
+    // alerts go out. The pass needs the page no more.
+    m_judged = m_store.judgeSite(site.id, std::exchange(m_entries[entry].result, {}));
+    const auto forgetResult = qScopeGuard([this] {
+        m_judged.reset(); // rolled back when it did not commit
         m_rowToShow.reset(); // a result that did not commit shows nothing
     });
+    const CheckResult &result = m_judged->result();
     // The site as this result leaves it, for its grid row; the policy then adds its state.
     Site checked = site;
     checked.measures = result.measures;
-    const SiteJudgement judged = m_store.judgeSite(
-        site.id, result.content, result.errCode, result.errDescription, result.httpStatus);
-    const bool up = judged.verdict.up;
+    const bool up = m_judged->verdict().up;
     // A page that came but does not pass is down for the compare's reason.
-    const QString failure
-        = up || !result.errDescription.isEmpty() ? result.errDescription : judged.verdict.reason;
+    const QString failure = up || !result.errDescription.isEmpty() ? result.errDescription
+                                                                   : m_judged->verdict().reason;
     // The page, the log row, the alert state and the counter are written
     // together, the site row in one update.
-    const auto record = [&](Site &after, bool counted) {
-        m_store.recordCheck(site.id, judged, result.errCode, result.errDescription, result.measures,
-            &after, counted);
-    };
+    const auto record
+        = [this](Site &after, bool counted) { m_store.recordCheck(*m_judged, &after, counted); };
     const SiteCondition condition = recordResult(site, std::move(checked), up, failure, record,
         [this, slot] { m_slots[static_cast<size_t>(slot)].done = false; });
     // A down site has had its alerts; an up one may still be warned of.
     if (up && !m_alertPending)
         warnOfCertificate(site, result.measures);
-    commitBatch();
+    commitResult();
     Q_EMIT siteChecked(site.id, site.url, condition, failure);
 }
 
-void CheckEngine::commitBatch()
+void CheckEngine::commitResult()
 {
-    if (m_batch) {
-        SqliteTransaction *batch = m_batch;
-        m_batch = nullptr;
-        batch->commit();
-    }
+    if (m_judged)
+        m_judged->commit();
     if (m_rowToShow)
         Q_EMIT siteRowChanged(*std::exchange(m_rowToShow, std::nullopt));
 }
@@ -187,7 +179,7 @@ void CheckEngine::commitBatch()
 void CheckEngine::showRow(const Site &recorded)
 {
     // The window shows a result once it is on disk.
-    if (m_batch)
+    if (m_judged && m_judged->isOpen())
         m_rowToShow = recorded;
     else
         Q_EMIT siteRowChanged(recorded);
@@ -226,7 +218,7 @@ SiteCondition CheckEngine::recordResult(const Site &before, Site after, bool up,
         rest();
         return outcome.condition;
     }
-    commitBatch();
+    commitResult();
     m_alertPending = true;
     const QPointer<CheckEngine> self(this);
     m_sendAlerts(alert, [self, rest = std::move(rest)] {

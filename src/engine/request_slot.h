@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/check_measures.h"
+#include "store/check_result.h"
 #include "store/site_record.h"
 
 #include <QPointer>
@@ -10,22 +10,11 @@ namespace sentrel {
 
 class Inet;
 
-// What a request gave a check: the page, or the failure text ("11:" and the
-// control's text, or "ERROR") with the failure's code and description.
-struct FetchResult
-{
-    QString content;
-    qint32 errCode = 0;
-    QString errDescription;
-    int httpStatus = 0; // the answer's final status; 0 when none came
-    CheckMeasures measures;
-};
-
 // One site of a check pass and the result taken over from the slot that fetched it.
 struct PassEntry
 {
     Site site;
-    FetchResult result;
+    CheckResult result;
 };
 
 // One of the pass's request slots: its transfer control, the last state it
@@ -37,7 +26,7 @@ struct RequestSlot
     int state = 0;
     bool done = false;
     int entry = 0;
-    FetchResult result;
+    CheckResult result;
 };
 
 } // namespace sentrel
