@@ -2,7 +2,7 @@
 
 #include "engine/alert_policy.h"
 #include "engine/curl_multi.h"
-#include "engine/request_slot.h"
+#include "engine/request_pool.h"
 #include "engine/run_state.h"
 #include "store/check_result.h"
 #include "store/site_record.h"
