@@ -1,9 +1,9 @@
 #include "cli/check_now.h"
 
 #include "alerts/alert_dispatch.h"
+#include "alerts/alert_wiring.h"
 #include "alerts/system_operations.h"
 #include "base/site_state.h"
-#include "cli/alert_wiring.h"
 #include "cli/command_line.h"
 #include "engine/check_engine.h"
 #include "store/m.h"

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/alert_policy.h"
+#include "engine/check_pass.h"
 #include "engine/curl_multi.h"
-#include "engine/request_slot.h"
+#include "engine/failure_back_off.h"
 #include "engine/run_state.h"
+#include "engine/scheduler.h"
 #include "store/site_record.h"
 
 #include <QDateTime>
@@ -12,27 +14,25 @@
 #include <QString>
 #include <QTimer>
 
-#include <array>
 #include <functional>
-#include <optional>
 
 namespace sentrel {
 
-class Inet;
-class SqliteTransaction;
 class m;
 
 // The check engine: the scheduler that counts down to the next due site, the
 // check pass that fetches the due sites on up to five request slots and judges
 // each page, and the run state. It runs on the event loop without a window;
-// what the window shows is sent out as signals.
+// what the window shows is sent out as signals. It is the face of its parts:
+// the Scheduler (run control), the CheckPass with its RequestPool and
+// ResultRecorder, and the FailureBackOff; they send its signals.
 class CheckEngine : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int maxSockets = 5;
+    static constexpr int maxSockets = RequestPool::maxSockets;
     // How long the checks wait after a failure to record or read their data.
-    static constexpr int backOffSeconds = 60;
+    static constexpr int backOffSeconds = FailureBackOff::waitSeconds;
 
     CheckEngine(m &store, TransferSession session, QObject *parent = nullptr);
     ~CheckEngine() override;
@@ -40,7 +40,7 @@ public:
     // Raises the alerts the site's policy asks for after a check (down, again
     // down, recovered) and calls done when they have gone out (a mail
     // conversation takes a while); the pass resumes then.
-    using AlertSender = std::function<void(const SiteAlert &alert, std::function<void()> done)>;
+    using AlertSender = ResultRecorder::AlertSender;
     void setAlertSender(AlertSender sendAlerts);
     // Down alerts only, by site; a recovery is passed over.
     void setAlertSender(std::function<void(qint16 idSite, std::function<void()> done)> sendAlerts);
@@ -48,47 +48,46 @@ public:
     void setAlertSender(std::function<void(qint16 idSite)> sendAlerts);
     // While muted (until the given UTC time; invalid: not muted) no alert goes
     // out and no site's turn is announced; checks, log and colours go on.
-    void setMutedUntil(const QDateTime &untilUtc) { m_mutedUntil = untilUtc; }
-    QDateTime mutedUntil() const { return m_mutedUntil; }
-    bool isMuted() const;
+    void setMutedUntil(const QDateTime &untilUtc) { m_pass.recorder().setMutedUntil(untilUtc); }
+    QDateTime mutedUntil() const { return m_pass.recorder().mutedUntil(); }
+    bool isMuted() const { return m_pass.recorder().isMuted(); }
     // Raises the alerts that an up site's certificate expires in days (at most
     // once a local day per site, while the certificate warning is set) and
     // calls done when they have gone out.
-    using CertificateWarningSender
-        = std::function<void(qint16 idSite, int days, std::function<void()> done)>;
+    using CertificateWarningSender = ResultRecorder::CertificateWarningSender;
     void setCertificateWarningSender(CertificateWarningSender sendWarning)
     {
-        m_sendCertificateWarning = std::move(sendWarning);
+        m_pass.recorder().setCertificateWarningSender(std::move(sendWarning));
     }
     // The width of the grid, which the progress bar of a pass spans.
-    void setProgressTrackWidth(int width) { m_trackWidth = width; }
+    void setProgressTrackWidth(int width) { m_pass.setProgressTrackWidth(width); }
 
     // Run control.
-    void startChecking();
+    void startChecking() { m_scheduler.startChecking(); }
     void stopChecking();
-    void tmrCheckSitesTick();
+    void tmrCheckSitesTick() { m_scheduler.tmrCheckSitesTick(); }
     // A site was added, activated or edited: it may fall due before the count
     // runs out, so the next tick counts again from the store.
-    void recomputeCountdown() { m_secondsLeft = 0; }
-    static QString formatCountdown(qint32 seconds);
+    void recomputeCountdown() { m_scheduler.recomputeCountdown(); }
+    static QString formatCountdown(qint32 seconds) { return Scheduler::formatCountdown(seconds); }
     // Shows a run state: says so to the window.
-    void indicators(RunState state);
-    bool isRunning() const { return m_isRunning; }
-    bool isChecking() const { return m_isChecking; }
-    qint32 secondsLeft() const { return m_secondsLeft; }
-    QTimer &tmrCheckSites() { return m_tmrCheckSites; }
-    QTimer &tmrInet() { return m_tmrInet; }
+    void indicators(RunState state) { Q_EMIT runStateChanged(state); }
+    bool isRunning() const { return m_scheduler.isRunning(); }
+    bool isChecking() const { return m_pass.isChecking(); }
+    qint32 secondsLeft() const { return m_scheduler.secondsLeft(); }
+    QTimer &tmrCheckSites() { return m_scheduler.tmrCheckSites(); }
+    QTimer &tmrInet() { return m_pass.tmrInet(); }
 
     // One pass: 0 = the active sites that are due, 1 = every active site.
-    void checkSites(qint16 mode);
+    void checkSites(qint16 mode) { m_pass.checkSites(mode); }
     // Cancels and destroys every request slot.
-    void killAllSockets();
+    void killAllSockets() { m_pass.pool().killAllSockets(); }
     // The sites of the current (or last) pass and its request slots.
-    int siteCount() const { return static_cast<int>(m_entries.size()); }
-    int socketCount() const { return m_socketCount; }
+    int siteCount() const { return m_pass.pool().siteCount(); }
+    int socketCount() const { return m_pass.pool().socketCount(); }
     // How many fetched pages the pass holds: those of requests that have
     // ended and whose results are not yet recorded. A recorded page is let go.
-    int pagesHeld() const;
+    int pagesHeld() const { return m_pass.pool().pagesHeld(); }
 
 Q_SIGNALS:
     void statusText(const QString &text);
@@ -119,80 +118,10 @@ Q_SIGNALS:
     void passFinished();
 
 private:
-    enum class Phase { Idle, Launch, Drain };
-
-    // The request pool, as the pass sees it; slots are numbered from 0.
-    void initSockets(const QList<Site> &sites);
-    QList<int> getAryFreeSockets() const;
-    void saveSocketData(int slot);
-    void testInetConnection();
-
-    void pump();
-    void pumpSoon();
-    bool launch();
-    // Finishes the pass when monitoring has been switched off; true then.
-    bool finishedOnStop();
-    void enterDrain();
-    void drainIfAllFree();
-    void finish();
-    void startSite(int slot, int entry);
-    void takeResult(int slot);
-    // Records the result of the check of before; after is the site as the
-    // check left it (its measures), to which the policy adds its state. record
-    // writes the result with that state (counted: the check counts in success
-    // or failure) and stamps after with its time and counters; recorded runs
-    // once the alerts have gone out.
-    SiteCondition recordResult(const Site &before, Site after, bool up, const QString &failure,
-        const std::function<void(Site &after, bool counted)> &record,
-        std::function<void()> recorded);
-    void commitBatch();
-    // Sends the site's row out once the result's commit is done.
-    void showRow(const Site &recorded);
-    // Raises the certificate warning for an up site whose certificate expires
-    // within the setting's days and that was not warned of today.
-    void warnOfCertificate(const Site &site, const CheckMeasures &measures);
-    void slotStateChanged(int slot, int state);
-    void recordSlotFailure(int slot, int code, const QString &text);
-    // Runs one step of the engine from the event loop: a failure ends the pass
-    // under way and is reported, so no exception reaches the event loop.
-    void guardPass(const std::function<void()> &step);
-    void reportFailure(const QString &message);
-    // True while the checks wait after a failure; says so on the status line.
-    bool backingOff();
-    void endBackOff();
-
-    m &m_store;
-    TransferSession m_session;
-    AlertSender m_sendAlerts;
-    QDateTime m_mutedUntil;
-    CertificateWarningSender m_sendCertificateWarning;
-    bool m_alertPending = false;
-    SqliteTransaction *m_batch = nullptr; // the open commit of the result being recorded
-    std::optional<Site> m_rowToShow; // the row of that result, sent out after its commit
-    int m_trackWidth = 0;
-
-    // Run state.
-    bool m_isRunning = false;
-    bool m_isChecking = false;
-    qint32 m_secondsLeft = 0;
-    QTimer m_tmrCheckSites;
-    QTimer m_tmrInet;
-    QTimer m_pumpTimer;
-
-    // Failures: the failure waited out, when to retry.
-    bool m_failing = false;
-    QString m_failure;
-    QDateTime m_retryAt;
-
-    // The pass: its sites in site order, the next to start, the progress bar,
-    // and the request slots, of which the first m_socketCount serve the pass.
-    Phase m_phase = Phase::Idle;
-    QList<PassEntry> m_entries;
-    int m_next = 0;
-    int m_unit = 0;
-    int m_barWidth = 0;
-    std::array<RequestSlot, maxSockets> m_slots;
-    int m_socketCount = 0;
+    // Declared in the order they are made: each part gets the parts before it.
+    FailureBackOff m_backOff;
+    Scheduler m_scheduler;
+    CheckPass m_pass;
 };
 
 } // namespace sentrel

@@ -1,6 +1,6 @@
 // The request slots of a pass: created for the pass, each running one request
 // at a time, and destroyed when the pass ends.
-#include "engine/check_engine.h"
+#include "engine/request_pool.h"
 
 #include "base/clock.h"
 #include "engine/inet.h"
@@ -8,7 +8,16 @@
 
 namespace sentrel {
 
-void CheckEngine::initSockets(const QList<Site> &sites)
+RequestPool::RequestPool(
+    m &store, TransferSession session, QObject &owner, StateHandler stateChanged)
+    : m_store(store),
+      m_session(std::move(session)),
+      m_owner(owner),
+      m_stateChanged(std::move(stateChanged))
+{
+}
+
+void RequestPool::initSockets(const QList<Site> &sites)
 {
     killAllSockets();
     m_entries.clear();
@@ -21,19 +30,18 @@ void CheckEngine::initSockets(const QList<Site> &sites)
     for (int i = 0; i < m_socketCount; ++i) {
         RequestSlot &slot = m_slots[static_cast<size_t>(i)];
         slot = RequestSlot{};
-        slot.inet = new Inet(m_session, this);
+        slot.inet = new Inet(m_session, &m_owner);
         slot.inet->setRequestTimeout(timeout);
-        connect(slot.inet, &Inet::StateChanged, this,
-            [this, i](int state) { guardPass([this, i, state] { slotStateChanged(i, state); }); });
+        QObject::connect(slot.inet, &Inet::StateChanged, &m_owner,
+            [this, i](int state) { m_stateChanged(i, state); });
     }
-    m_tmrInet.stop();
 }
 
-void CheckEngine::killAllSockets()
+void RequestPool::killAllSockets()
 {
     for (RequestSlot &slot : m_slots) {
         if (Inet *inet = slot.inet) {
-            inet->disconnect(this);
+            inet->disconnect(&m_owner);
             inet->Cancel();
             inet->deleteLater();
         }
@@ -41,7 +49,7 @@ void CheckEngine::killAllSockets()
     }
 }
 
-QList<int> CheckEngine::getAryFreeSockets() const
+QList<int> RequestPool::getAryFreeSockets() const
 {
     QList<int> free;
     for (int i = 0; i < m_socketCount; ++i) {
@@ -52,7 +60,7 @@ QList<int> CheckEngine::getAryFreeSockets() const
     return free;
 }
 
-int CheckEngine::pagesHeld() const
+int RequestPool::pagesHeld() const
 {
     int held = 0;
     for (const PassEntry &entry : m_entries)
@@ -62,7 +70,7 @@ int CheckEngine::pagesHeld() const
     return held;
 }
 
-void CheckEngine::testInetConnection()
+void RequestPool::testInetConnection()
 {
     for (int i = 0; i < m_socketCount; ++i) {
         RequestSlot &slot = m_slots[static_cast<size_t>(i)];
@@ -71,23 +79,23 @@ void CheckEngine::testInetConnection()
     }
 }
 
-void CheckEngine::saveSocketData(int slot)
+void RequestPool::saveSocketData(int slot)
 {
     RequestSlot &from = m_slots[static_cast<size_t>(slot)];
     m_entries[from.entry].result = std::exchange(from.result, {});
 }
 
-void CheckEngine::recordSlotFailure(int slot, int code, const QString &text)
+void RequestPool::recordSlotFailure(int slot, int code, const QString &text)
 {
     RequestSlot &ended = m_slots[static_cast<size_t>(slot)];
     ended.result = {QStringLiteral("11:") + text, code, text, 0, {}};
     ended.done = true;
 }
 
-void CheckEngine::slotStateChanged(int slot, int state)
+bool RequestPool::slotStateChanged(int slot, int state)
 {
     if (slot >= m_socketCount || !m_slots[static_cast<size_t>(slot)].inet)
-        return;
+        return false;
     RequestSlot &ended = m_slots[static_cast<size_t>(slot)];
     Inet &inet = *ended.inet;
     ended.state = state;
@@ -98,7 +106,7 @@ void CheckEngine::slotStateChanged(int slot, int state)
             QString body;
             for (QString piece = inet.GetChunk(1024); !piece.isEmpty(); piece = inet.GetChunk(1024))
                 body += piece;
-            ended.result.content = body;
+            ended.result.content = std::move(body);
             ended.result.httpStatus = inet.HttpStatus().value_or(0);
             ended.done = true;
         }
@@ -106,13 +114,13 @@ void CheckEngine::slotStateChanged(int slot, int state)
         ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what()), 0, {}};
         ended.done = true;
     }
+    if (state != Inet::icError && state != Inet::icResponseCompleted)
+        return false;
+    ended.result.measures = {inet.ResponseMs(), inet.HttpStatus(),
+        wholeDaysUntil(inet.CertificateExpiry(), m_store.clock().nowUtc())};
     // An ended request frees its slot at once rather than at the next tick.
-    if (state == Inet::icError || state == Inet::icResponseCompleted) {
-        ended.result.measures = {inet.ResponseMs(), inet.HttpStatus(),
-            wholeDaysUntil(inet.CertificateExpiry(), m_store.clock().nowUtc())};
-        testInetConnection();
-        pumpSoon();
-    }
+    testInetConnection();
+    return true;
 }
 
 } // namespace sentrel

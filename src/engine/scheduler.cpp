@@ -1,43 +1,44 @@
 // Run control: monitoring on and off, the run state, and the one-second tick
 // that counts down to the next due site and starts a pass when one is due.
-#include "engine/check_engine.h"
+#include "engine/scheduler.h"
 
+#include "engine/check_engine.h"
+#include "engine/failure_back_off.h"
 #include "store/m.h"
 
 namespace sentrel {
 
-void CheckEngine::startChecking()
+Scheduler::Scheduler(CheckEngine &engine, m &store, FailureBackOff &backOff)
+    : m_engine(engine), m_store(store), m_backOff(backOff)
+{
+    m_tmrCheckSites.setInterval(1000);
+}
+
+void Scheduler::startChecking()
 {
     if (m_isRunning)
         return;
-    Q_EMIT statusText(QStringLiteral("Running."));
+    Q_EMIT m_engine.statusText(QStringLiteral("Running."));
     m_tmrCheckSites.start();
-    Q_EMIT runTimeRestarted();
+    Q_EMIT m_engine.runTimeRestarted();
     m_isRunning = true;
-    checkSites(1);
+    m_engine.checkSites(1);
 }
 
-void CheckEngine::stopChecking()
+void Scheduler::stopChecking()
 {
-    indicators(RunState::pause);
+    m_engine.indicators(RunState::pause);
     m_isRunning = false;
-    indicators(RunState::stop);
+    m_engine.indicators(RunState::stop);
     m_tmrCheckSites.stop();
-    endBackOff(); // the next Start begins afresh, a failure then gets its notice
-    Q_EMIT statusText(QStringLiteral("Stopped."));
-    // A pass under way notices at once rather than at its next event.
-    pumpSoon();
+    m_backOff.endBackOff(); // the next Start begins afresh, a failure then gets its notice
+    Q_EMIT m_engine.statusText(QStringLiteral("Stopped."));
 }
 
-void CheckEngine::indicators(RunState state)
-{
-    Q_EMIT runStateChanged(state);
-}
-
-void CheckEngine::tmrCheckSitesTick()
+void Scheduler::tmrCheckSitesTick()
 {
     // Nothing runs while the checks wait after a failure.
-    if (backingOff())
+    if (m_backOff.backingOff())
         return;
     m_secondsLeft = m_secondsLeft - 1;
     if (m_secondsLeft < 0) {
@@ -45,15 +46,15 @@ void CheckEngine::tmrCheckSitesTick()
         m_secondsLeft = m_store.getMinWaitTime().at(4).toInt();
     }
     if (m_secondsLeft > 0) {
-        if (!m_isChecking)
-            Q_EMIT statusText(
+        if (!m_engine.isChecking())
+            Q_EMIT m_engine.statusText(
                 QStringLiteral("Time Until Next Check: ") + formatCountdown(m_secondsLeft));
-    } else if (!m_isChecking && m_isRunning) {
-        checkSites(0);
+    } else if (!m_engine.isChecking() && m_isRunning) {
+        m_engine.checkSites(0);
     }
 }
 
-QString CheckEngine::formatCountdown(qint32 seconds)
+QString Scheduler::formatCountdown(qint32 seconds)
 {
     const qint32 hours = seconds / 3600;
     const qint32 minutes = (seconds - hours * 3600) / 60;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/page_comparison.h"
+#include "store/check_result.h"
 #include "store/password_protector.h"
 #include "store/settings.h"
 #include "store/site_record.h"
@@ -29,16 +30,6 @@ inline constexpr int idSite = 1, url = 2, method = 3, active = 4, tInterval = 5,
                      alertEmail = 7, email = 8, sUserName = 9, sPassWord = 10, status = 11,
                      success = 12, failure = 13;
 } // namespace siteColumn
-
-// A fetched page judged against its site's reference text, before anything
-// of the check is written.
-struct SiteJudgement
-{
-    QString url; // the site's address, for the log row
-    Verdict verdict;
-    bool becomesReference = false; // the first page seen for the site
-    QByteArray page; // the page (or failure text) as it is stored, in UTF-8
-};
 
 // The store: the program's only way into its data (the database file sentrel.db
 // in the program directory) and its text-file helpers. One instance serves the
@@ -152,19 +143,18 @@ public:
     bool testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
         const QString &errDescription);
     // The site test in its two halves, for a check pass that records the
-    // alert state and counter of the same result with it: judgeSite reads
-    // what the judgement needs and writes nothing; recordCheck writes the
-    // result in one update of the site row (the page, the reference when the
-    // page becomes it, the time and measures, and with site its status,
-    // failedChecks, failingSince and lastAlert and, when counted, one more
-    // success or failure) and its log row, and answers the time stamped.
-    // site (as read with its counters) then holds that time and counts the
-    // check as the stored counters do.
-    SiteJudgement judgeSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
-        const QString &errDescription, int httpStatus);
-    QDateTime recordCheck(qint16 idSite, const SiteJudgement &judged, qint32 errCode,
-        const QString &errDescription, const CheckMeasures &measures, Site *site = nullptr,
-        bool counted = false);
+    // alert state and counter of the same result with it. judgeSite takes the
+    // check's result whole, opens the commit that records it and judges it:
+    // it reads what the judgement needs and writes nothing. recordCheck writes
+    // the judged result in that commit, in one update of the site row (the
+    // page, the reference when the page becomes it, the time and measures,
+    // and with site its status, failedChecks, failingSince and lastAlert and,
+    // when counted, one more success or failure) and its log row, and answers
+    // the time stamped. site (as read with its counters) then holds that time
+    // and counts the check as the stored counters do. Nothing is on disk
+    // before the judged result's commit().
+    JudgedResult judgeSite(qint16 idSite, CheckResult &&result);
+    QDateTime recordCheck(const JudgedResult &judged, Site *site = nullptr, bool counted = false);
     // A failure text as a check that got no page keeps it (and an older
     // version stored it as the reference): "11:" and the control's one-line
     // reason, or "ERROR".

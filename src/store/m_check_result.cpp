@@ -82,24 +82,40 @@ Verdict m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCod
     const QString &errDescription, int httpStatus, const CheckMeasures &measures,
     QDateTime *checkedAt)
 {
-    // One transaction: the page, the log row and the time of the check are
+    // One commit: the page, the log row and the time of the check are
     // recorded together or not at all.
-    SqliteTransaction transaction(m_conn);
-    const SiteJudgement judged
-        = judgeSite(idSite, content_runtime, errCode, errDescription, httpStatus);
-    const QDateTime stamped = recordCheck(idSite, judged, errCode, errDescription, measures);
-    transaction.commit();
+    JudgedResult judged
+        = judgeSite(idSite, {content_runtime, errCode, errDescription, httpStatus, measures});
+    const QDateTime stamped = recordCheck(judged);
+    judged.commit();
     if (checkedAt)
         *checkedAt = stamped;
-    return judged.verdict;
+    return judged.verdict();
 }
 
-SiteJudgement m::judgeSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
-    const QString &errDescription, int httpStatus)
+JudgedResult::JudgedResult(SqliteConnection &connection, qint16 idSite, CheckResult &&result)
+    : m_idSite(idSite),
+      m_result(std::move(result)),
+      m_commit(std::make_unique<SqliteTransaction>(connection))
 {
-    SiteJudgement judged;
-    judged.page = content_runtime.toUtf8();
-    const bool gotPage = errCode == 0 && errDescription.isEmpty();
+}
+
+void JudgedResult::commit()
+{
+    if (!m_commit)
+        return;
+    m_commit->commit();
+    m_commit.reset();
+}
+
+JudgedResult m::judgeSite(qint16 idSite, CheckResult &&result)
+{
+    // The commit is open before the judgement reads: what it judges against
+    // is what the result's writes replace.
+    JudgedResult judged(m_conn, idSite, std::move(result));
+    const CheckResult &taken = judged.m_result;
+    judged.m_page = taken.content.toUtf8();
+    const bool gotPage = taken.errCode == 0 && taken.errDescription.isEmpty();
     SqliteStatement site = m_conn.prepare(
         QStringLiteral("select url,content_compare,compareMode,comparePattern,compareTrim"
                        " from sites where idSite = ?"),
@@ -107,33 +123,36 @@ SiteJudgement m::judgeSite(qint16 idSite, const QString &content_runtime, qint32
     QByteArrayView reference; // the stored reference text, valid while site stays on its row
     CompareRule rule;
     if (site.next()) {
-        judged.url = site.text(0);
+        judged.m_url = site.text(0);
         reference = site.utf8(1);
         rule = {compareModeFromName(site.text(2)), site.text(3), site.integer(4) != 0};
     }
     const PageComparison &comparison = comparisonFor(rule);
     if (!gotPage) {
         // A check that got no page is down and leaves the reference alone.
-        judged.verdict = {false, errDescription};
+        judged.m_verdict = {false, taken.errDescription};
     } else if (reference.isEmpty() || isFailureText(reference)) {
         // The first page seen for a site becomes its reference, also in place
         // of a failure text that an older version stored as one.
-        judged.becomesReference = true;
-        judged.verdict = comparison.judge(content_runtime, content_runtime, httpStatus);
+        judged.m_becomesReference = true;
+        judged.m_verdict = comparison.judge(taken.content, taken.content, taken.httpStatus);
     } else if (comparison.comparesWholeText()
-        && knownSameAsStored(content_runtime, judged.page, reference)) {
-        judged.verdict = comparison.sameTextVerdict(true);
+        && knownSameAsStored(taken.content, judged.m_page, reference)) {
+        judged.m_verdict = comparison.sameTextVerdict(true);
     } else {
-        judged.verdict
-            = comparison.judge(QString::fromUtf8(reference), content_runtime, httpStatus);
+        judged.m_verdict
+            = comparison.judge(QString::fromUtf8(reference), taken.content, taken.httpStatus);
     }
     return judged;
 }
 
-QDateTime m::recordCheck(qint16 idSite, const SiteJudgement &judged, qint32 errCode,
-    const QString &errDescription, const CheckMeasures &measures, Site *site, bool counted)
+QDateTime m::recordCheck(const JudgedResult &judged, Site *site, bool counted)
 {
-    const bool up = judged.verdict.up;
+    Q_ASSERT(judged.isOpen()); // written in the result's commit, never on its own
+    const qint16 idSite = judged.m_idSite;
+    const CheckResult &result = judged.m_result;
+    const CheckMeasures &measures = result.measures;
+    const bool up = judged.m_verdict.up;
     // Stored to the second, as the time is read back.
     const QDateTime now
         = QDateTime::fromSecsSinceEpoch(m_clock.nowUtc().toSecsSinceEpoch(), Qt::UTC);
@@ -144,11 +163,11 @@ QDateTime m::recordCheck(qint16 idSite, const SiteJudgement &judged, qint32 errC
     if (site) {
         // A counter holds 16 bits: it stays at its ceiling instead of overflowing.
         SqliteStatement update
-            = m_conn.prepare(judged.becomesReference ? recordPolicyReferenceSql : recordPolicySql,
+            = m_conn.prepare(judged.m_becomesReference ? recordPolicyReferenceSql : recordPolicySql,
                 {stored, responseMs, httpStatus, certDays, site->status, site->failedChecks,
                     storedUtc(site->failingSince), storedUtc(site->lastAlert),
                     counted && up ? 1 : 0, counted && !up ? 1 : 0, maxCount, idSite});
-        update.bindUtf8(13, judged.page);
+        update.bindUtf8(13, judged.m_page);
         update.next();
         site->lastChecked = now;
         if (counted) {
@@ -157,13 +176,13 @@ QDateTime m::recordCheck(qint16 idSite, const SiteJudgement &judged, qint32 errC
         }
     } else {
         SqliteStatement update
-            = m_conn.prepare(judged.becomesReference ? recordReferenceSql : recordSql,
+            = m_conn.prepare(judged.m_becomesReference ? recordReferenceSql : recordSql,
                 {stored, responseMs, httpStatus, certDays, idSite});
-        update.bindUtf8(6, judged.page);
+        update.bindUtf8(6, judged.m_page);
         update.next();
     }
-    insertLog(idSite, judged.url, up, errCode, errDescription,
-        up ? QByteArrayView() : QByteArrayView(judged.page), measures);
+    insertLog(idSite, judged.m_url, up, result.errCode, result.errDescription,
+        up ? QByteArrayView() : QByteArrayView(judged.m_page), measures);
     return now;
 }
 

@@ -304,5 +304,56 @@ TEST_F(SiteTestTest, WithLoggingOffTheCheckIsStillJudgedAndStamped)
     EXPECT_EQ(field(id, u"lastChecked"_s).toString(), u"2026-04-01 09:00:00"_s);
 }
 
+// A check's result goes whole into the store: judged with its commit open,
+// recorded in that commit, and on disk only once it is committed.
+TEST_F(SiteTestTest, AJudgedResultIsOnDiskOnlyOnceItIsCommitted)
+{
+    const qint16 id = addSite();
+    store->updateContentCompare(id, reference);
+    setNow(u"2026-04-01 09:00:00"_s);
+    SqliteConnection other; // sees only what is committed
+    other.open(store->databasePath());
+    const QString checked = u"select lastChecked, content_runtime, responseMs, (select count(*)"
+                            " from log where idSite = s.idSite) from sites s where idSite = ?"_s;
+    const QList<QVariantList> before = rowsOf(other, checked, {id});
+
+    JudgedResult judged = store->judgeSite(id, {u"changed"_s, 0, QString(), 200, {125, 200, {}}});
+    EXPECT_FALSE(judged.verdict().up);
+    EXPECT_EQ(judged.result().content, u"changed"_s);
+    EXPECT_EQ(store->recordCheck(judged), utcAt(u"2026-04-01 09:00:00"_s));
+    EXPECT_EQ(rowsOf(other, checked, {id}), before);
+    ASSERT_TRUE(judged.isOpen());
+
+    judged.commit();
+
+    EXPECT_FALSE(judged.isOpen());
+    EXPECT_EQ(rowsOf(other, checked, {id}),
+        (QList<QVariantList>{
+            {u"2026-04-01 09:00:00"_s, u"changed"_s, qlonglong(125), qlonglong(1)}}));
+    judged.commit(); // once only: nothing more happens
+    EXPECT_EQ(logRows().size(), 1);
+}
+
+// A result that is let go before its commit leaves the file as it was, even
+// after it was recorded: the page that would have become the reference too.
+TEST_F(SiteTestTest, AJudgedResultLetGoUncommittedLeavesTheSiteAndTheLogAsTheyWere)
+{
+    const qint16 id = addSite();
+    const QVariant lastChecked = field(id, u"lastChecked"_s);
+    {
+        JudgedResult judged = store->judgeSite(id, {u"first page"_s, 0, QString(), 200, {}});
+        EXPECT_TRUE(judged.verdict().up);
+        Site site = *store->site(id);
+        store->recordCheck(judged, &site, true);
+        EXPECT_EQ(site.success, 1);
+    }
+
+    EXPECT_TRUE(logRows().isEmpty());
+    EXPECT_EQ(store->getContentCompare(id), QString());
+    EXPECT_EQ(field(id, u"content_runtime"_s).toString(), QString());
+    EXPECT_EQ(field(id, u"lastChecked"_s), lastChecked);
+    EXPECT_EQ(field(id, u"success"_s).toInt(), 0);
+}
+
 } // namespace
 } // namespace sentrel::test

@@ -2,9 +2,9 @@
 #include "ui/main_window/main_window.h"
 
 #include "alerts/alert_dispatch.h"
+#include "alerts/alert_wiring.h"
 #include "alerts/system_operations.h"
 #include "base/clock.h"
-#include "cli/alert_wiring.h"
 #include "engine/check_engine.h"
 #include "engine/inet.h"
 #include "engine/page_fetch.h"

@@ -1,4 +1,4 @@
-#include "cli/alert_wiring.h"
+#include "alerts/alert_wiring.h"
 
 #include "alerts/alert_dispatch.h"
 #include "engine/alert_policy.h"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QTimer>
+
+namespace sentrel {
+
+class CheckEngine;
+class FailureBackOff;
+class m;
+
+// Run control: monitoring on and off, and the one-second tick that counts
+// down to the next due site and starts a pass when one is due. It starts the
+// engine's passes and shows the run states through the engine it serves.
+class Scheduler
+{
+public:
+    Scheduler(CheckEngine &engine, m &store, FailureBackOff &backOff);
+
+    void startChecking();
+    // Monitoring off; a pass under way is the engine's to tell.
+    void stopChecking();
+    void tmrCheckSitesTick();
+    // The next tick counts again from the store.
+    void recomputeCountdown() { m_secondsLeft = 0; }
+    static QString formatCountdown(qint32 seconds);
+
+    bool isRunning() const { return m_isRunning; }
+    qint32 secondsLeft() const { return m_secondsLeft; }
+    QTimer &tmrCheckSites() { return m_tmrCheckSites; }
+
+private:
+    CheckEngine &m_engine;
+    m &m_store;
+    FailureBackOff &m_backOff;
+    bool m_isRunning = false;
+    qint32 m_secondsLeft = 0;
+    QTimer m_tmrCheckSites;
+};
+
+} // namespace sentrel
