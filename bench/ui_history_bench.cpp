@@ -10,9 +10,9 @@
 #include "bench_figures.h"
 #include "bench_insert.h"
 #include "bench_run.h"
-#include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
+#include "store/store.h"
 #include "ui/site_history_panel.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "engine/check_engine.h"
 
 #include "base/clock.h"
-#include "store/m.h"
+#include "store/store.h"
 
 #include <QPointer>
 

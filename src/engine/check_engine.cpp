@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "engine/inet.h"
 #include "engine/mute.h"
-#include "store/m.h"
+#include "store/store.h"
 
 namespace sentrel {
 

@@ -7,8 +7,8 @@
 #include "base/clock.h"
 #include "engine/http_operation.h"
 #include "engine/inet.h"
-#include "store/m.h"
 #include "store/sqlite_connection.h"
+#include "store/store.h"
 
 #include <QScopeGuard>
 

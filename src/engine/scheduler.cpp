@@ -2,7 +2,7 @@
 // that counts down to the next due site and starts a pass when one is due.
 #include "engine/check_engine.h"
 
-#include "store/m.h"
+#include "store/store.h"
 
 namespace sentrel {
 

@@ -1,7 +1,7 @@
 // The site arrays and the POST variable array: the lists of texts the store's
 // operations answer, built from the typed reads. The only place where a site
 // becomes texts and a database null the word "NULL".
-#include "store/m.h"
+#include "store/store.h"
 
 #include "base/timestamp.h"
 

@@ -1,6 +1,6 @@
 #include "ui/accept_page.h"
 
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/action_guard.h"
 #include "ui/message_box.h"
 

@@ -1,7 +1,7 @@
 #include "ui/certificate_trust_row.h"
 
 #include "base/certificate_fingerprint.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/action_guard.h"
 #include "ui/control_names.h"
 #include "ui/message_box.h"

@@ -1,7 +1,7 @@
 #include "ui/frm_content.h"
 
 #include "engine/page_fetch.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/accept_page.h"
 #include "ui/action_guard.h"
 #include "ui/control_names.h"

@@ -7,7 +7,7 @@
 #include "alerts/test_mail.h"
 #include "base/product_site.h"
 #include "report/status_report.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/action_guard.h"
 #include "ui/certificate_warning_frame.h"
 #include "ui/control_names.h"

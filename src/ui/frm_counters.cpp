@@ -1,6 +1,6 @@
 #include "ui/frm_counters.h"
 
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/action_guard.h"
 #include "ui/dialog_keys.h"
 #include "ui/screen_placement.h"

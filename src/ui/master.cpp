@@ -9,7 +9,7 @@
 #include "engine/inet.h"
 #include "engine/page_fetch.h"
 #include "report/report_timer.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "ui/accept_page.h"
 #include "ui/ad_panel.h"

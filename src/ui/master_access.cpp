@@ -4,7 +4,7 @@
 #include "ui/master.h"
 
 #include "engine/check_engine.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "ui/clickable_label.h"
 #include "ui/control_names.h"

@@ -5,7 +5,7 @@
 #include "alerts/alert_dispatch.h"
 #include "base/product_site.h"
 #include "engine/check_engine.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "ui/action_guard.h"
 #include "ui/frm_control.h"

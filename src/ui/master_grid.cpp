@@ -6,7 +6,7 @@
 #include "base/timestamp.h"
 #include "engine/alert_policy.h"
 #include "engine/check_engine.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/action_guard.h"
 #include "ui/frm_control.h"
 #include "ui/site.h"

@@ -6,7 +6,7 @@
 #include "alerts/desktop_notifier.h"
 #include "base/clock.h"
 #include "engine/check_engine.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/tray_icon.h"
 
 #include <QApplication>

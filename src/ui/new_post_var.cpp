@@ -1,6 +1,6 @@
 #include "ui/new_post_var.h"
 
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/action_guard.h"
 #include "ui/control_names.h"
 #include "ui/dialog_keys.h"

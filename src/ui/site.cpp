@@ -3,7 +3,7 @@
 #include "ui/site.h"
 
 #include "alerts/alert_dispatch.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/action_guard.h"
 #include "ui/alert_policy_frame.h"
 #include "ui/certificate_trust_row.h"

@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "report/site_history.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/action_guard.h"
 #include "ui/elided_label.h"
 #include "ui/response_chart.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/clock.h"
-#include "store/m.h"
 #include "store/password_protector.h"
+#include "store/store.h"
 #include "support/named_widget.h"
 #include "support/recording_system.h"
 #include "support/store_fixture.h"

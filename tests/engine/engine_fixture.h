@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/check_engine.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "support/http_server.h"
 #include "support/refused_port.h"
 #include "support/store_fixture.h"

@@ -1,5 +1,5 @@
-#include "store/m.h"
 #include "store/sqlite_connection.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "store/text_array.h"
 #include "support/full_disk_vfs.h"

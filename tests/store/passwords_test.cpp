@@ -1,6 +1,6 @@
-#include "store/m.h"
 #include "store/password_key.h"
 #include "store/password_protector.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "support/store_fixture.h"
 

@@ -1,5 +1,5 @@
 #include "base/windows1252.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "store/text_array.h"
 #include "store/url_encode.h"
 #include "support/store_fixture.h"

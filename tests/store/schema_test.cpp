@@ -1,5 +1,5 @@
-#include "store/m.h"
 #include "store/schema.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "support/store_fixture.h"
 

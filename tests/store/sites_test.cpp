@@ -1,5 +1,5 @@
 #include "base/timestamp.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "store/text_array.h"
 #include "support/store_fixture.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/clock.h"
-#include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
+#include "store/store.h"
 #include "support/temp_program_dir.h"
 
 #include <QDate>

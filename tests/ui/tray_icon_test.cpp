@@ -4,7 +4,7 @@
 
 #include "engine/check_engine.h"
 #include "master_fixture.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "support/private_bus.h"
 #include "support/refused_port.h"
 

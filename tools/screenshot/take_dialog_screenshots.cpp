@@ -7,9 +7,9 @@
 #include "base/clock.h"
 #include "base/timestamp.h"
 #include "fresh_program_directory.h"
-#include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
+#include "store/store.h"
 #include "ui/master.h"
 
 #include <QApplication>

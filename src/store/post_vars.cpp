@@ -1,6 +1,6 @@
 // POST variables: the per-site form fields, their renumbering at start-up and
 // the request body they make.
-#include "store/m.h"
+#include "store/store.h"
 
 #include "store/schema.h"
 #include "store/url_encode.h"

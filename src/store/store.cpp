@@ -1,4 +1,4 @@
-#include "store/m.h"
+#include "store/store.h"
 
 #include "base/clock.h"
 #include "store/schema.h"

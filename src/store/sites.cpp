@@ -1,6 +1,6 @@
 // Site records: adding, saving and deleting sites, reading them, the due sites
 // and the next-due answer, state, counters and the reference text.
-#include "store/m.h"
+#include "store/store.h"
 
 #include "base/clock.h"
 #include "base/timestamp.h"

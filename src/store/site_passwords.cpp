@@ -1,6 +1,6 @@
 // Site passwords at rest: protected with the key, and left as they are when
 // the key in use cannot open them.
-#include "store/m.h"
+#include "store/store.h"
 
 #include "base/short_list.h"
 

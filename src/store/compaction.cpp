@@ -1,7 +1,7 @@
 // Compaction of the database, done by the engine on the store's open
 // connection: nothing is ever copied or renamed over a file that SQLite (this
 // program's or another's) may hold open with its write-ahead log.
-#include "store/m.h"
+#include "store/store.h"
 
 #include "store/store_error.h"
 

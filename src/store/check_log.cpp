@@ -1,5 +1,5 @@
 // The check log.
-#include "store/m.h"
+#include "store/store.h"
 
 #include "store/log_hours.h"
 #include "store/sqlite_connection.h"

@@ -1,7 +1,7 @@
 // A site row as a Site: the one place that says which column holds which field.
 // A new column is a field of Site, a name in siteColumns, a line in readSite
 // (and in saveSite when the site editor edits it) and a schema step.
-#include "store/m.h"
+#include "store/store.h"
 
 #include "base/certificate_fingerprint.h"
 #include "base/timestamp.h"

@@ -1,7 +1,7 @@
 // Settings: the columns of the one control row, read and written as one typed
 // record, or one at a time by key. Only the known keys reach the statement
 // text, as column names. A secret is protected at rest as site passwords are.
-#include "store/m.h"
+#include "store/store.h"
 
 #include "store/settings_keys.h"
 

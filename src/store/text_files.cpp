@@ -1,5 +1,5 @@
 // Whole-file helpers: read a text file, write a text file, write bytes.
-#include "store/m.h"
+#include "store/store.h"
 
 #include "base/windows1252.h"
 #include "store/store_error.h"
