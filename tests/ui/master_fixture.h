@@ -100,8 +100,12 @@ protected:
     qint16 addSite(const QString &url, bool active = true)
     {
         const qint16 id = database().addSite();
-        database().updateSites(
-            id, url, QStringLiteral("get"), active, 1, false, QString(), QString(), QString());
+        changeSite(database(), id, [&](Site &site) {
+            site.url = url;
+            site.method = QStringLiteral("get");
+            site.active = active;
+            site.interval = 1;
+        });
         return id;
     }
 
