@@ -40,9 +40,9 @@
 #include "bench_server.h"
 #include "engine/check_engine.h"
 #include "stamped_page.h"
-#include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
+#include "store/store.h"
 #include "store/store_error.h"
 
 #include <QCoreApplication>

@@ -19,9 +19,9 @@
 #include "bench_run.h"
 #include "bench_server.h"
 #include "engine/check_engine.h"
-#include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -14,9 +14,9 @@
 #include "report/day_results.h"
 #include "report/site_history.h"
 #include "report/status_report.h"
-#include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

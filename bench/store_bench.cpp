@@ -7,9 +7,9 @@
 #include "bench_figures.h"
 #include "bench_insert.h"
 #include "bench_run.h"
-#include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
+#include "store/store.h"
 #include "store/store_error.h"
 
 #include <QCoreApplication>

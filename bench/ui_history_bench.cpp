@@ -10,10 +10,10 @@
 #include "bench_figures.h"
 #include "bench_insert.h"
 #include "bench_run.h"
-#include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
 #include "ui/site_editor/site_history_panel.h"
+#include "store/store.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -18,10 +18,10 @@
 #include "bench_run.h"
 #include "bench_server.h"
 #include "engine/check_engine.h"
-#include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
 #include "ui/main_window/main_window.h"
+#include "store/store.h"
 
 #include <QApplication>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ads/ad_source.h"
 
 #include "engine/inet.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "store/store_error.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "base/clock.h"
 #include "base/product_site.h"
 #include "base/timestamp.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "store/store_error.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "base/site_state.h"
 #include "cli/command_line.h"
 #include "engine/check_engine.h"
-#include "store/m.h"
+#include "store/store.h"
 
 #include <QTimer>
 

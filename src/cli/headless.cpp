@@ -6,7 +6,7 @@
 #include "cli/check_now.h"
 #include "cli/command_line.h"
 #include "cli/headless_session.h"
-#include "store/m.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 

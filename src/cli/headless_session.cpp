@@ -3,8 +3,8 @@
 #include "base/clock.h"
 #include "base/program_directory.h"
 #include "store/instance_lock.h"
-#include "store/m.h"
 #include "store/password_key.h"
+#include "store/store.h"
 #include "store/store_error.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "engine/check_engine.h"
 
-#include "store/m.h"
+#include "store/store.h"
 
 namespace sentrel {
 

@@ -9,7 +9,7 @@
 #include "engine/http_operation.h"
 #include "engine/inet.h"
 #include "engine/scheduler.h"
-#include "store/m.h"
+#include "store/store.h"
 
 namespace sentrel {
 

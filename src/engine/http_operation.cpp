@@ -1,6 +1,6 @@
 #include "engine/http_operation.h"
 
-#include "store/m.h"
+#include "store/store.h"
 
 namespace sentrel {
 

@@ -1,7 +1,7 @@
 #include "engine/page_fetch.h"
 
 #include "engine/http_operation.h"
-#include "store/m.h"
+#include "store/store.h"
 
 namespace sentrel {
 

@@ -4,7 +4,7 @@
 
 #include "base/clock.h"
 #include "engine/inet.h"
-#include "store/m.h"
+#include "store/store.h"
 
 namespace sentrel {
 

@@ -7,7 +7,7 @@
 #include "base/clock.h"
 #include "engine/check_engine.h"
 #include "engine/mute.h"
-#include "store/m.h"
+#include "store/store.h"
 
 #include <QPointer>
 #include <QScopeGuard>

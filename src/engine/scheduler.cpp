@@ -4,7 +4,7 @@
 
 #include "engine/check_engine.h"
 #include "engine/failure_back_off.h"
-#include "store/m.h"
+#include "store/store.h"
 
 namespace sentrel {
 

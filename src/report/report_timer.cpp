@@ -1,7 +1,7 @@
 #include "report/report_timer.h"
 
 #include "report/status_report.h"
-#include "store/m.h"
+#include "store/store.h"
 
 namespace sentrel {
 

@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "report/day_results.h"
 #include "report/record_table.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "store/store_error.h"
 
 #include <QDir>

@@ -12,6 +12,10 @@ class SqliteConnection;
 // check. It is derived from the log alone: clearing the log clears it.
 namespace log_hours {
 
+// The table and its trigger, as the statements that make them name them.
+inline constexpr const char *tableName = "logHours";
+inline constexpr const char *triggerName = "log_hours";
+
 // Makes the table and its trigger where they are missing; a new table is
 // filled from the rows the log already holds.
 void ensure(SqliteConnection &connection);

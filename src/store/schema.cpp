@@ -3,6 +3,9 @@
 #include "store/log_hours.h"
 #include "store/sqlite_connection.h"
 
+#include <algorithm>
+#include <array>
+
 namespace sentrel::schema {
 
 namespace {
@@ -145,6 +148,42 @@ void createLogIndexes(SqliteConnection &connection)
                                       " responseMs)"));
 }
 
+// True when every step of ensure would leave the database as it is: the
+// version is the latest, the tables, the log's index and the trigger are
+// there and the index the log's index replaced is gone. Nearly every start
+// opens such a database: one read of sqlite_master then tells so, and no
+// statement that makes or changes the schema runs.
+bool isUpToDate(SqliteConnection &connection)
+{
+    if (version(connection) < static_cast<int>(upgradeSteps.size()))
+        return false;
+    // Each object is looked for as its step looks for it: by its name in any
+    // case of its ASCII letters, as SQLite compares names (the names here are
+    // in lower case), the table of the hourly totals by its exact name.
+    struct Object
+    {
+        const char *type;
+        const char *name;
+        bool exactName = false;
+        bool found = false;
+    };
+    std::array<Object, 8> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
+        {"table", "control"}, {"index", "log_day"}, {"table", log_hours::tableName, true},
+        {"trigger", log_hours::triggerName}, {"index", "log_datestamp"}}};
+    Object &replacedIndex = objects.back();
+    SqliteStatement statement
+        = connection.prepare(QStringLiteral("select type, name, lower(name) from sqlite_master"));
+    while (statement.next()) {
+        for (Object &object : objects)
+            object.found = object.found
+                || (statement.utf8(0) == object.type
+                    && statement.utf8(object.exactName ? 1 : 2) == object.name);
+    }
+    return !replacedIndex.found
+        && std::all_of(
+            objects.begin(), objects.end() - 1, [](const Object &object) { return object.found; });
+}
+
 } // namespace
 
 QString createPostVarsTable(const QString &tableName)
@@ -198,6 +237,8 @@ void upgrade(SqliteConnection &connection, const std::vector<Step> &steps)
 
 void ensure(SqliteConnection &connection)
 {
+    if (isUpToDate(connection))
+        return;
     SqliteTransaction transaction(connection);
     createTables(connection);
     upgrade(connection, upgradeSteps);

@@ -1,9 +1,11 @@
 // The site arrays and the POST variable array: the lists of texts the store's
-// operations answer, built from the typed reads. The only place where a site
+// text calls answer, built from the typed reads. The only place where a site
 // becomes texts and a database null the word "NULL".
-#include "store/m.h"
+#include "store/site_array.h"
 
 #include "base/timestamp.h"
+#include "store/site_rows.h"
+#include "store/sqlite_connection.h"
 
 #include <array>
 
@@ -12,10 +14,11 @@ namespace sentrel {
 namespace {
 
 constexpr int siteArrayColumns = siteColumn::failure;
+static_assert(siteArrayColumns == site_rows::arrayColumnCount);
 
 } // namespace
 
-TextArray m::siteArray(SqliteStatement &statement) const
+TextArray siteArrayOf(SqliteStatement &rows, const PasswordProtector &protector)
 {
     static const QString null = QStringLiteral("NULL");
     static const QString yes = QStringLiteral("True");
@@ -23,11 +26,11 @@ TextArray m::siteArray(SqliteStatement &statement) const
     TextArray sites(siteArrayColumns);
     timestamp::GeneralTextFormatter dates;
     std::array<bool, siteArrayColumns + 1> isNull{};
-    while (statement.next()) {
+    while (rows.next()) {
         // The select reads the array's fields first, in its order.
         for (int column = 1; column <= siteArrayColumns; ++column)
-            isNull[column] = statement.isNull(column - 1);
-        const Site site = readSite(statement);
+            isNull[column] = rows.isNull(column - 1);
+        const Site site = site_rows::read(rows, protector);
         const auto cell = [&](int column, const QString &text) {
             sites.appendCell(isNull[column] ? null : text);
         };
@@ -41,7 +44,7 @@ TextArray m::siteArray(SqliteStatement &statement) const
         // A stored value that is no date-time is shown as it stands.
         cell(siteColumn::lastChecked,
             site.lastChecked.isValid() ? dates.format(site.lastChecked.toSecsSinceEpoch())
-                                       : statement.text(siteColumn::lastChecked - 1));
+                                       : rows.text(siteColumn::lastChecked - 1));
         flag(siteColumn::alertEmail, site.alertEmail);
         cell(siteColumn::email, site.email);
         cell(siteColumn::sUserName, site.userName);
@@ -53,29 +56,12 @@ TextArray m::siteArray(SqliteStatement &statement) const
     return sites;
 }
 
-TextArray m::getArraySites(qint16 idSite)
+TextArray postVarArrayOf(const QList<PostVar> &vars)
 {
-    if (idSite > 0) {
-        SqliteStatement statement
-            = m_conn.prepare(selectArraySites(QStringLiteral(" where idSite = ?")), {idSite});
-        return siteArray(statement);
-    }
-    SqliteStatement statement = m_conn.prepare(selectArraySites(QString()));
-    return siteArray(statement);
-}
-
-TextArray m::getArraySitesActiveTrue(qint16 w)
-{
-    SqliteStatement statement = m_conn.prepare(selectArraySites(dueSitesCondition(w)));
-    return siteArray(statement);
-}
-
-TextArray m::getPostVars(qint16 idSite)
-{
-    TextArray vars(2);
-    for (const PostVar &var : postVars(idSite))
-        vars.appendRow({var.name, var.value});
-    return vars;
+    TextArray array(2);
+    for (const PostVar &var : vars)
+        array.appendRow({var.name, var.value});
+    return array;
 }
 
 } // namespace sentrel

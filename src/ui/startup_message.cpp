@@ -1,6 +1,6 @@
 #include "ui/startup_message.h"
 
-#include "store/m.h"
+#include "store/store.h"
 #include "store/store_error.h"
 
 namespace sentrel {

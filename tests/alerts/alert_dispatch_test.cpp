@@ -38,27 +38,37 @@ public:
     {
         EXPECT_TRUE(server.isListening());
         useMailServer(server.port());
-        store->setControl(u"email"_s, sender);
-        store->setControl(u"audio"_s, dir.file(u"alarm.wav"_s));
-        store->setControl(u"program"_s, QString(hook + u" ~2~ ~3~"_s));
+        changeSettings(*store, [&](Settings &values) {
+            values.senderEmail = sender;
+            values.soundFile = dir.file(u"alarm.wav"_s);
+            values.programCommand = QString(hook + u" ~2~ ~3~"_s);
+        });
     }
 
     void useMailServer(quint16 port)
     {
-        store->setControl(u"smtp"_s, QString(u"127.0.0.1:"_s + QString::number(port)));
+        changeSettings(*store, [&](Settings &values) {
+            values.smtpServer = QString(u"127.0.0.1:"_s + QString::number(port));
+        });
     }
 
     void switchOn(bool cEmail, bool cAudio, bool cProgram)
     {
-        store->setControl(u"cEmail"_s, cEmail);
-        store->setControl(u"cAudio"_s, cAudio);
-        store->setControl(u"cProgram"_s, cProgram);
+        changeSettings(*store, [&](Settings &values) {
+            values.emailAlerts = cEmail;
+            values.soundAlerts = cAudio;
+            values.programAlerts = cProgram;
+        });
     }
 
     qint16 addSite(const QString &url, bool alertEmail, const QString &email = siteAddress)
     {
         const qint16 id = store->addSite();
-        store->updateSites(id, url, u"GET"_s, true, 10, alertEmail, email, QString(), QString());
+        changeSite(*store, id, [&](Site &site) {
+            site.url = url;
+            site.alertEmail = alertEmail;
+            site.email = email;
+        });
         return id;
     }
 
@@ -113,10 +123,12 @@ TEST_F(AlertTest, MailGoesOverStartTlsWithTheLoginOfTheSettings)
 {
     server.setTls(SmtpServer::Tls::StartTls);
     server.setAuth("alerts", "app-pass");
-    store->setControl(u"smtpSecurity"_s, u"starttls"_s);
-    store->setControl(u"smtpUserName"_s, u"alerts"_s);
-    store->setControl(u"smtpPassWord"_s, u"app-pass"_s);
-    store->setControl(u"smtpTrustedCert"_s, QString::fromLatin1(testCertificate().sha256Hex()));
+    changeSettings(*store, [&](Settings &values) {
+        values.smtpSecurity = u"starttls"_s;
+        values.smtpUserName = u"alerts"_s;
+        values.smtpPassWord = u"app-pass"_s;
+        values.smtpTrustedCert = QString::fromLatin1(testCertificate().sha256Hex());
+    });
     const qint16 id = addSite(u"http://shop.example/"_s, true);
     writeTemplate(u"~url~ is down"_s);
     switchOn(true, false, false);
@@ -132,7 +144,7 @@ TEST_F(AlertTest, MailGoesOverStartTlsWithTheLoginOfTheSettings)
     EXPECT_EQ(server.lastMail().header("MIME-Version"), "1.0");
     EXPECT_EQ(server.lastMail().body(), "http://shop.example/ is down\r\n");
 
-    store->setControl(u"smtpPassWord"_s, u"old-pass"_s);
+    changeSettings(*store, [&](Settings &values) { values.smtpPassWord = u"old-pass"_s; });
     alert(id);
     EXPECT_EQ(announced,
         QStringList{u"Alert e-mail failed: AUTH: 535 5.7.8 Authentication credentials invalid: "
@@ -241,7 +253,8 @@ TEST_F(AlertTest, TheReasonFillsItsPlaceholder)
     const qint16 id = addSite(u"http://shop.example/"_s, true);
     writeTemplate(u"~url~ is down: ~reason~\n"_s);
     switchOn(true, false, true);
-    store->setControl(u"program"_s, QString(hook + u" \"~reason~\""_s));
+    changeSettings(*store,
+        [&](Settings &values) { values.programCommand = QString(hook + u" \"~reason~\""_s); });
 
     dispatch.sendAlerts(
         id, [this] { ++doneCalls; }, u"pattern not found: ~url~"_s);
@@ -260,7 +273,8 @@ TEST_F(AlertTest, AValueIsNeverFilledAgain)
     const qint16 id = addSite(url, true);
     writeTemplate(u"~url~ for ~email~"_s);
     switchOn(true, false, true);
-    store->setControl(u"program"_s, QString(hook + u" ~url~ ~2~"_s));
+    changeSettings(
+        *store, [&](Settings &values) { values.programCommand = QString(hook + u" ~url~ ~2~"_s); });
 
     alert(id);
 
@@ -491,7 +505,8 @@ TEST_F(AlertTest, UnknownSiteSendsNoMailButSoundAndProgramWithEmptyValues)
 {
     writeTemplate(u"~url~ is down"_s);
     switchOn(true, true, true);
-    store->setControl(u"program"_s, QString(hook + u" ~2~ ~4~ ~3~"_s));
+    changeSettings(*store,
+        [&](Settings &values) { values.programCommand = QString(hook + u" ~2~ ~4~ ~3~"_s); });
 
     alert(99);
 
@@ -533,8 +548,10 @@ TEST_F(AlertTest, ValuesNeverAddOrChangeProgramArguments)
         = u"http://x.example/a b \"quoted\" 'single'; rm -rf ~ && echo $HOME"_s;
     const qint16 id = addSite(hostileUrl, false, u"ops@example.org; reboot"_s);
     switchOn(false, false, true);
-    store->setControl(u"program"_s,
-        u"  \"/opt/alert tools/page-me\" --site=~idsite~ ~url~ \"~2~\" ~email~ ~1~ \"at ~date~\"  "_s);
+    changeSettings(*store, [&](Settings &values) {
+        values.programCommand
+            = u"  \"/opt/alert tools/page-me\" --site=~idsite~ ~url~ \"~2~\" ~email~ ~1~ \"at ~date~\"  "_s;
+    });
 
     alert(id);
 
@@ -547,7 +564,7 @@ TEST_F(AlertTest, BlankProgramStartsNothing)
 {
     const qint16 id = addSite(u"http://shop.example/"_s, false);
     switchOn(false, false, true);
-    store->setControl(u"program"_s, u"   "_s);
+    changeSettings(*store, [&](Settings &values) { values.programCommand = u"   "_s; });
 
     alert(id);
     dispatch.testShellExecuteAlert(u"  "_s);

@@ -319,11 +319,11 @@ TEST_F(FirstHourTest, FromFirstStartToTheReport)
     processPendingEvents();
 
     m reopened(dir.path(), PasswordProtector(key), clock);
-    const TextArray sites = reopened.getArraySites(idSite);
-    ASSERT_EQ(sites.rowBound(), 1);
-    EXPECT_EQ(sites(2, 1), siteUrl);
-    EXPECT_EQ(sites(12, 1), u"2"_s);
-    EXPECT_EQ(sites(13, 1), u"1"_s);
+    const std::optional<Site> site = reopened.site(idSite);
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->url, siteUrl);
+    EXPECT_EQ(site->success, 2);
+    EXPECT_EQ(site->failure, 1);
     EXPECT_EQ(reopened.getContentCompare(idSite), QString::fromUtf8(closedPage));
 }
 

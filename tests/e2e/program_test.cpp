@@ -171,11 +171,17 @@ TEST_F(ProgramTest, CheckNowChecksEveryActiveSiteAsAPassInTheWindowDoes)
         const auto store = openData();
         for (const QString &url : {upUrl, changedUrl, refusedUrl, web.url(u"/inactive"_s)}) {
             const qint16 id = store->addSite();
-            store->updateSites(
-                id, url, u"get"_s, id != 4, 10, false, QString(), QString(), QString());
+            changeSite(*store, id, [&](Site &site) {
+                site.url = url;
+                site.method = u"get"_s;
+                site.active = id != 4;
+            });
         }
         // Saved under a key the program does not have.
-        store->updateSites(1, upUrl, u"get"_s, true, 10, false, QString(), u"admin"_s, u"secret"_s);
+        changeSite(*store, 1, [](Site &site) {
+            site.userName = u"admin"_s;
+            site.password = u"secret"_s;
+        });
         store->updateContentCompare(1, u"<p>the shop is open</p>"_s);
         store->updateContentCompare(2, u"<p>the page as it was</p>"_s);
         store->updateContentCompare(3, u"<p>the shop is open</p>"_s);
@@ -211,8 +217,8 @@ TEST_F(ProgramTest, CheckNowChecksEveryActiveSiteAsAPassInTheWindowDoes)
 
     // With the failing sites inactive every checked site is up.
     auto again = openData();
-    again->updateSites(2, changedUrl, u"get"_s, false, 10, false, QString(), QString(), QString());
-    again->updateSites(3, refusedUrl, u"get"_s, false, 10, false, QString(), QString(), QString());
+    for (const qint16 failing : {2, 3})
+        changeSite(*again, failing, [](Site &site) { site.active = false; });
     again.reset();
     const ProgramRun allUp = runHeadless({u"--check-now"_s});
     EXPECT_EQ(allUp.exitCode, 0) << allUp.text();
@@ -237,10 +243,13 @@ TEST_F(ProgramTest, CheckNowPrintsEachLineOnceTheLinesBeforeItAreKnown)
         const auto store = openData();
         for (const QString &url : std::as_const(urls)) {
             const qint16 id = store->addSite();
-            store->updateSites(id, url, u"get"_s, true, 10, false, QString(), QString(), QString());
+            changeSite(*store, id, [&](Site &site) {
+                site.url = url;
+                site.method = u"get"_s;
+            });
             store->updateContentCompare(id, u"held"_s);
         }
-        store->setControl(u"timeout"_s, 600); // held answers are waited for
+        changeSettings(*store, [&](Settings &values) { values.timeout = 600; });
     }
     const auto process = start(QStringLiteral(SENTREL_PROGRAM),
         {u"--data-dir"_s, data.path(), u"--check-now"_s}, environment(false));
@@ -284,8 +293,10 @@ TEST_F(ProgramTest, CheckNowAppliesTheSitesAlertPolicy)
     {
         const auto store = openData();
         const qint16 id = store->addSite();
-        store->updateSites(
-            id, refusedUrl, u"get"_s, true, 10, false, QString(), QString(), QString());
+        changeSite(*store, id, [&](Site &site) {
+            site.url = refusedUrl;
+            site.method = u"get"_s;
+        });
         store->connection().run(u"update sites set downAfter = 2 where idSite = ?"_s, {id});
     }
     const ProgramRun first = runHeadless({u"--check-now"_s});
@@ -368,8 +379,10 @@ TEST_F(ProgramTest, SendTestMailGoesThroughTheConfiguredServer)
     ASSERT_TRUE(mail.isListening());
     {
         const auto store = openData();
-        store->setControl(u"smtp"_s, u"127.0.0.1:%1"_s.arg(mail.port()));
-        store->setControl(u"email"_s, u"sentrel@example.com"_s);
+        changeSettings(*store, [&](Settings &values) {
+            values.smtpServer = u"127.0.0.1:%1"_s.arg(mail.port());
+            values.senderEmail = u"sentrel@example.com"_s;
+        });
     }
 
     const ProgramRun sent = runHeadless({u"--send-test-mail"_s, u"ops@example.org"_s});
@@ -394,7 +407,8 @@ TEST_F(ProgramTest, SendTestMailGoesThroughTheConfiguredServer)
 
     // No server at all: the network error.
     const RefusedPort refusing;
-    openData()->setControl(u"smtp"_s, refusing.hostAndPort());
+    changeSettings(
+        *openData(), [&](Settings &values) { values.smtpServer = refusing.hostAndPort(); });
     const ProgramRun refused = runHeadless({u"--send-test-mail"_s, u"ops@example.org"_s});
     EXPECT_EQ(refused.exitCode, 1) << refused.text();
     EXPECT_TRUE(refused.out.contains(u"refused"_s, Qt::CaseInsensitive)) << refused.text();
@@ -420,12 +434,13 @@ TEST_F(ProgramTest, SendTestMailWorksWithEverySecurity)
             mail.setAuth("sentrel", "app-pass");
         {
             const auto store = openData();
-            store->setControl(u"smtp"_s, u"127.0.0.1:%1"_s.arg(mail.port()));
-            store->setControl(u"email"_s, u"sentrel@example.com"_s);
-            store->setControl(u"smtpSecurity"_s, QString::fromLatin1(security));
-            store->setControl(u"smtpUserName"_s, login ? u"sentrel"_s : QString());
-            store->setControl(
-                u"smtpTrustedCert"_s, QString::fromLatin1(testCertificate().sha256Hex()));
+            changeSettings(*store, [&](Settings &values) {
+                values.smtpServer = u"127.0.0.1:%1"_s.arg(mail.port());
+                values.senderEmail = u"sentrel@example.com"_s;
+                values.smtpSecurity = QString::fromLatin1(security);
+                values.smtpUserName = login ? u"sentrel"_s : QString();
+                values.smtpTrustedCert = QString::fromLatin1(testCertificate().sha256Hex());
+            });
             // In the clear: the program's key is not this store's (a value not
             // in the protected form reads as it is).
             store->connection().run(
@@ -462,8 +477,10 @@ TEST_F(ProgramTest, TheWindowStartsMonitoringWithStart)
     {
         const auto store = openData();
         const qint16 id = store->addSite();
-        store->updateSites(
-            id, web.url(u"/page"_s), u"get"_s, true, 10, false, QString(), QString(), QString());
+        changeSite(*store, id, [&](Site &site) {
+            site.url = web.url(u"/page"_s);
+            site.method = u"get"_s;
+        });
     }
     const auto window = start(QStringLiteral(SENTREL_PROGRAM),
         {u"--data-dir"_s, data.path(), u"--start"_s, u"--minimized"_s}, environment(true));

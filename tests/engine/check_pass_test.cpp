@@ -271,7 +271,7 @@ TEST_F(CheckPassTest, StopWhileDrainingStillRecordsEveryResult)
 
 TEST_F(CheckPassTest, ATimeOutIsAFailedCheckWithTheControlsText)
 {
-    store->setControl(u"timeout"_s, u"1"_s);
+    changeSettings(*store, [](Settings &values) { values.timeout = 1; });
     const qint16 id = addSite(server.url(u"/slow?ms=3000"_s));
     store->updateContentCompare(id, u"slow 3000"_s);
 
@@ -306,13 +306,12 @@ TEST_F(CheckPassTest, TheFirstPageBecomesTheReferenceAndAFailureNever)
     EXPECT_EQ(alerts, QList<qint16>{closed});
 
     server.setPage("<p>second</p>");
-    store->updateSites(
-        closed, server.url(u"/page"_s), u"GET"_s, true, 10, false, QString(), QString(), QString());
+    changeSite(*store, closed, [&](Site &site) { site.url = server.url(u"/page"_s); });
     engine.checkSites(1);
     ASSERT_TRUE(waitForPasses(2));
 
-    EXPECT_FALSE(store->getStatus(page));
-    EXPECT_TRUE(store->getStatus(closed));
+    EXPECT_FALSE(store->site(page).value().status);
+    EXPECT_TRUE(store->site(closed).value().status);
     EXPECT_EQ(store->getContentCompare(page), u"<p>first</p>"_s);
     EXPECT_EQ(store->getContentCompare(closed), u"<p>second</p>"_s);
     EXPECT_EQ(alerts, (QList<qint16>{closed, page}));
@@ -471,7 +470,7 @@ TEST_F(CheckPassTest, EachSiteIsJudgedByItsCompareRuleWithTheAnswersStatus)
     }
     ASSERT_TRUE(startAndFinishPass());
     for (const qint16 id : ids)
-        EXPECT_TRUE(store->getStatus(id)) << "site " << id;
+        EXPECT_TRUE(store->site(id).value().status) << "site " << id;
 
     for (const RuleCase &c : cases)
         server.setRoute(c.path, c.status, c.secondBody);
@@ -480,7 +479,7 @@ TEST_F(CheckPassTest, EachSiteIsJudgedByItsCompareRuleWithTheAnswersStatus)
 
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const qint16 id = ids[i];
-        EXPECT_EQ(store->getStatus(id), cases[i].up) << cases[i].path.toStdString();
+        EXPECT_EQ(store->site(id).value().status, cases[i].up) << cases[i].path.toStdString();
         EXPECT_EQ(failures.value(id), cases[i].failure) << cases[i].path.toStdString();
     }
 }
@@ -526,7 +525,7 @@ TEST_F(CheckPassTest, EachResultIsRecordedBetweenLighteningAndRefreshingItsRow)
     engine.setAlertSender([&](qint16 id) {
         events.append(u"alert %1"_s.arg(id));
         failuresAtAlert = siteField(id, "failure").toInt();
-        statusAtAlert = store->getStatus(id);
+        statusAtAlert = store->site(id).value().status;
     });
 
     ASSERT_TRUE(startAndFinishPass());
@@ -678,8 +677,7 @@ TEST_F(CheckPassTest, APassShowsItsProgressOnTheStatusLineAndTheLights)
 {
     const qint16 first = addSite(server.url(u"/page?site=1"_s));
     addSite(server.url(u"/page?site=2"_s));
-    store->updateSites(first, server.url(u"/page?site=1"_s), u"GET"_s, false, 10, false, QString(),
-        QString(), QString());
+    changeSite(*store, first, [](Site &site) { site.active = false; });
     const qint16 third = addSite(server.url(u"/page?site=3"_s));
 
     ASSERT_TRUE(startAndFinishPass());
@@ -701,7 +699,7 @@ TEST_F(CheckPassTest, APassShowsItsProgressOnTheStatusLineAndTheLights)
 TEST_F(CheckPassTest, ASettingChangedBetweenPassesAppliesToTheNextPass)
 {
     const qint16 id = addSite(server.url(u"/page"_s));
-    store->setControl(u"clogs"_s, true);
+    changeSettings(*store, [](Settings &values) { values.logChecks = true; });
     ASSERT_TRUE(startAndFinishPass());
     EXPECT_EQ(logRowsOf(id), 1);
 
@@ -733,8 +731,7 @@ TEST_F(CheckPassTest, APassHoldsNoPageOnceItIsRecorded)
 TEST_F(CheckPassTest, WithoutActiveSitesThePassOnlySwitchesTheLights)
 {
     const qint16 inactive = addSite(server.url(u"/page"_s));
-    store->updateSites(inactive, server.url(u"/page"_s), u"GET"_s, false, 10, false, QString(),
-        QString(), QString());
+    changeSite(*store, inactive, [](Site &site) { site.active = false; });
 
     start();
 
@@ -760,8 +757,10 @@ TEST_F(CheckPassTest, APassUsesTheSiteListAsItBeganAndPostBodiesAsEachSiteStarts
     start();
     ASSERT_TRUE(waitUntil([this] { return server.requestCount() == 5; }));
 
-    store->updateSites(sixth, server.url(u"/page?site=6"_s), u"GET"_s, true, 10, false, QString(),
-        QString(), QString());
+    changeSite(*store, sixth, [&](Site &site) {
+        site.url = server.url(u"/page?site=6"_s);
+        site.method = u"GET"_s;
+    });
     store->clearPostVars(sixth);
     store->addPostVars(sixth, u"v"_s, u"new"_s);
     ASSERT_TRUE(waitForPasses(1));

@@ -2,8 +2,8 @@
 // from a real database, the reference kept, and an older database without the
 // columns comparing exactly as before.
 #include "judge_case.h"
-#include "store/m.h"
 #include "store/schema.h"
+#include "store/store.h"
 #include "support/store_fixture.h"
 
 using namespace Qt::Literals::StringLiterals;

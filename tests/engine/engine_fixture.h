@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/check_engine.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "support/http_server.h"
 #include "support/refused_port.h"
 #include "support/store_fixture.h"
@@ -60,7 +60,12 @@ protected:
         const QString &user = QString(), const QString &password = QString())
     {
         const qint16 id = store->addSite();
-        store->updateSites(id, url, method, true, 10, false, QString(), user, password);
+        changeSite(*store, id, [&](Site &site) {
+            site.url = url;
+            site.method = method;
+            site.userName = user;
+            site.password = password;
+        });
         return id;
     }
 

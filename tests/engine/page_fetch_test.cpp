@@ -119,7 +119,7 @@ TEST_F(PageFetchTest, ASecondCallWhileTheFirstWaitsGetsEmptyTextAtOnce)
 
 TEST_F(PageFetchTest, ATimeOutAnswersTheCodeAndText)
 {
-    store->setControl(u"timeout"_s, u"1"_s);
+    changeSettings(*store, [](Settings &values) { values.timeout = 1; });
     const qint16 id = addSite(server.url(u"/slow?ms=3000"_s));
 
     const QString text = fetchPage(id);

@@ -1,4 +1,4 @@
-#include "store/m.h"
+#include "store/store.h"
 #include "support/store_fixture.h"
 
 using namespace Qt::Literals::StringLiterals;

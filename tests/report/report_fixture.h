@@ -23,7 +23,7 @@ protected:
 
     ReportTest()
     {
-        store->setControl(QStringLiteral("clogs"), true);
+        changeSettings(*store, [](Settings &values) { values.logChecks = true; });
         QDir(dir.path()).mkdir(QStringLiteral("images"));
         writeBytes(dir.file(QStringLiteral("images/green.jpg")), "green picture");
         writeBytes(dir.file(QStringLiteral("images/red.jpg")), "red picture");

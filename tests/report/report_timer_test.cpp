@@ -27,7 +27,10 @@ protected:
         return begun;
     }
 
-    void setReports(bool on) { store->setControl(u"cReports"_s, on); }
+    void setReports(bool on)
+    {
+        changeSettings(*store, [on](Settings &values) { values.periodicReports = on; });
+    }
 
     ReportTimer timer{*store};
     int ticks = 0;

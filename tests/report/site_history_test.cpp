@@ -43,7 +43,7 @@ protected:
 TEST_P(SiteHistoryTest, CountsUptimeAndResponseTimesFromTheLog)
 {
     const HistoryCase &c = GetParam();
-    store->setControl(u"clogs"_s, true);
+    changeSettings(*store, [](Settings &values) { values.logChecks = true; });
     for (const LoggedRow &row : c.rows) {
         clock.setNowUtc(now.addSecs(static_cast<qint64>(-row.hoursAgo * 3600)));
         store->writeLog(1, u"http://a.example/"_s, row.up, 0, QString(), QString(),
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Logs, SiteHistoryTest,
 // Clearing the log clears the totals with it.
 TEST_F(StoreTest, HourlyChecksTotalEachHourOfTheAddress)
 {
-    store->setControl(u"clogs"_s, true);
+    changeSettings(*store, [](Settings &values) { values.logChecks = true; });
     const struct
     {
         const char *at;
@@ -158,7 +158,7 @@ class SpanResultsTest : public StoreTest, public ::testing::WithParamInterface<S
 TEST_P(SpanResultsTest, CountsTheRowsInsideTheSpanPerAddressAndResult)
 {
     const SpanCase &c = GetParam();
-    store->setControl(u"clogs"_s, true);
+    changeSettings(*store, [](Settings &values) { values.logChecks = true; });
     const QStringList stamps{u"2026-03-09 23:59:59"_s, u"2026-03-10 00:00:00"_s,
         u"2026-03-10 13:30:00"_s, u"2026-03-10 23:59:59"_s, u"2026-03-11 00:00:00"_s,
         u"2026-03-11 06:00:00"_s, u"2026-03-12 00:00:00"_s};
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Spans, SpanResultsTest,
 // puts U+FF01 before U+1F600, whose UTF-16 begins with a lower code unit).
 TEST_F(StoreTest, SpanGroupsFollowTheUrlsAsTextAcrossDates)
 {
-    store->setControl(u"clogs"_s, true);
+    changeSettings(*store, [](Settings &values) { values.logChecks = true; });
     const QString fullwidth = u"http://x.example/\uFF01"_s;
     const QString emoji = u"http://x.example/\U0001F600"_s;
     for (const QString &stamp : {u"2026-03-10 12:00:00"_s, u"2026-03-11 12:00:00"_s}) {

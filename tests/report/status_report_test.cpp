@@ -138,7 +138,7 @@ TEST_F(ReportTest, RowColoursAlternateAndEveryTableStartsDark)
 TEST_F(ReportTest, EachAddressHasItsUptimeAndAverageResponseTimeOfTheDay)
 {
     EXPECT_FALSE(store->settings().reportUptime) << "off until it is asked for";
-    store->setControl(u"reportUptime"_s, true);
+    changeSettings(*store, [](Settings &values) { values.reportUptime = true; });
     const QString shop = u"http://shop.example/"_s;
     const QString blog = u"http://blog.example/"_s;
     logAt(localAt(0, QTime(0, 0, 0)), shop, true, 2, 100);
@@ -157,7 +157,7 @@ TEST_F(ReportTest, EachAddressHasItsUptimeAndAverageResponseTimeOfTheDay)
     EXPECT_EQ(lines.mid(lines.size() - expected.size() - 8, 8), countTable(u"Total Success"_s, 3))
         << "after the totals";
 
-    store->setControl(u"reportUptime"_s, false);
+    changeSettings(*store, [](Settings &values) { values.reportUptime = false; });
     EXPECT_EQ(reportLines().size(), lines.size() - expected.size());
 }
 

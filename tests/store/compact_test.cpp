@@ -1,7 +1,6 @@
-#include "store/m.h"
 #include "store/sqlite_connection.h"
+#include "store/store.h"
 #include "store/store_error.h"
-#include "store/text_array.h"
 #include "support/full_disk_vfs.h"
 #include "support/sqlite_probe.h"
 #include "support/store_fixture.h"
@@ -29,8 +28,15 @@ protected:
     {
         store->addSite();
         store->addSite();
-        store->updateSites(1, u"http://a.example/it's"_s, u"post"_s, true, 5, true,
-            u"o'brien@example.com"_s, u"user|1"_s, u"pa'ss"_s);
+        changeSite(*store, 1, [](Site &site) {
+            site.url = u"http://a.example/it's"_s;
+            site.method = u"post"_s;
+            site.interval = 5;
+            site.alertEmail = true;
+            site.email = u"o'brien@example.com"_s;
+            site.userName = u"user|1"_s;
+            site.password = u"pa'ss"_s;
+        });
         store->updateContentCompare(1, u"reference 'page'"_s);
         store->setStatus(1, true);
         store->updateStatusCounter(1, true);
@@ -39,10 +45,12 @@ protected:
         store->addPostVars(1, u"q"_s, u"1"_s);
         store->addPostVars(1, u"name"_s, u"a b&c"_s);
         store->addPostVars(2, u"x"_s, u"y'"_s);
-        store->setControl(u"email"_s, u"alerts@example.com"_s);
-        store->setControl(u"smtp"_s, u"mail.example.com"_s);
-        store->setControl(u"timeout"_s, u"45"_s);
-        store->setControl(u"cEmail"_s, true);
+        changeSettings(*store, [](Settings &values) {
+            values.senderEmail = u"alerts@example.com"_s;
+            values.smtpServer = u"mail.example.com"_s;
+            values.timeout = 45;
+            values.emailAlerts = true;
+        });
         store->writeLog(
             1, u"http://a.example/it's"_s, false, 404, u"Not Found"_s, u"<p>gone</p>"_s);
         clock.advanceSeconds(60);
@@ -53,22 +61,25 @@ protected:
     QStringList contents()
     {
         QStringList out;
-        const TextArray sites = store->getArraySites(0);
-        for (int r = 1; r <= sites.rowBound(); ++r) {
-            QStringList row;
-            for (int c = 1; c <= sites.columnBound(); ++c)
-                row << sites(c, r);
-            const auto id = static_cast<qint16>(sites(1, r).toInt());
-            out << u"site "_s + row.join(u'\x1f') << u"compare "_s + store->getContentCompare(id);
-            const TextArray vars = store->getPostVars(id);
-            for (int v = 1; v <= vars.rowBound(); ++v)
-                out << u"var "_s + vars(1, v) + u'=' + vars(2, v);
+        const auto number = [](qint64 value) { return QString::number(value); };
+        for (const Site &site : store->sites()) {
+            const QStringList row{number(site.id), site.url, site.method, number(site.active),
+                number(site.interval), site.lastChecked.toString(Qt::ISODate),
+                number(site.alertEmail), site.email, site.userName, site.password,
+                number(site.status), number(site.success), number(site.failure)};
+            out << u"site "_s + row.join(u'\x1f')
+                << u"compare "_s + store->getContentCompare(site.id);
+            for (const PostVar &var : store->postVars(site.id))
+                out << u"var "_s + var.name + u'=' + var.value;
         }
-        for (const QString &key : {u"email"_s, u"smtp"_s, u"audio"_s, u"timeout"_s, u"program"_s,
-                 u"clogs"_s, u"creports"_s, u"cemail"_s, u"caudio"_s, u"cprogram"_s}) {
-            const QVariant value = store->getControl(key);
-            out << key + u' ' + QString::fromLatin1(value.typeName()) + u' ' + value.toString();
-        }
+        const Settings settings = store->settings();
+        out << u"settings "_s
+                + QStringList{settings.senderEmail, settings.smtpServer, settings.soundFile,
+                    settings.timeout ? number(*settings.timeout) : u"none"_s,
+                    settings.programCommand, number(settings.logChecks),
+                    number(settings.periodicReports), number(settings.emailAlerts),
+                    number(settings.soundAlerts), number(settings.programAlerts)}
+                      .join(u'\x1f');
         for (const QVariantList &row : rows(u"select * from log order by dateStamp"_s)) {
             QStringList fields;
             for (const QVariant &field : row)
@@ -133,7 +144,7 @@ TEST_F(CompactTest, CompactKeepsEveryRecordAndLeavesBackupAndTemp)
 
     EXPECT_EQ(store->addSite(), 3);
     reopen();
-    EXPECT_EQ(store->getArraySites(0).rowBound(), 3);
+    EXPECT_EQ(store->sites().size(), 3);
 }
 
 TEST_F(CompactTest, CompactTwiceSucceedsAndTheBackupHoldsTheStateBeforeIt)
@@ -412,7 +423,7 @@ TEST_P(CompactFullDiskTest, AFailedCompactionRemovesWhatItMadeAndNamesTheSystems
     EXPECT_EQ(probeDatabase(database, u"delete from log where url = 'probe'"_s), QString());
     EXPECT_EQ(store->addSite(), 3);
     reopen();
-    EXPECT_EQ(store->getArraySites(0).rowBound(), 3);
+    EXPECT_EQ(store->sites().size(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CompactFullDiskTest,

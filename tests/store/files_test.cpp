@@ -1,4 +1,4 @@
-#include "store/m.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "support/store_fixture.h"
 

@@ -1,6 +1,6 @@
-#include "store/m.h"
 #include "store/password_key.h"
 #include "store/password_protector.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "support/store_fixture.h"
 
@@ -100,8 +100,11 @@ TEST_F(StorePasswordTest, SitePasswordIsStoredProtectedAndReadPlain)
 {
     const QString plain = u"s3cr'et|pw"_s;
     store->addSite();
-    store->updateSites(
-        1, u"http://a.example"_s, u"GET"_s, true, 10, false, QString(), u"admin"_s, plain);
+    changeSite(*store, 1, [&](Site &site) {
+        site.url = u"http://a.example"_s;
+        site.userName = u"admin"_s;
+        site.password = plain;
+    });
 
     const QString raw = scalar(u"select sPassWord from sites where idSite = 1"_s).toString();
     EXPECT_TRUE(raw.startsWith(u"sb1:"_s)) << raw.toStdString();
@@ -112,22 +115,24 @@ TEST_F(StorePasswordTest, SitePasswordIsStoredProtectedAndReadPlain)
              store->getArraySitesActiveTrue(0), store->getArraySitesActiveTrue(1)})
         EXPECT_EQ(sites(passwordColumn, 1), plain);
     reopen();
-    EXPECT_EQ(store->getArraySites(1)(passwordColumn, 1), plain);
+    EXPECT_EQ(store->site(1).value().password, plain);
 
     // Under a key that cannot open it, no password is shown.
     store.reset();
     m otherKey(dir.path(), PasswordProtector(PasswordProtector::generateKey()), clock);
-    EXPECT_EQ(otherKey.getArraySites(1)(passwordColumn, 1), QString());
+    EXPECT_EQ(otherKey.site(1).value().password, QString());
 }
 
 TEST_F(StorePasswordTest, AfterTheKeyIsLostPasswordsReadEmptyAndKeepTheirCiphertext)
 {
     store->addSite();
     store->addSite();
-    store->updateSites(
-        1, u"http://a.example"_s, u"GET"_s, true, 10, false, QString(), u"admin"_s, u"pw1"_s);
-    store->updateSites(
-        2, u"http://b.example"_s, u"GET"_s, true, 10, false, QString(), QString(), QString());
+    changeSite(*store, 1, [](Site &site) {
+        site.url = u"http://a.example"_s;
+        site.userName = u"admin"_s;
+        site.password = u"pw1"_s;
+    });
+    changeSite(*store, 2, [](Site &site) { site.url = u"http://b.example"_s; });
     const QString raw = scalar(u"select sPassWord from sites where idSite = 1"_s).toString();
     EXPECT_EQ(store->unreadablePasswordsNotice(), QString());
     const QByteArray original = key;
@@ -145,10 +150,12 @@ TEST_F(StorePasswordTest, AfterTheKeyIsLostPasswordsReadEmptyAndKeepTheirCiphert
     EXPECT_FALSE(notice.contains(u"http://b.example"_s)) << notice.toStdString();
 
     // Saving the site as the editor shows it (no password) keeps the ciphertext.
-    store->updateSites(
-        1, u"http://a.example/x"_s, u"GET"_s, true, 5, false, QString(), u"admin"_s, QString());
+    changeSite(*store, 1, [](Site &site) {
+        site.url = u"http://a.example/x"_s;
+        site.interval = 5;
+    });
     EXPECT_EQ(scalar(u"select sPassWord from sites where idSite = 1"_s).toString(), raw);
-    EXPECT_EQ(store->getArraySites(1)(2, 1), u"http://a.example/x"_s);
+    EXPECT_EQ(store->site(1).value().url, u"http://a.example/x"_s);
 
     // Should the old key come back, the password is there again.
     key = original;
@@ -158,8 +165,7 @@ TEST_F(StorePasswordTest, AfterTheKeyIsLostPasswordsReadEmptyAndKeepTheirCiphert
     reopen();
 
     // A password the user enters again replaces it.
-    store->updateSites(
-        1, u"http://a.example/x"_s, u"GET"_s, true, 5, false, QString(), u"admin"_s, u"pw2"_s);
+    changeSite(*store, 1, [](Site &site) { site.password = u"pw2"_s; });
     EXPECT_EQ(store->site(1).value().password, u"pw2"_s);
     EXPECT_EQ(store->unreadablePasswordsNotice(), QString());
 }
@@ -208,18 +214,22 @@ TEST_F(StorePasswordTest, PlainValueInTheColumnReadsUnchanged)
     store->addSite();
     store->connection().run(
         u"update sites set sPassWord = ? where idSite = 1"_s, {u"older plain value"_s});
-    EXPECT_EQ(store->getArraySites(1)(passwordColumn, 1), u"older plain value"_s);
+    EXPECT_EQ(store->site(1).value().password, u"older plain value"_s);
 }
 
 TEST_F(StorePasswordTest, PasswordNeverReachesTheLog)
 {
     const QString plain = u"hunter2-secret"_s;
     store->addSite();
-    store->updateSites(
-        1, u"http://a.example/login"_s, u"POST"_s, true, 10, false, QString(), u"admin"_s, plain);
+    changeSite(*store, 1, [&](Site &site) {
+        site.url = u"http://a.example/login"_s;
+        site.method = u"POST"_s;
+        site.userName = u"admin"_s;
+        site.password = plain;
+    });
     const QString raw = scalar(u"select sPassWord from sites where idSite = 1"_s).toString();
-    const TextArray site = store->getArraySites(1);
-    store->writeLog(1, site(2, 1), false, 401, u"Unauthorized"_s, u"<p>denied</p>"_s);
+    store->writeLog(
+        1, store->site(1).value().url, false, 401, u"Unauthorized"_s, u"<p>denied</p>"_s);
 
     const QList<QVariantList> log = rows(u"select * from log"_s);
     ASSERT_EQ(log.size(), 1);

@@ -1,5 +1,5 @@
 #include "base/windows1252.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "store/text_array.h"
 #include "store/url_encode.h"
 #include "support/store_fixture.h"
@@ -18,6 +18,14 @@ Vars varsOf(const TextArray &array)
     Vars vars;
     for (int r = 1; r <= array.rowBound(); ++r)
         vars.append({array(1, r), array(2, r)});
+    return vars;
+}
+
+Vars varsOf(const QList<PostVar> &list)
+{
+    Vars vars;
+    for (const PostVar &var : list)
+        vars.append({var.name, var.value});
     return vars;
 }
 
@@ -82,12 +90,12 @@ TEST_F(PostVarsTest, UpdateAndDeleteTouchOnlyTheirVariable)
     ASSERT_NE(idA, idB);
 
     store->updatePostVars(idB, u"b'"_s, u"two|2"_s);
-    EXPECT_EQ(varsOf(store->getPostVars(1)), (Vars{{u"a"_s, u"1"_s}, {u"b'"_s, u"two|2"_s}}));
+    EXPECT_EQ(varsOf(store->postVars(1)), (Vars{{u"a"_s, u"1"_s}, {u"b'"_s, u"two|2"_s}}));
     EXPECT_EQ(store->getIdPostVars(1, u"b'"_s, u"two|2"_s), idB);
 
     store->deletePostVars(idA);
-    EXPECT_EQ(varsOf(store->getPostVars(1)), (Vars{{u"b'"_s, u"two|2"_s}}));
-    EXPECT_EQ(varsOf(store->getPostVars(2)), (Vars{{u"a"_s, u"1"_s}}));
+    EXPECT_EQ(varsOf(store->postVars(1)), (Vars{{u"b'"_s, u"two|2"_s}}));
+    EXPECT_EQ(varsOf(store->postVars(2)), (Vars{{u"a"_s, u"1"_s}}));
 }
 
 TEST_F(PostVarsTest, IdIsFoundByItsSiteNameAndValue)
@@ -117,12 +125,12 @@ TEST_P(PostVarTextTest, NameAndValueKeepTheirText)
     const QString text = GetParam().text;
     store->addSite();
     store->addPostVars(1, text, text);
-    EXPECT_EQ(varsOf(store->getPostVars(1)), (Vars{{text, text}}));
+    EXPECT_EQ(varsOf(store->postVars(1)), (Vars{{text, text}}));
     const qint16 id = store->getIdPostVars(1, text, text);
     EXPECT_EQ(id, scalar(u"select idPostVars from postVars"_s).toInt());
 
     store->updatePostVars(id, text + text, text);
-    EXPECT_EQ(varsOf(store->getPostVars(1)), (Vars{{text + text, text}}));
+    EXPECT_EQ(varsOf(store->postVars(1)), (Vars{{text + text, text}}));
     EXPECT_EQ(
         store->getPostVarsAsString(1), QString(urlEncode(text + text) + u'=' + urlEncode(text)));
     EXPECT_EQ(scalar(u"select count(*) from sites"_s).toInt(), 1);
@@ -256,7 +264,7 @@ TEST_F(PostVarsTest, FailedRenumberingLeavesTheVariablesAsTheyWere)
 
     EXPECT_EQ(allVars(), before);
     EXPECT_EQ(schema(), schemaBefore);
-    EXPECT_EQ(varsOf(store->getPostVars(1)), (Vars{{u"a"_s, u"1"_s}}));
+    EXPECT_EQ(varsOf(store->postVars(1)), (Vars{{u"a"_s, u"1"_s}}));
 }
 
 } // namespace

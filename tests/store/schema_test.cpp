@@ -1,5 +1,5 @@
-#include "store/m.h"
 #include "store/schema.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "support/store_fixture.h"
 
@@ -193,6 +193,37 @@ TEST_F(SchemaTest, ADatabaseWithoutTrustedCertificatesTrustsNoneAndThenStoresOne
     store->setTrustedCert(id, QString());
     EXPECT_EQ(store->site(id)->trustedCert, QString());
 }
+
+// A database at the latest version that lacks a piece of the schema (an edit
+// took it, or the build that made the database came before it) has it again
+// once opened; one the schema no longer has is gone.
+class SchemaPieceTest : public StoreTestWithParam<NamedText>
+{
+protected:
+    QList<QVariantList> objects()
+    {
+        return rows(u"select type, name from sqlite_master order by type, name"_s);
+    }
+};
+
+TEST_P(SchemaPieceTest, ComesBackAtTheNextOpening)
+{
+    const QList<QVariantList> whole = objects();
+    store->connection().execute(GetParam().text);
+    ASSERT_NE(objects(), whole);
+
+    reopen();
+
+    EXPECT_EQ(objects(), whole);
+    EXPECT_EQ(schema::version(store->connection()), static_cast<int>(schema::steps().size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, SchemaPieceTest,
+    ::testing::Values(NamedText{"PostVars", u"DROP TABLE postVars"_s},
+        NamedText{"LogIndex", u"DROP INDEX log_day"_s},
+        NamedText{"HourlyTotalsTrigger", u"DROP TRIGGER log_hours"_s},
+        NamedText{"OlderLogIndex", u"CREATE INDEX log_dateStamp ON log (dateStamp)"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sentrel::test

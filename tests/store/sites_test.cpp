@@ -1,5 +1,5 @@
 #include "base/timestamp.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "store/text_array.h"
 #include "support/store_fixture.h"
@@ -45,6 +45,14 @@ QList<int> idsOf(const TextArray &sites)
     QList<int> ids;
     for (int r = 1; r <= sites.rowBound(); ++r)
         ids << sites(IdSite, r).toInt();
+    return ids;
+}
+
+QList<int> idsOf(const QList<Site> &sites)
+{
+    QList<int> ids;
+    for (const Site &site : sites)
+        ids << site.id;
     return ids;
 }
 
@@ -101,7 +109,7 @@ TEST_F(SitesTest, NewDatabaseHoldsItsTablesAndOneSettingsRow)
     store->addSite();
     reopen();
     EXPECT_EQ(rows(u"select id from control"_s), (QList<QVariantList>{{1}}));
-    EXPECT_EQ(idsOf(store->getArraySites(0)), QList<int>{1});
+    EXPECT_EQ(idsOf(store->sites()), QList<int>{1});
 }
 
 TEST_F(SitesTest, EmptyTableAnswersEmptyLists)
@@ -154,7 +162,7 @@ TEST_F(SitesTest, NewIdIsOneMoreThanTheLargest)
     EXPECT_EQ(store->addSite(), 6);
     store->deleteSite(6);
     EXPECT_EQ(store->addSite(), 6);
-    EXPECT_EQ(sorted(idsOf(store->getArraySites(0))), (QList<int>{1, 2, 5, 6}));
+    EXPECT_EQ(sorted(idsOf(store->sites())), (QList<int>{1, 2, 5, 6}));
 }
 
 TEST_F(SitesTest, AddSiteRefusesAnIdBeyondTheLimit)
@@ -168,7 +176,7 @@ TEST_F(SitesTest, AddSiteRefusesAnIdBeyondTheLimit)
     } catch (const StoreError &error) {
         EXPECT_EQ(error.kind(), StoreError::Kind::Limit);
     }
-    EXPECT_EQ(sorted(idsOf(store->getArraySites(0))), (QList<int>{m::maxId - 1, m::maxId}));
+    EXPECT_EQ(sorted(idsOf(store->sites())), (QList<int>{m::maxId - 1, m::maxId}));
 }
 
 TEST_F(SitesTest, UpdateSitesSavesTheEditorFieldsAndKeepsTheRest)
@@ -408,9 +416,9 @@ TEST_F(SitesTest, DeleteSiteRemovesItsVariablesAndKeepsItsLog)
 
     store->deleteSite(1);
 
-    EXPECT_EQ(idsOf(store->getArraySites(0)), QList<int>{2});
+    EXPECT_EQ(idsOf(store->sites()), QList<int>{2});
     EXPECT_EQ(scalar(u"select count(*) from postVars where idSite = 1"_s).toInt(), 0);
-    EXPECT_EQ(store->getPostVars(2).rowBound(), 1);
+    EXPECT_EQ(store->postVars(2).size(), 1);
     EXPECT_EQ(scalar(u"select count(*) from log where idSite = 1"_s).toInt(), 2);
 }
 
@@ -433,7 +441,7 @@ TEST_F(SitesTest, StoreUsesItsProgramDirectoryWhateverTheWorkingDirectory)
         other.addSite();
     }
     m again(programDir.path(), PasswordProtector(key), clock);
-    EXPECT_EQ(idsOf(again.getArraySites(0)), QList<int>{1});
+    EXPECT_EQ(idsOf(again.sites()), QList<int>{1});
     EXPECT_TRUE(QFile::exists(programDir.file(u"sentrel.db"_s)));
     EXPECT_FALSE(QFile::exists(workingDir.file(u"sentrel.db"_s)));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/clock.h"
-#include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
+#include "store/store.h"
 #include "support/temp_program_dir.h"
 
 #include <QDate>
@@ -19,6 +19,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 // Readable failure messages for Qt values: one line, control characters escaped.
@@ -90,6 +91,24 @@ inline QList<NamedText> awkwardTexts()
         {"MixedQuotes", QStringLiteral("\"double\" and 'single' | pipe")},
         {"NonAsciiAndControls", QStringLiteral("caf\u00e9 \u20ac \u4e2d\r\nline two\ttab")},
     };
+}
+
+// Changes the settings through their typed record, as the setup dialog saves
+// them: change(values) edits what the store answers, which is then saved.
+template <typename Change> void changeSettings(m &store, Change &&change)
+{
+    Settings values = store.settings();
+    change(values);
+    store.saveSettings(values);
+}
+
+// Changes a stored site through its typed record, as the site editor saves it.
+template <typename Change> void changeSite(m &store, qint16 idSite, Change &&change)
+{
+    std::optional<Site> site = store.site(idSite);
+    ASSERT_TRUE(site) << "no site " << idSite;
+    change(*site);
+    store.saveSite(*site);
 }
 
 // A store on a fresh program directory whose clock the test moves.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/clock.h"
-#include "store/m.h"
 #include "store/password_protector.h"
+#include "store/store.h"
 #include "support/named_widget.h"
 #include "support/recording_system.h"
 #include "support/store_fixture.h"
@@ -138,19 +138,21 @@ protected:
     qint16 addSite(const QString &url, const QString &method = QStringLiteral("get"))
     {
         const qint16 id = store().addSite();
-        store().updateSites(id, url, method, true, 10, false, QString(), QString(), QString());
+        changeSite(store(), id, [&](Site &site) {
+            site.url = url;
+            site.method = method;
+        });
         return id;
     }
 
-    // One column of a site's row as the store lists it.
-    QString stored(qint16 id, int column) { return store().getArraySites(id)(column, 1); }
+    // A site as the store reads it; an empty one when there is no such site.
+    Site stored(qint16 id) { return store().site(id).value_or(Site()); }
 
     QList<PostVar> storedPostVars(qint16 id)
     {
-        const TextArray vars = store().getPostVars(id);
         QList<PostVar> list;
-        for (int row = 1; row <= vars.rowBound(); ++row)
-            list.append({vars(1, row), vars(2, row)});
+        for (const sentrel::PostVar &var : store().postVars(id))
+            list.append({var.name, var.value});
         return list;
     }
 

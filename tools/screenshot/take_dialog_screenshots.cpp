@@ -7,10 +7,10 @@
 #include "base/clock.h"
 #include "base/timestamp.h"
 #include "fresh_program_directory.h"
-#include "store/m.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
 #include "ui/main_window/main_window.h"
+#include "store/store.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "engine/inet.h"
 #include "engine/page_fetch.h"
 #include "report/report_timer.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/main_window/ad_panel.h"
 #include "ui/main_window/button_art.h"
 #include "ui/main_window/command_bar.h"

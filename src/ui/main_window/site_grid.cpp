@@ -5,7 +5,7 @@
 #include "base/site_state.h"
 #include "base/timestamp.h"
 #include "engine/alert_policy.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/main_window/site_cell.h"
 #include "ui/main_window/site_measures_text.h"
 #include "ui/main_window/site_menu.h"

@@ -3,7 +3,7 @@
 #include "alerts/desktop_notifier.h"
 #include "base/clock.h"
 #include "engine/check_engine.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/main_window/site_grid.h"
 #include "ui/main_window/status_line.h"
 

@@ -3,7 +3,7 @@
 #include "alerts/alert_dispatch.h"
 #include "base/product_site.h"
 #include "engine/check_engine.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "ui/setup/setup_dialog.h"
 #include "ui/site_editor/site_editor.h"

@@ -7,7 +7,7 @@
 #include "alerts/test_mail.h"
 #include "base/product_site.h"
 #include "report/status_report.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/setup/certificate_warning_frame.h"
 #include "ui/setup/desktop_frame.h"
 #include "ui/setup/mail_failure_list.h"

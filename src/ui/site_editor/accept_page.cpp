@@ -1,6 +1,6 @@
 #include "ui/site_editor/accept_page.h"
 
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/widgets/message_box.h"
 
 namespace sentrel {

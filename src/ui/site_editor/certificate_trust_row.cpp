@@ -1,7 +1,7 @@
 #include "ui/site_editor/certificate_trust_row.h"
 
 #include "base/certificate_fingerprint.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/message_box.h"

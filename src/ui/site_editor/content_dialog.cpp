@@ -1,7 +1,7 @@
 #include "ui/site_editor/content_dialog.h"
 
 #include "engine/page_fetch.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/site_editor/accept_page.h"
 #include "ui/site_editor/difference_frame.h"
 #include "ui/widgets/action_guard.h"

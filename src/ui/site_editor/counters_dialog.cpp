@@ -1,6 +1,6 @@
 #include "ui/site_editor/counters_dialog.h"
 
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/site_editor/site_history_panel.h"
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/dialog_keys.h"

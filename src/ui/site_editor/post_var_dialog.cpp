@@ -1,6 +1,6 @@
 #include "ui/site_editor/post_var_dialog.h"
 
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/dialog_keys.h"

@@ -3,7 +3,7 @@
 #include "ui/site_editor/site_editor.h"
 
 #include "alerts/alert_dispatch.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/site_editor/alert_policy_frame.h"
 #include "ui/site_editor/certificate_trust_row.h"
 #include "ui/site_editor/compare_frame.h"

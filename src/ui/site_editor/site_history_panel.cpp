@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "report/site_history.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "ui/site_editor/response_chart.h"
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/elided_label.h"

@@ -77,7 +77,7 @@ protected:
         return false;
     }
 
-    int siteCount() { return window->store().getArraySites(0).rowBound(); }
+    int siteCount() { return static_cast<int>(window->store().sites().size()); }
     // A page of the product site, as the links open it.
     QUrl productSiteUrl(const QString &path) const
     {
@@ -308,8 +308,8 @@ TEST_P(GridDeleteTest, DeleteOnARowAsksFirst)
     processPendingEvents();
 
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"Do You Want To Delete This Site?"_s});
-    EXPECT_EQ(window->store().getArraySites(second).rowBound(), yes ? 0 : 1);
-    EXPECT_EQ(window->store().getArraySites(first).rowBound(), 1);
+    EXPECT_EQ(window->store().site(second).has_value(), !yes);
+    EXPECT_TRUE(window->store().site(first).has_value());
     EXPECT_EQ(grid().rowCount(), yes ? 1 : 2);
     EXPECT_EQ(rowOf(second) >= 0, !yes);
     EXPECT_GE(grid().currentRow(), 0) << "the grid lost its row";
@@ -332,7 +332,7 @@ TEST_F(KeyboardTest, DeletingTheEditedSiteClosesItsEditor)
     MessageBox::setNextAnswers({true});
     QTest::keyClick(focused(), Qt::Key_Delete);
     processPendingEvents();
-    EXPECT_EQ(window->store().getArraySites(id).rowBound(), 0);
+    EXPECT_FALSE(window->store().site(id).has_value());
     EXPECT_EQ(siteEditor(), nullptr);
     EXPECT_EQ(grid().rowCount(), 0);
 }

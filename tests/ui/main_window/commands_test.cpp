@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(image.save(dir.file(u"images/"_s + name), "BMP"));
     }
 
-    int siteCount() { return window->store().getArraySites(0).rowBound(); }
+    int siteCount() { return static_cast<int>(window->store().sites().size()); }
 };
 
 struct PressCase
@@ -203,9 +203,9 @@ TEST_F(PictureButtonTest, NewTwiceEditsTheSecondSiteAndDropsTheUnsavedFirst)
     QTest::mouseClick(pictureButton("imgNew"), Qt::LeftButton);
     processPendingEvents();
 
-    const TextArray sites = window->store().getArraySites(0);
-    ASSERT_EQ(sites.rowBound(), 1);
-    const qint16 second = static_cast<qint16>(sites(1, 1).toInt());
+    const QList<Site> sites = window->store().sites();
+    ASSERT_EQ(sites.size(), 1);
+    const qint16 second = sites.first().id;
     EXPECT_FALSE(window->store().site(first).has_value());
     ASSERT_NE(siteEditor(), nullptr);
     EXPECT_EQ(siteEditor()->idSite(), second);
@@ -228,7 +228,7 @@ TEST_F(PictureButtonTest, SetupReusesOneDialogAndReloadsItOnEveryOpening)
     const auto openSetupOn = [this](const QString &stored) {
         if (frmControl *open = setupDialog())
             control<QLineEdit>(open, "tEmail")->setText(u"typed, never saved"_s);
-        window->store().setControl(u"email"_s, stored);
+        changeSettings(window->store(), [&](Settings &values) { values.senderEmail = stored; });
         QTest::mouseClick(pictureButton("imgSetup"), Qt::LeftButton);
         frmControl *dialog = setupDialog();
         EXPECT_EQ(dialog ? control<QLineEdit>(dialog, "tEmail")->text() : QString(), stored);
@@ -350,12 +350,17 @@ TEST_F(MonitoringTest, AFailedAlertMailIsShownOnTheStatusLine)
     SmtpServer mailServer;
     mailServer.setReply("RCPT", "550 5.1.1 no such user\r\n");
     const qint16 id = addSite(server.url(u"/close"_s));
-    database().updateSites(id, server.url(u"/close"_s), u"GET"_s, true, 1, true,
-        u"ops@example.org"_s, QString(), QString());
+    changeSite(database(), id, [](Site &site) {
+        site.method = u"GET"_s;
+        site.alertEmail = true;
+        site.email = u"ops@example.org"_s;
+    });
     database().saveFile(dir.file(u"email.txt"_s), u"~url~ is down"_s);
-    database().setControl(u"cEmail"_s, true);
-    database().setControl(u"email"_s, u"alerts@example.com"_s);
-    database().setControl(u"smtp"_s, QString(u"127.0.0.1:"_s + QString::number(mailServer.port())));
+    changeSettings(database(), [&](Settings &values) {
+        values.emailAlerts = true;
+        values.senderEmail = u"alerts@example.com"_s;
+        values.smtpServer = QString(u"127.0.0.1:"_s + QString::number(mailServer.port()));
+    });
     openShown();
 
     QTest::mouseClick(pictureButton("imgStart"), Qt::LeftButton);
@@ -411,8 +416,7 @@ class CountdownTest : public MonitoringTest, public ::testing::WithParamInterfac
 TEST_P(CountdownTest, AChangedSiteIsCheckedAtTheNextTick)
 {
     const qint16 hourly = addSite(server.url(u"/page"_s));
-    database().updateSites(
-        hourly, server.url(u"/page"_s), u"get"_s, true, 60, false, QString(), QString(), QString());
+    changeSite(database(), hourly, [](Site &site) { site.interval = 60; });
     const qint16 inactive = addSite(server.url(u"/page"_s), false);
     openAndStart();
     ASSERT_TRUE(waitUntil([&] { return passesFinished == 1; }));
@@ -503,10 +507,10 @@ TEST_F(MonitoringTest, ClosingTheWindowDuringAPassEndsCleanly)
     EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
         << MessageBox::shownTexts().join(u'\n').toStdString();
     m reopened(dir.path(), PasswordProtector(key), clock);
-    const TextArray sites = reopened.getArraySites(slow);
-    ASSERT_EQ(sites.rowBound(), 1);
-    EXPECT_EQ(sites(12, 1), u"0"_s);
-    EXPECT_EQ(sites(13, 1), u"0"_s);
+    const std::optional<Site> site = reopened.site(slow);
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->success, 0);
+    EXPECT_EQ(site->failure, 0);
     SqliteStatement logRows = reopened.connection().prepare(u"select count(*) from log"_s);
     ASSERT_TRUE(logRows.next());
     EXPECT_EQ(logRows.integer(0), 0);

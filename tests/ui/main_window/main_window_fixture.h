@@ -3,8 +3,8 @@
 #include "base/clock.h"
 #include "base/timestamp.h"
 #include "engine/check_engine.h"
-#include "store/m.h"
 #include "store/password_protector.h"
+#include "store/store.h"
 #include "support/named_widget.h"
 #include "support/recording_system.h"
 #include "support/store_fixture.h"
@@ -100,8 +100,12 @@ protected:
     qint16 addSite(const QString &url, bool active = true)
     {
         const qint16 id = database().addSite();
-        database().updateSites(
-            id, url, QStringLiteral("get"), active, 1, false, QString(), QString(), QString());
+        changeSite(database(), id, [&](Site &site) {
+            site.url = url;
+            site.method = QStringLiteral("get");
+            site.active = active;
+            site.interval = 1;
+        });
         return id;
     }
 

@@ -287,7 +287,7 @@ TEST_F(MasterTest, RowsToRefreshShowTheRecordedSitesTogetherOnTheNextTurn)
     EXPECT_EQ(cell(rowOf(first), 4), timestamp::toGeneralText(clock.nowUtc().addSecs(60)));
     EXPECT_EQ(cellColour(rowOf(second), 1), QColor(240, 176, 48)) << "failing";
     EXPECT_EQ(cell(rowOf(second), 2), u"3"_s);
-    EXPECT_FALSE(window->store().getStatus(first));
+    EXPECT_FALSE(window->store().site(first).value().status);
 }
 
 struct ClockCase
@@ -416,8 +416,10 @@ INSTANTIATE_TEST_SUITE_P(Presses, GridPressOpensNothingTest,
 TEST_F(MasterTest, PasswordsThatCannotBeReadAreSaidOnceAtStartUp)
 {
     const qint16 id = addSite(u"http://shop.example/"_s);
-    database().updateSites(id, u"http://shop.example/"_s, u"get"_s, true, 1, false, QString(),
-        u"admin"_s, u"secret"_s);
+    changeSite(database(), id, [](Site &site) {
+        site.userName = u"admin"_s;
+        site.password = u"secret"_s;
+    });
     key = PasswordProtector::generateKey();
 
     openShown();
@@ -439,8 +441,10 @@ TEST_F(MasterTest, PasswordsThatCannotBeReadAreSaidOnceAtStartUp)
 TEST_F(MasterTest, ManyUnreadablePasswordsAreNamedTenAndTheBoxFitsTheScreen)
 {
     const qint16 first = addSite(u"http://site1.example/"_s);
-    database().updateSites(first, u"http://site1.example/"_s, u"get"_s, true, 1, false, QString(),
-        u"admin"_s, u"secret"_s);
+    changeSite(database(), first, [](Site &site) {
+        site.userName = u"admin"_s;
+        site.password = u"secret"_s;
+    });
     database().connection().run(
         u"insert into sites (url, sPassWord) select 'http://site' || n || '.example/',"
         " (select sPassWord from sites where idSite = ?) from (with recursive c(n) as"

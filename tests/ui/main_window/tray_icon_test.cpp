@@ -3,7 +3,7 @@
 #include "ui/main_window/tray_icon.h"
 
 #include "engine/check_engine.h"
-#include "store/m.h"
+#include "store/store.h"
 #include "support/private_bus.h"
 #include "support/refused_port.h"
 #include "ui/main_window/main_window_fixture.h"

@@ -61,16 +61,18 @@ QPushButton *typeTestMailSettings(frmControl *dialog, const SmtpServer &mail)
 
 void storeSettings(m &store)
 {
-    store.setControl(u"email"_s, u"alerts@example.com"_s);
-    store.setControl(u"smtp"_s, u"mail.example.com"_s);
-    store.setControl(u"audio"_s, u"/sounds/alarm.wav"_s);
-    store.setControl(u"program"_s, u"/usr/bin/page-me ~1~"_s);
-    store.setControl(u"timeout"_s, 45);
-    store.setControl(u"cLogs"_s, false);
-    store.setControl(u"cReports"_s, true);
-    store.setControl(u"cEmail"_s, true);
-    store.setControl(u"cAudio"_s, false);
-    store.setControl(u"cProgram"_s, true);
+    changeSettings(store, [&](Settings &values) {
+        values.senderEmail = u"alerts@example.com"_s;
+        values.smtpServer = u"mail.example.com"_s;
+        values.soundFile = u"/sounds/alarm.wav"_s;
+        values.programCommand = u"/usr/bin/page-me ~1~"_s;
+        values.timeout = 45;
+        values.logChecks = false;
+        values.periodicReports = true;
+        values.emailAlerts = true;
+        values.soundAlerts = false;
+        values.programAlerts = true;
+    });
 }
 
 qint64 logCount(m &store)
@@ -229,11 +231,12 @@ TEST_F(SetupTest, OkWritesAllTenKeysInOrderEveryTime)
     while (rows.next())
         written << rows.text(0);
     EXPECT_EQ(written, columns);
-    EXPECT_EQ(store().getControl(u"email"_s).toString(), u"alerts@example.com"_s);
-    EXPECT_EQ(store().getControl(u"smtp"_s).toString(), u"smtp.example.net"_s);
-    EXPECT_EQ(store().getControl(u"program"_s).toString(), u"/usr/bin/page-me ~1~"_s);
-    EXPECT_EQ(store().getControl(u"timeout"_s).toInt(), 45);
-    EXPECT_TRUE(store().getControl(u"cEmail"_s).toBool());
+    const Settings saved = store().settings();
+    EXPECT_EQ(saved.senderEmail, u"alerts@example.com"_s);
+    EXPECT_EQ(saved.smtpServer, u"smtp.example.net"_s);
+    EXPECT_EQ(saved.programCommand, u"/usr/bin/page-me ~1~"_s);
+    EXPECT_EQ(saved.timeout, 45);
+    EXPECT_TRUE(saved.emailAlerts);
     EXPECT_FALSE(dialog->isVisible());
 }
 
@@ -249,7 +252,7 @@ TEST_F(SetupTest, CancelThenReopeningShowsTheStoredValuesNotTheEdits)
 
     click(dialog, u"Cancel"_s);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(store().getControl(u"email"_s).toString(), u"alerts@example.com"_s);
+    EXPECT_EQ(store().settings().senderEmail, u"alerts@example.com"_s);
 
     EXPECT_EQ(openSetup(*window), dialog) << "created once, then only hidden";
     EXPECT_EQ(control<QLineEdit>(dialog, "tEmail")->text(), u"alerts@example.com"_s);
@@ -434,12 +437,15 @@ TEST_F(SetupTest, ListsTheAlertMailsThatFailed)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count(), 0);
     const qint16 id = store().addSite();
-    store().updateSites(id, u"http://shop.example/"_s, u"GET"_s, true, 10, true,
-        u"ops@example.org"_s, QString(), QString());
+    changeSite(store(), id, [](Site &site) {
+        site.url = u"http://shop.example/"_s;
+        site.alertEmail = true;
+        site.email = u"ops@example.org"_s;
+    });
     store().saveFile(dir.file(u"email.txt"_s), u"~url~ is down"_s);
-    store().setControl(u"cEmail"_s, true);
+    changeSettings(store(), [&](Settings &values) { values.emailAlerts = true; });
     const RefusedPort refused;
-    store().setControl(u"smtp"_s, refused.hostAndPort());
+    changeSettings(store(), [&](Settings &values) { values.smtpServer = refused.hostAndPort(); });
     int done = 0;
 
     AlertDispatch *alerts = window->findChild<AlertDispatch *>();
@@ -516,7 +522,7 @@ TEST_F(SetupTest, TheTestButtonsUseWhatIsTypedSavedOrNot)
     ASSERT_EQ(system.programs.size(), 1);
     EXPECT_EQ(system.programs.constFirst().program, u"/typed/page-me"_s);
     EXPECT_EQ(system.programs.constFirst().arguments, QStringList{productSiteRoot(dir.path())});
-    EXPECT_EQ(store().getControl(u"audio"_s).toString(), QString());
+    EXPECT_EQ(store().settings().soundFile, QString());
 }
 
 // The typed server and sender, saved or not; the window goes on meanwhile.
@@ -542,7 +548,7 @@ TEST_F(SetupTest, SendTestEmailTriesTheTypedSettingsWithoutFreezingTheWindow)
     ASSERT_EQ(mail.mails().size(), 1);
     EXPECT_EQ(mail.lastMail().mailFrom, "me@example.com");
     EXPECT_EQ(mail.lastMail().rcptTo, QList<QByteArray>{"me@example.com"});
-    EXPECT_EQ(store().getControl(u"smtp"_s).toString(), QString()) << "nothing is saved";
+    EXPECT_EQ(store().settings().smtpServer, QString()) << "nothing is saved";
 
     // A server that refuses: the step and its reply.
     mail.setReply("RCPT", "550 5.1.1 no such mailbox\r\n");
@@ -573,10 +579,12 @@ struct MailSecurityControls
 
 TEST_F(SetupTest, MailSecurityShowsAndWritesTheMailSettings)
 {
-    store().setControl(u"smtpSecurity"_s, u"starttls"_s);
-    store().setControl(u"smtpUserName"_s, u"me@example.com"_s);
-    store().setControl(u"smtpPassWord"_s, u"app-pass"_s);
-    store().setControl(u"smtpTrustedCert"_s, u"AB:CD"_s);
+    changeSettings(store(), [&](Settings &values) {
+        values.smtpSecurity = u"starttls"_s;
+        values.smtpUserName = u"me@example.com"_s;
+        values.smtpPassWord = u"app-pass"_s;
+        values.smtpTrustedCert = u"AB:CD"_s;
+    });
     frmControl *dialog = openSetup(*window);
     ASSERT_NE(dialog, nullptr);
     const MailSecurityControls controls(dialog);
@@ -710,7 +718,7 @@ TEST_F(SetupTest, AFailedCompactionSaysSoAndTheDialogStaysUsable)
     ASSERT_FALSE(messages().isEmpty());
     EXPECT_EQ(messages().constLast(), u"Compact Failed - Data May Be Corrupt"_s);
     EXPECT_EQ(control<QLabel>(dialog, "lblCompact")->text(), u"Complete"_s);
-    EXPECT_EQ(store().getControl(u"timeout"_s).toInt(), 30) << "the store still answers";
+    EXPECT_EQ(store().settings().timeout, 30) << "the store still answers";
 }
 
 TEST_F(SetupTest, CreateViewReportWritesTheReportThenOpensIt)
@@ -735,7 +743,7 @@ TEST_F(SetupTest, CreateViewReportWritesTheReportThenOpensIt)
 // until it is ticked; OK saves it and the report follows it.
 TEST_F(SetupTest, TheReportsUptimeTableIsOffUntilTicked)
 {
-    store().setControl(u"clogs"_s, true);
+    changeSettings(store(), [&](Settings &values) { values.logChecks = true; });
     store().writeLog(addSite(u"http://shop.example/"_s), u"http://shop.example/"_s, true, 0,
         QString(), QString());
     frmControl *dialog = openSetup(*window);

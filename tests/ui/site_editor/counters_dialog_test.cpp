@@ -16,8 +16,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace sentrel::test {
 namespace {
 
-constexpr int successColumn = 12, failureColumn = 13;
-
 struct CountersCase
 {
     const char *name;
@@ -56,8 +54,8 @@ protected:
 
     bool cleared(qint16 id)
     {
-        const TextArray row = store().getArraySites(id);
-        return row(successColumn, 1) == u"0"_s && row(failureColumn, 1) == u"0"_s;
+        const Site site = stored(id);
+        return site.success == 0 && site.failure == 0;
     }
 
     qint16 shown = 0;
@@ -114,7 +112,7 @@ TEST_F(CountersTest, OnlyItsButtonsCloseIt)
 // points are the timed checks and whose marks are the down ones.
 TEST_F(CountersTest, ShowsTheSitesUptimeResponseTimesAndChart)
 {
-    store().setControl(u"clogs"_s, true);
+    changeSettings(store(), [&](Settings &values) { values.logChecks = true; });
     const QDateTime now = clock.nowUtc();
     const struct
     {
@@ -166,7 +164,7 @@ TEST_F(CountersTest, NamesItsSite)
 // hour.
 TEST_F(CountersTest, TheChartSpansTheChosenTimeFromItsFirstCheck)
 {
-    store().setControl(u"clogs"_s, true);
+    changeSettings(store(), [&](Settings &values) { values.logChecks = true; });
     const QDateTime now = clock.nowUtc();
     for (const qint64 minutesAgo : {3 * 24 * 60, 5 * 60, 50, 40}) {
         clock.setNowUtc(now.addSecs(-60 * minutesAgo));

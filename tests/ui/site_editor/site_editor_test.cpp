@@ -24,8 +24,6 @@ namespace sentrel::test {
 namespace {
 
 // Site array columns.
-constexpr int urlColumn = 2, methodColumn = 3, activeColumn = 4, intervalColumn = 5,
-              emailColumn = 8, failureColumn = 13;
 
 QString selectedInterval(const site &editor)
 {
@@ -37,8 +35,16 @@ QString selectedInterval(const site &editor)
 TEST_F(DialogTest, OpensWithTheStoredSite)
 {
     const qint16 id = addSite(u"http://shop.example/"_s);
-    store().updateSites(id, u"http://shop.example/cart"_s, u"post"_s, false, 45, true,
-        u"ops@example.org"_s, u"ann"_s, u"pa55"_s);
+    changeSite(store(), id, [](Site &site) {
+        site.url = u"http://shop.example/cart"_s;
+        site.method = u"post"_s;
+        site.active = false;
+        site.interval = 45;
+        site.alertEmail = true;
+        site.email = u"ops@example.org"_s;
+        site.userName = u"ann"_s;
+        site.password = u"pa55"_s;
+    });
     store().addPostVars(id, u"a"_s, u"1"_s);
     store().addPostVars(id, u"b"_s, u"2"_s);
 
@@ -84,7 +90,7 @@ TEST_P(MethodTest, OpensWithItsOptionAndSavesLowerCase)
     EXPECT_EQ(control<QRadioButton>(editor, "tPost")->isChecked(), !c.opensWithGet);
 
     click(editor, u"Apply"_s);
-    EXPECT_EQ(stored(id, methodColumn), c.saved);
+    EXPECT_EQ(stored(id).method, c.saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, MethodTest,
@@ -98,18 +104,17 @@ INSTANTIATE_TEST_SUITE_P(Methods, MethodTest,
 TEST_F(DialogTest, IntervalOutsideTheEntriesOpensUnselectedAndASaveKeepsIt)
 {
     const qint16 id = addSite(u"http://shop.example/"_s);
-    store().updateSites(
-        id, u"http://shop.example/"_s, u"get"_s, true, 7, false, QString(), QString(), QString());
+    changeSite(store(), id, [](Site &site) { site.interval = 7; });
     site *editor = openEditor(id);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(selectedInterval(*editor), u"<none>"_s);
 
     click(editor, u"Apply"_s);
-    EXPECT_EQ(stored(id, intervalColumn), u"7"_s);
+    EXPECT_EQ(stored(id).interval, 7);
 
     control<QListWidget>(editor, "lbInterval")->setCurrentRow(4);
     click(editor, u"Apply"_s);
-    EXPECT_EQ(stored(id, intervalColumn), u"30"_s);
+    EXPECT_EQ(stored(id).interval, 30);
 }
 
 TEST_F(DialogTest, ActiveBoxIsSaved)
@@ -119,7 +124,7 @@ TEST_F(DialogTest, ActiveBoxIsSaved)
     ASSERT_NE(editor, nullptr);
     control<QCheckBox>(editor, "tActive")->setChecked(false);
     click(editor, u"Apply"_s);
-    EXPECT_EQ(stored(id, activeColumn), u"False"_s);
+    EXPECT_FALSE(stored(id).active);
 }
 
 // The Alerts frame shows the site's policy and a save writes what it shows.
@@ -187,7 +192,7 @@ TEST_P(InvalidAddressTest, BlocksTheSaveWithTheMessageAndFocusOnTheAddress)
 
     click(editor, QString::fromLatin1(GetParam()));
     EXPECT_EQ(messages(), QStringList{u"You must enter a valid email address."_s});
-    EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
+    EXPECT_EQ(stored(id).url, u"http://shop.example/"_s);
     EXPECT_FALSE(editorGone());
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->focusWidget(), control<QLineEdit>(editor, "tEmail"));
@@ -208,8 +213,8 @@ TEST_F(DialogTest, OkWithAValidAddressSavesClosesAndRefreshesTheMainGrid)
 
     click(editor, u"OK"_s);
     EXPECT_EQ(messages(), QStringList());
-    EXPECT_EQ(stored(id, urlColumn), u" http://changed.example/ "_s) << "saved as typed";
-    EXPECT_EQ(stored(id, emailColumn), u"ops@example.org"_s);
+    EXPECT_EQ(stored(id).url, u" http://changed.example/ "_s) << "saved as typed";
+    EXPECT_EQ(stored(id).email, u"ops@example.org"_s);
     EXPECT_TRUE(editorGone());
     EXPECT_EQ(
         control<QTableWidget>(window, "grid1")->item(0, 1)->text(), u" http://changed.example/ "_s);
@@ -229,7 +234,7 @@ TEST_F(DialogTest, ContentWithAnInvalidAddressSavesNothingYetOpensTheContentDial
 
     click(editor, u"Content"_s);
     EXPECT_EQ(messages(), QStringList{u"You must enter a valid email address."_s});
-    EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
+    EXPECT_EQ(stored(id).url, u"http://shop.example/"_s);
     frmContent *content = openedFrom<frmContent>(editor);
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(control<QPlainTextEdit>(content, "tContent")->toPlainText(), u"this site's text"_s)
@@ -243,7 +248,7 @@ TEST_F(DialogTest, ContentSavesFirst)
     ASSERT_NE(editor, nullptr);
     control<QLineEdit>(editor, "tUrl")->setText(u"http://changed.example/"_s);
     click(editor, u"Content"_s);
-    EXPECT_EQ(stored(id, urlColumn), u"http://changed.example/"_s);
+    EXPECT_EQ(stored(id).url, u"http://changed.example/"_s);
     EXPECT_NE(openedFrom<frmContent>(editor), nullptr);
 }
 
@@ -369,7 +374,7 @@ TEST_P(DeleteSiteTest, GoesAheadOnlyOnYes)
 
     click(editor, u"Delete"_s);
     EXPECT_EQ(messages(), QStringList{u"Do You Want To Delete This Site?"_s});
-    EXPECT_EQ(store().getArraySites(id).rowBound(), yes ? 0 : 1);
+    EXPECT_EQ(store().site(id).has_value(), !yes);
     EXPECT_EQ(storedPostVars(id).size(), yes ? 0 : 1);
     EXPECT_EQ(editorGone(), yes);
     EXPECT_EQ(control<QTableWidget>(window, "grid1")->rowCount(), yes ? 0 : 1);
@@ -393,7 +398,7 @@ TEST_P(LeaveWithoutSavingTest, CancelAndTheCloseControlSaveNothing)
     else
         click(editor, u"Cancel"_s);
     EXPECT_TRUE(editorGone());
-    EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
+    EXPECT_EQ(stored(id).url, u"http://shop.example/"_s);
     EXPECT_TRUE(window->isVisible());
 }
 
@@ -481,10 +486,10 @@ TEST_F(DialogTest, ANewSiteSavedStaysWithWhatWasTyped)
             click(editor, u"OK"_s);
         }
         EXPECT_TRUE(editorGone());
-        ASSERT_EQ(store().getArraySites(id).rowBound(), 1);
-        EXPECT_EQ(stored(id, urlColumn), url);
-        EXPECT_EQ(stored(id, activeColumn), u"True"_s);
-        EXPECT_EQ(stored(id, intervalColumn), u"10"_s);
+        ASSERT_TRUE(store().site(id).has_value());
+        EXPECT_EQ(stored(id).url, url);
+        EXPECT_TRUE(stored(id).active);
+        EXPECT_EQ(stored(id).interval, 10);
         bool due = false;
         for (const Site &s : store().dueSites(0))
             due = due || s.id == id;
@@ -527,9 +532,9 @@ TEST_F(DialogTest, AnIdNotInTheStoreSaysSoAndClosesWithoutWriting)
             EXPECT_FALSE(qobject_cast<site *>(top) && top->isVisible()) << "never shown";
         EXPECT_TRUE(editorGone());
     }
-    const TextArray sites = store().getArraySites(0);
-    ASSERT_EQ(sites.rowBound(), 1);
-    EXPECT_EQ(sites(urlColumn, 1), u"http://shop.example/"_s);
+    const QList<Site> sites = store().sites();
+    ASSERT_EQ(sites.size(), 1);
+    EXPECT_EQ(sites.first().url, u"http://shop.example/"_s);
 }
 
 TEST_F(DialogTest, VisitOpensTheTrimmedAddressAndSavesNothing)
@@ -541,7 +546,7 @@ TEST_F(DialogTest, VisitOpensTheTrimmedAddressAndSavesNothing)
 
     click(editor, u"Visit"_s);
     EXPECT_EQ(system.urls, QList<QUrl>{QUrl(u"http://visit.example/page"_s)});
-    EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
+    EXPECT_EQ(stored(id).url, u"http://shop.example/"_s);
 }
 
 TEST_F(DialogTest, CountersOpensTheCountersDialogOnThisSiteWithoutSaving)
@@ -557,12 +562,12 @@ TEST_F(DialogTest, CountersOpensTheCountersDialogOnThisSiteWithoutSaving)
     click(editor, u"Counters"_s);
     frmCounters *counters = openedFrom<frmCounters>(editor);
     ASSERT_NE(counters, nullptr);
-    EXPECT_EQ(stored(id, urlColumn), u"http://shop.example/"_s);
+    EXPECT_EQ(stored(id).url, u"http://shop.example/"_s);
 
     // It works on this site.
     click(counters, u"Clear This Site's Counter"_s);
-    EXPECT_EQ(stored(id, failureColumn), u"0"_s);
-    EXPECT_EQ(stored(other, failureColumn), u"1"_s);
+    EXPECT_EQ(stored(id).failure, 0);
+    EXPECT_EQ(stored(other).failure, 1);
 }
 
 // Every text a window shows the user, the password box's own excepted.
@@ -604,8 +609,10 @@ TEST_F(DialogTest, ThePasswordIsMaskedAndShownNowhereElse)
 {
     const QString password = u"s3cr3t-Pa55"_s;
     const qint16 id = addSite(u"http://shop.example/"_s);
-    store().updateSites(
-        id, u"http://shop.example/"_s, u"get"_s, true, 10, false, QString(), u"ann"_s, password);
+    changeSite(store(), id, [&](Site &site) {
+        site.userName = u"ann"_s;
+        site.password = password;
+    });
     store().addPostVars(id, u"a"_s, u"1"_s);
     capturedOutput.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureOutput);

@@ -47,8 +47,8 @@ protected:
         processPendingEvents();
     }
 
-    QString storedUrl() { return stored(id, siteColumn::url); }
-    bool countersCleared() { return stored(id, siteColumn::failure) == u"0"_s; }
+    QString storedUrl() { return stored(id).url; }
+    bool countersCleared() { return stored(id).failure == 0; }
 
     qint16 id = 0;
 };
@@ -77,7 +77,7 @@ TEST_F(DialogKeysTest, SiteEditorReturnOnAFocusedButtonPressesThatButton)
     type(control(editor, "btnDelete"), Qt::Key_Return);
     EXPECT_EQ(messages(), QStringList{u"Do You Want To Delete This Site?"_s});
     EXPECT_FALSE(editorGone());
-    EXPECT_EQ(store().getArraySites(id).rowBound(), 1);
+    EXPECT_TRUE(store().site(id).has_value());
 }
 
 TEST_F(DialogKeysTest, SiteEditorReturnOnAPostVariableRowOpensIt)
@@ -105,7 +105,7 @@ TEST_F(DialogKeysTest, SetupReturnIsOkAndEscapeIsCancel)
         email->setText(typed);
         type(email, key);
         EXPECT_FALSE(setup->isVisible());
-        EXPECT_EQ(store().getControl(u"email"_s).toString() == typed, key != Qt::Key_Escape);
+        EXPECT_EQ(store().settings().senderEmail == typed, key != Qt::Key_Escape);
     }
 }
 

@@ -1,6 +1,6 @@
 // Judging one fetched page by the site's compare rule: by default up when it
 // equals the site's reference text exactly. Then recording the check.
-#include "store/m.h"
+#include "store/store.h"
 
 #include "base/clock.h"
 #include "base/timestamp.h"

@@ -1,26 +1,29 @@
 // POST variables: the per-site form fields, their renumbering at start-up and
 // the request body they make.
-#include "store/m.h"
+#include "store/post_vars.h"
 
 #include "store/schema.h"
+#include "store/sqlite_connection.h"
 #include "store/url_encode.h"
 
 #include <QDebug>
 
 namespace sentrel {
 
-void m::addPostVars(qint16 idSite, const QString &pname, const QString &pvalue)
+PostVarTable::PostVarTable(SqliteConnection &connection) : m_conn(connection) { }
+
+void PostVarTable::add(qint16 idSite, const QString &pname, const QString &pvalue)
 {
     m_conn.run(QStringLiteral("insert into postvars (idSite,pname,pvalue) values (?, ?, ?)"),
         {idSite, pname, pvalue});
 }
 
-void m::clearPostVars(qint16 idSite)
+void PostVarTable::clear(qint16 idSite)
 {
     m_conn.run(QStringLiteral("delete from postvars where idSite = ?"), {idSite});
 }
 
-QList<PostVar> m::postVars(qint16 idSite)
+QList<PostVar> PostVarTable::all(qint16 idSite)
 {
     QList<PostVar> vars;
     SqliteStatement statement = m_conn.prepare(
@@ -31,7 +34,7 @@ QList<PostVar> m::postVars(qint16 idSite)
     return vars;
 }
 
-qint16 m::getIdPostVars(qint16 idSite, const QString &pname, const QString &pvalue)
+qint16 PostVarTable::findId(qint16 idSite, const QString &pname, const QString &pvalue)
 {
     SqliteStatement statement = m_conn.prepare(
         QStringLiteral(
@@ -41,18 +44,18 @@ qint16 m::getIdPostVars(qint16 idSite, const QString &pname, const QString &pval
     return statement.next() ? static_cast<qint16>(statement.integer(0)) : qint16(0);
 }
 
-void m::updatePostVars(qint16 idPostVars, const QString &pname, const QString &pvalue)
+void PostVarTable::update(qint16 idPostVars, const QString &pname, const QString &pvalue)
 {
     m_conn.run(QStringLiteral("update postVars set pname = ?, pvalue = ? WHERE idPostVars = ?"),
         {pname, pvalue, idPostVars});
 }
 
-void m::deletePostVars(qint16 idPostVars)
+void PostVarTable::remove(qint16 idPostVars)
 {
     m_conn.run(QStringLiteral("delete from postVars where idPostvars = ?"), {idPostVars});
 }
 
-void m::reIdpostVars()
+void PostVarTable::renumber()
 {
     // Rebuilds postVars through tempPostVars in one transaction: either every
     // variable comes back numbered 1..n in table order, or nothing changes.
@@ -75,7 +78,7 @@ void m::reIdpostVars()
     }
 }
 
-QString m::getPostVarsAsString(qint16 idSite)
+QString PostVarTable::requestBody(qint16 idSite)
 {
     SqliteStatement statement = m_conn.prepare(
         QStringLiteral("select pname,pvalue from postvars where idsite = ?"), {idSite});

@@ -1,21 +1,21 @@
 // The check log.
-#include "store/m.h"
+#include "store/check_log.h"
 
 #include "store/log_hours.h"
+#include "store/settings_table.h"
 #include "store/sqlite_connection.h"
 
 namespace sentrel {
 
-void m::writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
-    const QString &errDescription, const QString &content, const CheckMeasures &measures)
+CheckLog::CheckLog(SqliteConnection &connection, SettingsTable &settings)
+    : m_conn(connection), m_settings(settings)
 {
-    insertLog(idSite, url, status, errCode, errDescription, content.toUtf8(), measures);
 }
 
-void m::insertLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
+void CheckLog::add(qint16 idSite, const QString &url, bool status, qint32 errCode,
     const QString &errDescription, QByteArrayView content, const CheckMeasures &measures)
 {
-    if (!settings().logChecks)
+    if (!m_settings.values().logChecks)
         return;
     SqliteStatement insert = m_conn.prepare(
         QStringLiteral("insert into log (idSite,url,status,errCode,errDescription,content,"
@@ -27,13 +27,7 @@ void m::insertLog(qint16 idSite, const QString &url, bool status, qint32 errCode
     insert.next();
 }
 
-void m::setCertWarned(qint16 idSite, const QDate &day)
-{
-    m_conn.run(QStringLiteral("update sites set certWarned = ? where idSite = ?"),
-        {day.toString(Qt::ISODate), idSite});
-}
-
-void m::clearLog()
+void CheckLog::clear()
 {
     SqliteTransaction transaction(m_conn);
     m_conn.run(QStringLiteral("delete from log"));

@@ -1,14 +1,21 @@
 // Site passwords at rest: protected with the key, and left as they are when
 // the key in use cannot open them.
-#include "store/m.h"
+#include "store/site_passwords.h"
 
 #include "base/short_list.h"
+#include "store/password_protector.h"
+#include "store/sqlite_connection.h"
 
 #include <QStringList>
 
 namespace sentrel {
 
-QString m::passwordToStore(qint16 idSite, const QString &sPassWord)
+SitePasswords::SitePasswords(SqliteConnection &connection, const PasswordProtector &protector)
+    : m_conn(connection), m_protector(protector)
+{
+}
+
+QString SitePasswords::toStore(qint16 idSite, const QString &sPassWord)
 {
     if (sPassWord.isEmpty()) {
         // A password the key cannot open is shown empty: a site saved without
@@ -21,7 +28,7 @@ QString m::passwordToStore(qint16 idSite, const QString &sPassWord)
     return m_protector.protect(sPassWord);
 }
 
-QString m::unreadablePasswordsNotice()
+QString SitePasswords::unreadableNotice()
 {
     QStringList urls;
     SqliteStatement statement = m_conn.prepare(QStringLiteral(

@@ -1,25 +1,24 @@
 // A site row as a Site: the one place that says which column holds which field.
-// A new column is a field of Site, a name in siteColumns, a line in readSite
-// (and in saveSite when the site editor edits it) and a schema step.
-#include "store/m.h"
+// A new column is a field of Site, a name in siteColumns, a line in read (and
+// in SiteTable::save when the site editor edits it) and a schema step.
+#include "store/site_rows.h"
 
-#include "base/certificate_fingerprint.h"
 #include "base/timestamp.h"
-#include "store/store_error.h"
+#include "store/password_protector.h"
+#include "store/sqlite_connection.h"
 
 #include <string_view>
 
-namespace sentrel {
+namespace sentrel::site_rows {
 
 namespace {
 
-// The columns a Site is read from, in the order readSite takes them. The site
+// The columns a Site is read from, in the order read takes them. The site
 // array's thirteen fields come first, in the order of its field list; the
 // arrays select only those, so they pay for no column they do not show.
 const QString arrayColumns = QStringLiteral(
     "idSite,url,method,active,tInterval,lastChecked,alertEmail,email,sUserName,sPassWord,"
     "status,success,failure");
-constexpr int arrayColumnCount = 13;
 const QString siteColumns = arrayColumns
     + QStringLiteral(",compareMode,comparePattern,compareTrim,"
                      "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,"
@@ -39,19 +38,27 @@ QDateTime utcOf(QByteArrayView stored)
 
 } // namespace
 
-QString m::selectSites(const QString &conditionAndOrder)
+QString select(const QString &conditionAndOrder)
 {
     return QStringLiteral("select ") + siteColumns + QStringLiteral(" from sites")
         + conditionAndOrder;
 }
 
-QString m::selectArraySites(const QString &conditionAndOrder)
+QString selectArrayFields(const QString &conditionAndOrder)
 {
     return QStringLiteral("select ") + arrayColumns + QStringLiteral(" from sites")
         + conditionAndOrder;
 }
 
-Site m::readSite(const SqliteStatement &row) const
+QString dueCondition(qint16 mode)
+{
+    return mode == 0
+        ? QStringLiteral(" where datediff('n',[lastChecked],now()) >= tInterval AND active = true"
+                         " ORDER BY idSite")
+        : QStringLiteral(" where active = true ORDER BY idSite");
+}
+
+Site read(const SqliteStatement &row, const PasswordProtector &protector)
 {
     Site site;
     site.id = static_cast<qint16>(row.integer(0));
@@ -63,7 +70,7 @@ Site m::readSite(const SqliteStatement &row) const
     site.alertEmail = row.integer(6) != 0;
     site.email = row.text(7);
     site.userName = row.text(8);
-    site.password = m_protector.unprotect(row.text(9));
+    site.password = protector.unprotect(row.text(9));
     site.status = row.integer(10) != 0;
     site.success = static_cast<qint16>(row.integer(11));
     site.failure = static_cast<qint16>(row.integer(12));
@@ -86,40 +93,17 @@ Site m::readSite(const SqliteStatement &row) const
     return site;
 }
 
-QList<Site> m::readSites(SqliteStatement &statement) const
+QList<Site> readAll(SqliteStatement &statement, const PasswordProtector &protector)
 {
     QList<Site> sites;
     while (statement.next())
-        sites.append(readSite(statement));
+        sites.append(read(statement, protector));
     return sites;
 }
 
-void m::saveSite(const Site &site)
-{
-    m_conn.run(QStringLiteral("update sites set url = ?, method = ?, active = ?, tInterval = ?,"
-                              " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?,"
-                              " compareMode = ?, comparePattern = ?, compareTrim = ?,"
-                              " downAfter = ?, alertRecovery = ?, alertRepeat = ?"
-                              " WHERE idSite = ?"),
-        {site.url, site.method, site.active, site.interval, site.alertEmail, site.email,
-            site.userName, passwordToStore(site.id, site.password),
-            compareModeName(site.compare.mode), site.compare.pattern, site.compare.trim,
-            site.downAfter, site.alertRecovery, site.alertRepeat, site.id});
-}
-
-QVariant m::storedUtc(const QDateTime &utc)
+QVariant storedUtc(const QDateTime &utc)
 {
     return utc.isValid() ? QVariant(timestamp::toStored(utc)) : QVariant();
 }
 
-void m::setTrustedCert(qint16 idSite, const QString &fingerprint)
-{
-    const QString stored = canonicalFingerprint(fingerprint);
-    if (stored.isEmpty() && !fingerprint.trimmed().isEmpty())
-        throw StoreError(StoreError::Kind::Limit, 0,
-            QStringLiteral("\"%1\" is not a SHA-256 fingerprint").arg(fingerprint.left(120)));
-    m_conn.run(
-        QStringLiteral("update sites set trustedCert = ? where idSite = ?"), {stored, idSite});
-}
-
-} // namespace sentrel
+} // namespace sentrel::site_rows

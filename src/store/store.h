@@ -1,10 +1,17 @@
 #pragma once
 
 #include "base/page_comparison.h"
+#include "store/check_log.h"
 #include "store/check_result.h"
+#include "store/compaction.h"
 #include "store/password_protector.h"
+#include "store/post_vars.h"
 #include "store/settings.h"
+#include "store/settings_table.h"
+#include "store/site_array.h"
+#include "store/site_passwords.h"
 #include "store/site_record.h"
+#include "store/sites.h"
 #include "store/sqlite_connection.h"
 #include "store/text_array.h"
 
@@ -20,31 +27,28 @@
 namespace sentrel {
 
 class Clock;
-namespace settings {
-struct Key;
-}
-
-// The columns of a site array, in the order of its field list.
-namespace siteColumn {
-inline constexpr int idSite = 1, url = 2, method = 3, active = 4, tInterval = 5, lastChecked = 6,
-                     alertEmail = 7, email = 8, sUserName = 9, sPassWord = 10, status = 11,
-                     success = 12, failure = 13;
-} // namespace siteColumn
 
 // The store: the program's only way into its data (the database file sentrel.db
 // in the program directory) and its text-file helpers. One instance serves the
 // whole program; it holds its one connection open for its whole life, while
 // compacting too (a refused compaction opens it anew, which drops every lock
 // the refused attempt left). Every failure reaches the caller as StoreError.
+//
+// A facade over one part per table, each on the store's connection: SiteTable
+// (sites.h), PostVarTable (post_vars.h), SettingsTable (settings_table.h),
+// CheckLog (check_log.h), SitePasswords (site_passwords.h), with Compaction
+// (compaction.h), text_files (text_files.h) and the text adapter (site_array.h).
+// The typed calls the program uses come first; the text calls of the store's
+// original interface follow in a block of their own.
 class m
 {
 public:
-    static constexpr qint16 maxId = 32767;
-    static constexpr qint16 maxCount = 32767;
+    static constexpr qint16 maxId = SiteTable::maxId;
+    static constexpr qint16 maxCount = SiteTable::maxCount;
     // The database and the files of compaction, in the program directory.
     static inline const QString databaseFileName = QStringLiteral("sentrel.db");
-    static inline const QString backupFileName = QStringLiteral("backup.db");
-    static inline const QString tempFileName = QStringLiteral("temp.db");
+    static inline const QString backupFileName = Compaction::backupFileName;
+    static inline const QString tempFileName = Compaction::tempFileName;
 
     // Opens (creating when missing) sentrel.db in programDirectory.
     m(const QString &programDirectory, const PasswordProtector &protector, const Clock &clock);
@@ -80,22 +84,12 @@ public:
     // alone (stored in the canonical form); empty trusts none again. Throws
     // when the text is not a SHA-256 fingerprint.
     void setTrustedCert(qint16 idSite, const QString &fingerprint);
-    void updateSites(qint16 idSite, const QString &url, const QString &method, bool Active,
-        qint16 tInterval, bool alertEmail, const QString &email, const QString &sUserName,
-        const QString &sPassWord);
+    // The site and its POST variables, together.
     void deleteSite(qint16 idSite);
-    // The site arrays: columns 1..13 idSite, url, method, active, tInterval,
-    // lastChecked, alertEmail, email, sUserName, sPassWord, status, success,
-    // failure, all as texts; a database null reads "NULL".
-    TextArray getArraySites(qint16 idSite);
-    TextArray getArraySitesActiveTrue(qint16 w);
     // Index 0 empty; 1 idSite, 2 url, 3 interval in seconds, 4 seconds until due.
     QVariantList getMinWaitTime();
-    bool getActive(qint16 idSite);
-    bool getStatus(qint16 idSite);
-    bool setStatus(qint16 idSite, bool status);
+    // A negative id clears the counters of every site.
     bool clearCounters(qint16 idSite);
-    void updateStatusCounter(qint16 idSite, bool status);
     void updateContentCompare(qint16 idSite, const QString &content_compare);
     QString getContentCompare(qint16 idSite);
     // The page the last check of the site fetched; empty before its first check.
@@ -106,19 +100,18 @@ public:
     // then how many more); it is empty when every saved password can be read.
     QString unreadablePasswordsNotice();
 
-    // POST variables, in the table's order. The array has columns 1 (pname) and 2 (pvalue).
+    // POST variables, in the table's order.
     QList<PostVar> postVars(qint16 idSite);
     void addPostVars(qint16 idSite, const QString &pname, const QString &pvalue);
     void clearPostVars(qint16 idSite);
-    TextArray getPostVars(qint16 idSite);
     qint16 getIdPostVars(qint16 idSite, const QString &pname, const QString &pvalue);
     void updatePostVars(qint16 idPostVars, const QString &pname, const QString &pvalue);
     void deletePostVars(qint16 idPostVars);
     void reIdpostVars();
     QString getPostVarsAsString(qint16 idSite);
 
-    // Settings, all at once; or one key, in any letter case. A secret setting
-    // (smtpPassWord) is answered in the clear and stored protected.
+    // Settings, all at once. A secret setting (smtpPassWord) is answered in
+    // the clear and stored protected.
     Settings settings();
     // From holdSettings() until releaseSettings() (a check pass), settings()
     // answers the values read at the hold, kept up to date by the store's own
@@ -126,22 +119,7 @@ public:
     void holdSettings();
     void releaseSettings();
     void saveSettings(const Settings &values);
-    QVariant getControl(const QString &field);
-    void setControl(const QString &field, const QVariant &value);
 
-    // Judges one fetched page by the site's compare rule against its reference
-    // text, keeps the page, logs the check and stamps its time. A check that
-    // got no page (errCode not 0, or an errDescription) is down and never
-    // becomes the reference. httpStatus is the answer's final status code (0
-    // when none is known); the verdict says in a few words why it is up or down.
-    // The answer's measures go into the log row and onto the site row;
-    // checkedAt, when given, takes the time stamped.
-    Verdict testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
-        const QString &errDescription, int httpStatus, const CheckMeasures &measures = {},
-        QDateTime *checkedAt = nullptr);
-    // The same with no status known; true = up.
-    bool testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
-        const QString &errDescription);
     // The site test in its two halves, for a check pass that records the
     // alert state and counter of the same result with it. judgeSite takes the
     // check's result whole, opens the commit that records it and judges it:
@@ -161,9 +139,7 @@ public:
     static bool isFailureText(const QString &text);
     static bool isFailureText(QByteArrayView utf8);
 
-    // Check log and maintenance. writeLog is called by the site test.
-    void writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
-        const QString &errDescription, const QString &content, const CheckMeasures &measures = {});
+    // Check log and maintenance.
     // Notes the local day the site's certificate expiry was alerted.
     void setCertWarned(qint16 idSite, const QDate &day);
     void clearLog();
@@ -176,40 +152,67 @@ public:
     // file is valid UTF-8, else Windows-1252; saveFile writes UTF-8.
     QString getFile(const QString &fname);
     void saveFile(const QString &fname, const QString &sContent);
-    void saveFileB(const QString &fname, const QByteArray &sContent);
 
     // The open connection, for store members kept beside their subsystem.
     SqliteConnection &connection() { return m_conn; }
     const PasswordProtector &passwords() const { return m_protector; }
 
+    // ---- The text calls --------------------------------------------------
+    // The store's original interface, kept as its contract: these take and
+    // answer texts, arrays of texts and loose values exactly as that interface
+    // says, and the tests of that contract hold them to it. The program uses
+    // the typed calls above. Defined in text_calls.cpp beside the text adapter
+    // (site_array.h, text_array.h); testSite beside judgeSite and recordCheck
+    // in check_result.cpp.
+
+    // Saves a site in the older form that names no compare rule (it stays).
+    void updateSites(qint16 idSite, const QString &url, const QString &method, bool Active,
+        qint16 tInterval, bool alertEmail, const QString &email, const QString &sUserName,
+        const QString &sPassWord);
+    // The site arrays: columns 1..13 idSite, url, method, active, tInterval,
+    // lastChecked, alertEmail, email, sUserName, sPassWord, status, success,
+    // failure, all as texts; a database null reads "NULL".
+    TextArray getArraySites(qint16 idSite);
+    TextArray getArraySitesActiveTrue(qint16 w);
+    bool getActive(qint16 idSite);
+    bool getStatus(qint16 idSite);
+    bool setStatus(qint16 idSite, bool status);
+    void updateStatusCounter(qint16 idSite, bool status);
+    // The POST variable array: columns 1 (pname) and 2 (pvalue).
+    TextArray getPostVars(qint16 idSite);
+    // One setting by key, in any letter case.
+    QVariant getControl(const QString &field);
+    void setControl(const QString &field, const QVariant &value);
+
+    // Judges one fetched page by the site's compare rule against its reference
+    // text, keeps the page, logs the check and stamps its time. A check that
+    // got no page (errCode not 0, or an errDescription) is down and never
+    // becomes the reference. httpStatus is the answer's final status code (0
+    // when none is known); the verdict says in a few words why it is up or down.
+    // The answer's measures go into the log row and onto the site row;
+    // checkedAt, when given, takes the time stamped.
+    Verdict testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
+        const QString &errDescription, int httpStatus, const CheckMeasures &measures = {},
+        QDateTime *checkedAt = nullptr);
+    // The same with no status known; true = up.
+    bool testSite(qint16 idSite, const QString &content_runtime, qint32 errCode,
+        const QString &errDescription);
+
+    // Writes the check's log row when the settings log checks (the site test does).
+    void writeLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
+        const QString &errDescription, const QString &content, const CheckMeasures &measures = {});
+    // Writes the bytes as the whole file.
+    void saveFileB(const QString &fname, const QByteArray &sContent);
+
 private:
     void openConnection();
     void closeConnection();
-    // At start-up: what a killed compaction left goes, and a write-ahead log
-    // that a killed program left large shrinks.
-    void removeCompactionLeftovers();
+    // At start-up: a write-ahead log that a killed program left large shrinks.
     void shrinkWriteAheadLog();
-    Settings readSettings();
-    // The statement that selects the site rows a Site is read from, and the
-    // condition and order of the due sites (mode 0) or every active one (1).
-    static QString selectSites(const QString &conditionAndOrder);
-    // The same rows with only the site array's thirteen fields.
-    static QString selectArraySites(const QString &conditionAndOrder);
-    static QString dueSitesCondition(qint16 mode);
-    Site readSite(const SqliteStatement &row) const;
-    QList<Site> readSites(SqliteStatement &statement) const;
-    TextArray siteArray(SqliteStatement &statement) const;
-    QString passwordToStore(qint16 idSite, const QString &sPassWord);
-    // A setting's column as it is stored, and the value to store for a new one.
-    std::optional<QVariant> storedSetting(const settings::Key &key);
-    QVariant settingToStore(const settings::Key &key, const QVariant &value);
-    bool readBoolean(const QString &sql, qint16 idSite);
+    // What recordCheck writes: the check log's row and a time's stored form.
     void insertLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
         const QString &errDescription, QByteArrayView content, const CheckMeasures &measures);
-    // A UTC time as a bound value in the stored form; null when invalid.
     static QVariant storedUtc(const QDateTime &utc);
-    // The clock's time in the stored form, read once for a whole statement.
-    QString nowStored() const;
     void showMessage(const QString &text) const;
 
     QString m_programDirectory;
@@ -218,7 +221,12 @@ private:
     PasswordProtector m_protector;
     const Clock &m_clock;
     SqliteConnection m_conn;
-    std::optional<Settings> m_heldSettings;
+    // The parts, each on m_conn.
+    SitePasswords m_sitePasswords;
+    SiteTable m_sites;
+    PostVarTable m_postVars;
+    SettingsTable m_settings;
+    CheckLog m_log;
     std::function<void(const QString &)> m_messageHandler;
 };
 

@@ -1,9 +1,11 @@
 // Settings: the columns of the one control row, read and written as one typed
 // record, or one at a time by key. Only the known keys reach the statement
 // text, as column names. A secret is protected at rest as site passwords are.
-#include "store/m.h"
+#include "store/settings_table.h"
 
+#include "store/password_protector.h"
 #include "store/settings_keys.h"
+#include "store/sqlite_connection.h"
 
 #include <QStringList>
 
@@ -32,7 +34,12 @@ QVariant storedValue(const Settings &values, const settings::Key &key)
 
 } // namespace
 
-std::optional<QVariant> m::storedSetting(const settings::Key &key)
+SettingsTable::SettingsTable(SqliteConnection &connection, const PasswordProtector &protector)
+    : m_conn(connection), m_protector(protector)
+{
+}
+
+std::optional<QVariant> SettingsTable::stored(const settings::Key &key)
 {
     SqliteStatement statement = m_conn.prepare(QStringLiteral("select ") + QLatin1String(key.column)
         + QStringLiteral(" from control where id = 1"));
@@ -41,31 +48,31 @@ std::optional<QVariant> m::storedSetting(const settings::Key &key)
     return statement.value(0);
 }
 
-QVariant m::settingToStore(const settings::Key &key, const QVariant &value)
+QVariant SettingsTable::toStore(const settings::Key &key, const QVariant &value)
 {
     if (!key.protectedAtRest)
         return value;
     return m_protector.protectReplacing(
-        value.toString(), storedSetting(key).value_or(QVariant()).toString());
+        value.toString(), stored(key).value_or(QVariant()).toString());
 }
 
-Settings m::settings()
+Settings SettingsTable::values()
 {
-    return m_heldSettings ? *m_heldSettings : readSettings();
+    return m_held ? *m_held : read();
 }
 
-void m::holdSettings()
+void SettingsTable::hold()
 {
-    m_heldSettings.reset();
-    m_heldSettings = readSettings();
+    m_held.reset();
+    m_held = read();
 }
 
-void m::releaseSettings()
+void SettingsTable::release()
 {
-    m_heldSettings.reset();
+    m_held.reset();
 }
 
-Settings m::readSettings()
+Settings SettingsTable::read()
 {
     QStringList columns;
     for (const settings::Key &key : settings::keys())
@@ -95,43 +102,37 @@ Settings m::readSettings()
     return values;
 }
 
-void m::saveSettings(const Settings &values)
+void SettingsTable::write(const settings::Key &key, const QVariant &value)
+{
+    m_conn.run(QStringLiteral("update control set ") + QLatin1String(key.column)
+            + QStringLiteral(" = ? where id = 1"),
+        {toStore(key, value)});
+}
+
+void SettingsTable::save(const Settings &values)
 {
     // Every key, one after the other in the order of the list, together.
     SqliteTransaction transaction(m_conn);
     for (const settings::Key &key : settings::keys())
-        m_conn.run(QStringLiteral("update control set ") + QLatin1String(key.column)
-                + QStringLiteral(" = ? where id = 1"),
-            {settingToStore(key, storedValue(values, key))});
+        write(key, storedValue(values, key));
     transaction.commit();
-    if (m_heldSettings)
-        m_heldSettings = readSettings();
+    if (m_held)
+        m_held = read();
 }
 
-QVariant m::getControl(const QString &field)
+std::optional<QVariant> SettingsTable::value(const settings::Key &key)
 {
-    const settings::Key &key = settings::lookup(field);
-    const std::optional<QVariant> stored = storedSetting(key);
-    if (!stored)
-        return QString();
-    if (key.protectedAtRest)
-        return m_protector.unprotect(stored->toString());
-    return *stored;
+    std::optional<QVariant> value = stored(key);
+    if (value && key.protectedAtRest)
+        value = m_protector.unprotect(value->toString());
+    return value;
 }
 
-void m::setControl(const QString &field, const QVariant &value)
+void SettingsTable::setValue(const settings::Key &key, const QVariant &value)
 {
-    const settings::Key &key = settings::lookup(field);
-    QVariant stored = value;
-    if (key.type() == settings::KeyType::Flag)
-        stored = QVariant(value.toBool());
-    else if (!value.isNull())
-        stored = QVariant(value.toString());
-    m_conn.run(QStringLiteral("update control set ") + QLatin1String(key.column)
-            + QStringLiteral(" = ? where id = 1"),
-        {settingToStore(key, stored)});
-    if (m_heldSettings)
-        m_heldSettings = readSettings();
+    write(key, value);
+    if (m_held)
+        m_held = read();
 }
 
 } // namespace sentrel

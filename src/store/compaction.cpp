@@ -1,8 +1,9 @@
 // Compaction of the database, done by the engine on the store's open
 // connection: nothing is ever copied or renamed over a file that SQLite (this
 // program's or another's) may hold open with its write-ahead log.
-#include "store/m.h"
+#include "store/compaction.h"
 
+#include "store/sqlite_connection.h"
 #include "store/store_error.h"
 
 #include <QDir>
@@ -14,8 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <functional>
-#include <optional>
+#include <utility>
 
 namespace sentrel {
 
@@ -31,7 +31,7 @@ void removeDatabaseFile(const QString &path)
 // The backup as it is written, before it takes the place of the older one.
 QString newBackupPathIn(const QDir &dir)
 {
-    return dir.filePath(m::backupFileName + QStringLiteral(".new"));
+    return dir.filePath(Compaction::backupFileName + QStringLiteral(".new"));
 }
 
 // Puts a finished file in the place of another in one rename: the other is
@@ -108,7 +108,16 @@ private:
 
 } // namespace
 
-bool m::compact()
+Compaction::Compaction(SqliteConnection &connection, const QString &programDirectory,
+    const QString &databasePath, std::function<void()> reconnect)
+    : m_conn(connection),
+      m_programDirectory(programDirectory),
+      m_databasePath(databasePath),
+      m_reconnect(std::move(reconnect))
+{
+}
+
+void Compaction::run()
 {
     const QDir dir(m_programDirectory);
     const QString backupPath = dir.filePath(backupFileName);
@@ -116,63 +125,54 @@ bool m::compact()
     // The file is rewritten under the kept statements: none is kept across it.
     m_conn.clearStatementCache();
     const auto clearAfter = qScopeGuard([this] { m_conn.clearStatementCache(); });
-    try {
-        const ExclusiveHold hold(m_conn, m_databasePath, [this] {
-            closeConnection();
-            openConnection();
+    const ExclusiveHold hold(m_conn, m_databasePath, m_reconnect);
+
+    // The backup: every committed row, the write-ahead log's included,
+    // page for page as the database is now. It is written beside the older
+    // backup and replaces it only once it is whole, so a backup that fails
+    // leaves the older one as it was; once in place it stays, whatever
+    // happens to the steps after it.
+    const QString newBackupPath = newBackupPathIn(dir);
+    removeDatabaseFile(newBackupPath);
+    runStep(QStringLiteral("The backup %1 could not be written: ").arg(backupPath), {newBackupPath},
+        [&] {
+            {
+                SqliteConnection backup;
+                backup.open(newBackupPath);
+                m_conn.copyInto(backup);
+            }
+            replaceFile(newBackupPath, backupPath);
         });
 
-        // The backup: every committed row, the write-ahead log's included,
-        // page for page as the database is now. It is written beside the older
-        // backup and replaces it only once it is whole, so a backup that fails
-        // leaves the older one as it was; once in place it stays, whatever
-        // happens to the steps after it.
-        const QString newBackupPath = newBackupPathIn(dir);
-        removeDatabaseFile(newBackupPath);
-        runStep(QStringLiteral("The backup %1 could not be written: ").arg(backupPath),
-            {newBackupPath}, [&] {
-                {
-                    SqliteConnection backup;
-                    backup.open(newBackupPath);
-                    m_conn.copyInto(backup);
-                }
-                replaceFile(newBackupPath, backupPath);
-            });
+    // The compacted copy, then its pages into the database through the
+    // engine, in one write transaction: all of them or none.
+    removeDatabaseFile(tempPath);
+    runStep(QStringLiteral("The compacted copy %1 could not be written: ").arg(tempPath),
+        {tempPath}, [&] { m_conn.run(QStringLiteral("VACUUM INTO ?"), {tempPath}); });
+    runStep(QStringLiteral("The database is unchanged; the compacted copy could not take "
+                           "its place: "),
+        {tempPath}, [&] {
+            SqliteConnection compacted;
+            compacted.open(tempPath);
+            compacted.copyInto(m_conn);
+        });
 
-        // The compacted copy, then its pages into the database through the
-        // engine, in one write transaction: all of them or none.
-        removeDatabaseFile(tempPath);
-        runStep(QStringLiteral("The compacted copy %1 could not be written: ").arg(tempPath),
-            {tempPath}, [&] { m_conn.run(QStringLiteral("VACUUM INTO ?"), {tempPath}); });
-        runStep(QStringLiteral("The database is unchanged; the compacted copy could not take "
-                               "its place: "),
-            {tempPath}, [&] {
-                SqliteConnection compacted;
-                compacted.open(tempPath);
-                compacted.copyInto(m_conn);
-            });
-
-        // The new pages move from the log into the file, which shrinks to
-        // them. Should that fail they stay committed in the log until the next
-        // checkpoint.
-        try {
-            m_conn.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        } catch (const StoreError &) {
-        }
-    } catch (const StoreError &error) {
-        showMessage(QStringLiteral("Aborting compact:\r\n") + error.message());
-        return false;
+    // The new pages move from the log into the file, which shrinks to
+    // them. Should that fail they stay committed in the log until the next
+    // checkpoint.
+    try {
+        m_conn.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const StoreError &) {
     }
-    return true;
 }
 
-void m::removeCompactionLeftovers()
+void Compaction::removeLeftovers(const QString &programDirectory)
 {
     // A compaction killed on its way leaves what it was writing: the new
     // backup with its journal, or a compacted copy half written (its journal
     // beside it says so). A whole copy stays, as every compaction leaves it;
     // the write-ahead log and index that a reader of it opened hold nothing.
-    const QDir dir(m_programDirectory);
+    const QDir dir(programDirectory);
     removeDatabaseFile(newBackupPathIn(dir));
     const QString tempPath = dir.filePath(tempFileName);
     if (QFile::exists(tempPath + QStringLiteral("-journal"))) {
@@ -180,17 +180,6 @@ void m::removeCompactionLeftovers()
     } else {
         QFile::remove(tempPath + QStringLiteral("-wal"));
         QFile::remove(tempPath + QStringLiteral("-shm"));
-    }
-}
-
-void m::shrinkWriteAheadLog()
-{
-    // What a killed writer committed moves into the database, and the
-    // write-ahead log, as large as that writer made it, shrinks to nothing.
-    // Another program reading it leaves it as it is, till the next start.
-    try {
-        m_conn.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    } catch (const StoreError &) {
     }
 }
 

@@ -1,5 +1,5 @@
 // Whole-file helpers: read a text file, write a text file, write bytes.
-#include "store/m.h"
+#include "store/text_files.h"
 
 #include "base/windows1252.h"
 #include "store/store_error.h"
@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-namespace sentrel {
+namespace sentrel::text_files {
 
 namespace {
 
@@ -32,7 +32,7 @@ void writeWhole(const QString &fname, const QByteArray &bytes)
 
 } // namespace
 
-QString m::getFile(const QString &fname)
+QString read(const QString &fname)
 {
     QFile file(fname);
     if (!file.open(QIODevice::ReadOnly))
@@ -47,14 +47,14 @@ QString m::getFile(const QString &fname)
     return utf8.hasError() ? fromWindows1252(bytes) : text;
 }
 
-void m::saveFile(const QString &fname, const QString &sContent)
+void write(const QString &fname, const QString &sContent)
 {
     writeWhole(fname, sContent.toUtf8());
 }
 
-void m::saveFileB(const QString &fname, const QByteArray &sContent)
+void writeBytes(const QString &fname, const QByteArray &sContent)
 {
     writeWhole(fname, sContent);
 }
 
-} // namespace sentrel
+} // namespace sentrel::text_files

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "store/check_measures.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace sentrel {
+
+class SettingsTable;
+class SqliteConnection;
+
+// The check log: one row per check while the settings log checks (clogs),
+// and its hourly totals (log_hours) kept with it.
+class CheckLog
+{
+public:
+    CheckLog(SqliteConnection &connection, SettingsTable &settings);
+
+    // Adds the check's row when the settings log checks; content is UTF-8.
+    void add(qint16 idSite, const QString &url, bool status, qint32 errCode,
+        const QString &errDescription, QByteArrayView content, const CheckMeasures &measures);
+    // Empties the log and its hourly totals together.
+    void clear();
+
+private:
+    SqliteConnection &m_conn;
+    SettingsTable &m_settings;
+};
+
+} // namespace sentrel

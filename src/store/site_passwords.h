@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace sentrel {
+
+class PasswordProtector;
+class SqliteConnection;
+
+// Site passwords at rest: protected with the key, and left as they are when
+// the key in use cannot open them.
+class SitePasswords
+{
+public:
+    SitePasswords(SqliteConnection &connection, const PasswordProtector &protector);
+
+    // The form in which a password typed for the site is stored.
+    QString toStore(qint16 idSite, const QString &sPassWord);
+    // The notice that names the sites whose saved passwords this key cannot
+    // open (ten, then how many more); empty when every one can be read.
+    QString unreadableNotice();
+
+private:
+    SqliteConnection &m_conn;
+    const PasswordProtector &m_protector;
+};
+
+} // namespace sentrel

@@ -1,0 +1,173 @@
+// The sites table: adding, saving and deleting sites, reading them, the due
+// sites and the next-due answer, state, counters and the reference text.
+#include "store/sites.h"
+
+#include "base/certificate_fingerprint.h"
+#include "base/clock.h"
+#include "base/timestamp.h"
+#include "store/site_passwords.h"
+#include "store/site_rows.h"
+#include "store/sqlite_connection.h"
+#include "store/store_error.h"
+
+namespace sentrel {
+
+namespace {
+
+const QString defaultSiteUrl = QStringLiteral("http://localhost");
+
+} // namespace
+
+SiteTable::SiteTable(SqliteConnection &connection, const PasswordProtector &protector,
+    SitePasswords &passwords, const Clock &clock)
+    : m_conn(connection), m_protector(protector), m_passwords(passwords), m_clock(clock)
+{
+}
+
+qint16 SiteTable::add()
+{
+    SqliteStatement next = m_conn.prepare(QStringLiteral("select max(idSite)+1 as mid from sites"));
+    next.next();
+    const qint64 id = next.isNull(0) ? 1 : next.integer(0);
+    if (id > maxId)
+        throw StoreError(StoreError::Kind::Limit, 0,
+            QStringLiteral("No more sites can be added: site ids end at %1").arg(maxId));
+    m_conn.run(QStringLiteral("insert into sites (idSite,url,method,active,tInterval)"
+                              " values (?, ?, 'GET', true, 10)"),
+        {id, defaultSiteUrl});
+    return static_cast<qint16>(id);
+}
+
+std::optional<Site> SiteTable::find(qint16 idSite)
+{
+    SqliteStatement statement
+        = m_conn.prepare(site_rows::select(QStringLiteral(" where idSite = ?")), {idSite});
+    if (!statement.next())
+        return std::nullopt;
+    return site_rows::read(statement, m_protector);
+}
+
+QList<Site> SiteTable::readAll(const QString &conditionAndOrder)
+{
+    SqliteStatement statement = m_conn.prepare(site_rows::select(conditionAndOrder));
+    return site_rows::readAll(statement, m_protector);
+}
+
+QList<Site> SiteTable::all()
+{
+    return readAll(QString());
+}
+
+QList<Site> SiteTable::due(qint16 mode)
+{
+    return readAll(site_rows::dueCondition(mode));
+}
+
+void SiteTable::save(const Site &site)
+{
+    m_conn.run(QStringLiteral("update sites set url = ?, method = ?, active = ?, tInterval = ?,"
+                              " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?,"
+                              " compareMode = ?, comparePattern = ?, compareTrim = ?,"
+                              " downAfter = ?, alertRecovery = ?, alertRepeat = ?"
+                              " WHERE idSite = ?"),
+        {site.url, site.method, site.active, site.interval, site.alertEmail, site.email,
+            site.userName, m_passwords.toStore(site.id, site.password),
+            compareModeName(site.compare.mode), site.compare.pattern, site.compare.trim,
+            site.downAfter, site.alertRecovery, site.alertRepeat, site.id});
+}
+
+void SiteTable::setTrustedCert(qint16 idSite, const QString &fingerprint)
+{
+    const QString stored = canonicalFingerprint(fingerprint);
+    if (stored.isEmpty() && !fingerprint.trimmed().isEmpty())
+        throw StoreError(StoreError::Kind::Limit, 0,
+            QStringLiteral("\"%1\" is not a SHA-256 fingerprint").arg(fingerprint.left(120)));
+    m_conn.run(
+        QStringLiteral("update sites set trustedCert = ? where idSite = ?"), {stored, idSite});
+}
+
+void SiteTable::remove(qint16 idSite)
+{
+    m_conn.run(QStringLiteral("delete from sites where idsite = ?"), {idSite});
+}
+
+QVariantList SiteTable::nextDue()
+{
+    SqliteStatement statement
+        = m_conn.prepare(QStringLiteral("SELECT idsite,url,tInterval*60 AS tlc,"
+                                        " (tinterval*60)-datediff('s',[lastChecked],?) AS mlc"
+                                        " From sites Where Active = True ORDER BY mlc LIMIT 1"),
+            {timestamp::toStored(m_clock.nowUtc())});
+    if (!statement.next())
+        return {QVariant(), 0, QString(), 0, 0};
+    return {QVariant(), statement.value(0).toInt(), statement.text(1), statement.value(2),
+        statement.value(3)};
+}
+
+bool SiteTable::readFlag(const QString &sql, qint16 idSite)
+{
+    SqliteStatement statement = m_conn.prepare(sql, {idSite});
+    return statement.next() && statement.integer(0) != 0;
+}
+
+bool SiteTable::active(qint16 idSite)
+{
+    return readFlag(QStringLiteral("select Active from sites where idSite = ?"), idSite);
+}
+
+bool SiteTable::status(qint16 idSite)
+{
+    return readFlag(QStringLiteral("select status from sites where idSite = ?"), idSite);
+}
+
+void SiteTable::setStatus(qint16 idSite, bool status)
+{
+    m_conn.run(QStringLiteral("update sites set status = ? where idSite = ?"), {status, idSite});
+}
+
+void SiteTable::clearCounters(qint16 idSite)
+{
+    if (idSite >= 0)
+        m_conn.run(
+            QStringLiteral("update sites set success=0,failure=0 where idSite = ?"), {idSite});
+    else
+        m_conn.run(QStringLiteral("update sites set success=0,failure=0"));
+}
+
+void SiteTable::countCheck(qint16 idSite, bool up)
+{
+    m_conn.run(up
+            ? QStringLiteral("update sites set success = min(success + 1, ?) where idsite = ?")
+            : QStringLiteral("update sites set failure = min(failure + 1, ?) where idsite = ?"),
+        {maxCount, idSite});
+}
+
+void SiteTable::setCertWarned(qint16 idSite, const QDate &day)
+{
+    m_conn.run(QStringLiteral("update sites set certWarned = ? where idSite = ?"),
+        {day.toString(Qt::ISODate), idSite});
+}
+
+void SiteTable::setReference(qint16 idSite, const QString &content_compare)
+{
+    m_conn.run(QStringLiteral("update sites set content_compare = ? where idsite = ?"),
+        {content_compare, idSite});
+}
+
+QString SiteTable::readText(const QString &sql, qint16 idSite)
+{
+    SqliteStatement statement = m_conn.prepare(sql, {idSite});
+    return statement.next() ? statement.text(0) : QString();
+}
+
+QString SiteTable::reference(qint16 idSite)
+{
+    return readText(QStringLiteral("select content_compare from sites where idsite = ?"), idSite);
+}
+
+QString SiteTable::lastPage(qint16 idSite)
+{
+    return readText(QStringLiteral("select content_runtime from sites where idsite = ?"), idSite);
+}
+
+} // namespace sentrel
