@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/store_fixture.h"
+#include "support/wait.h"
 
 #include <QByteArray>
 #include <QTest>
@@ -24,15 +25,5 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *os)
 }
 
 namespace sentrel::test {
-
-// Generous bound for anything that waits on a socket or a timer.
-inline constexpr int waitMs = 20000;
-
-// Runs the event loop until predicate holds, for at most waitMs.
-template <typename Predicate>
-bool waitUntil(Predicate predicate)
-{
-    return QTest::qWaitFor(predicate, waitMs);
-}
 
 } // namespace sentrel::test

@@ -3,6 +3,7 @@
 // service takes it.
 #include "alerts/desktop_notifier.h"
 #include "support/private_bus.h"
+#include "support/wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,7 +13,6 @@
 namespace sentrel::test {
 namespace {
 
-constexpr int waitMs = 20000;
 
 class DesktopNotifierTest : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 #include "base/program_directory.h"
 #include "store/instance_lock.h"
 #include "support/store_fixture.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -212,7 +213,7 @@ TEST_F(InstanceLockTest, OneCopyHoldsADirectoryAndASecondStartReachesIt)
         u"Sentrel is already running with the data in %1."_s.arg(
             QDir::toNativeSeparators(dir.path())));
     EXPECT_TRUE(second.askHolderToShow());
-    EXPECT_TRUE(shown.size() == 1 || shown.wait(20000));
+    EXPECT_TRUE(shown.size() == 1 || shown.wait(waitMs));
     EXPECT_EQ(shown.size(), 1);
 
     // Another directory is another copy's to take.

@@ -9,6 +9,7 @@
 #include "support/store_fixture.h"
 #include "support/temp_program_dir.h"
 #include "support/test_certificate.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace sentrel::test {
 namespace {
 
-constexpr int waitMs = 60000; // the program starts under the sanitizers
 
 struct ProgramRun
 {
@@ -92,11 +92,11 @@ protected:
     {
         const auto process = start(program, arguments, env);
         ProgramRun result;
-        result.finished = process->waitForStarted(waitMs)
-            && QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, waitMs);
+        result.finished = process->waitForStarted(programWaitMs)
+            && QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, programWaitMs);
         if (!result.finished)
             process->kill();
-        process->waitForFinished(waitMs);
+        process->waitForFinished(programWaitMs);
         result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
         result.out = QString::fromUtf8(process->readAllStandardOutput());
         result.err = QString::fromUtf8(process->readAllStandardError());
@@ -259,21 +259,21 @@ TEST_F(ProgramTest, CheckNowPrintsEachLineOnceTheLinesBeforeItAreKnown)
         return out.count(u'\n');
     };
     const auto waitForLines = [&](qsizetype count) {
-        return QTest::qWaitFor([&] { return lines() >= count; }, waitMs);
+        return QTest::qWaitFor([&] { return lines() >= count; }, programWaitMs);
     };
 
     // Sites 1 to 5 take the five slots; each released one frees its slot for the next site.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.inFlight() == 5; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.inFlight() == 5; }, programWaitMs));
     web.releaseHeld(u"n=1"_s);
     ASSERT_TRUE(waitForLines(1)) << "no line while sites were fetched: " << out.toStdString();
     web.releaseHeld(u"n=2"_s);
     ASSERT_TRUE(waitForLines(2)) << out.toStdString();
     for (const QString &n : {u"n=3"_s, u"n=4"_s, u"n=5"_s})
         web.releaseHeld(n);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.inFlight() == 1; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.inFlight() == 1; }, programWaitMs));
     EXPECT_EQ(lines(), 2) << "the pass waits for the slow site";
     web.releaseHeld(u"n=slow"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, programWaitMs));
     lines();
 
     EXPECT_EQ(process->exitCode(), 1) << out.toStdString();
@@ -484,20 +484,20 @@ TEST_F(ProgramTest, TheWindowStartsMonitoringWithStart)
     }
     const auto window = start(QStringLiteral(SENTREL_PROGRAM),
         {u"--data-dir"_s, data.path(), u"--start"_s, u"--minimized"_s}, environment(true));
-    ASSERT_TRUE(window->waitForStarted(waitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return web.requestCount() > 0; }, waitMs))
+    ASSERT_TRUE(window->waitForStarted(programWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return web.requestCount() > 0; }, programWaitMs))
         << QString::fromUtf8(window->readAllStandardError()).toStdString();
     EXPECT_EQ(window->state(), QProcess::Running);
     window->kill();
-    window->waitForFinished(waitMs);
+    window->waitForFinished(programWaitMs);
 }
 
 TEST_F(ProgramTest, ASecondStartOnTheSameDataSaysSoAndEnds)
 {
     const QStringList onData{u"--data-dir"_s, data.path()};
     const auto first = start(QStringLiteral(SENTREL_PROGRAM), onData, environment(true));
-    ASSERT_TRUE(first->waitForStarted(waitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(data.file(u"sentrel.db"_s)); }, waitMs));
+    ASSERT_TRUE(first->waitForStarted(programWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(data.file(u"sentrel.db"_s)); }, programWaitMs));
 
     const ProgramRun second = run(QStringLiteral(SENTREL_PROGRAM), onData, windowThatQuits());
     EXPECT_TRUE(second.finished) << second.text();
@@ -511,7 +511,7 @@ TEST_F(ProgramTest, ASecondStartOnTheSameDataSaysSoAndEnds)
 
     // The first copy crashes: the next start takes its lock over.
     first->kill();
-    first->waitForFinished(waitMs);
+    first->waitForFinished(programWaitMs);
     const ProgramRun third = run(QStringLiteral(SENTREL_PROGRAM), onData, windowThatQuits());
     EXPECT_EQ(third.exitCode, 0) << third.text();
 }
@@ -523,8 +523,8 @@ TEST_F(ProgramTest, ASecondStartRefusesWhileTheRunningCopyAnswersWhateverTheLock
 {
     const QStringList onData{u"--data-dir"_s, data.path()};
     const auto first = start(QStringLiteral(SENTREL_PROGRAM), onData, environment(true));
-    ASSERT_TRUE(first->waitForStarted(waitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(data.file(u"sentrel.db"_s)); }, waitMs));
+    ASSERT_TRUE(first->waitForStarted(programWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(data.file(u"sentrel.db"_s)); }, programWaitMs));
     ASSERT_TRUE(QFile::remove(data.file(InstanceLock::lockFileName())));
     const QString refusal = u"Sentrel is already running with the data in %1."_s.arg(
         QDir::toNativeSeparators(data.path()));
@@ -543,7 +543,7 @@ TEST_F(ProgramTest, ASecondStartRefusesWhileTheRunningCopyAnswersWhateverTheLock
         << "a refused start took the directory";
     EXPECT_EQ(first->state(), QProcess::Running) << "the first copy ran on";
     first->kill();
-    first->waitForFinished(waitMs);
+    first->waitForFinished(programWaitMs);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/http_server.h"
 #include "support/refused_port.h"
 #include "support/store_fixture.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -16,15 +17,6 @@
 #include <ostream>
 
 namespace sentrel::test {
-
-// Generous bound for anything that waits on the network or a timer.
-inline constexpr int waitMs = 20000;
-
-// Runs the event loop until predicate holds, for at most waitMs.
-template <typename Predicate> bool waitUntil(Predicate predicate)
-{
-    return QTest::qWaitFor(predicate, waitMs);
-}
 
 // Compares long texts without printing them whole: the sizes and where they part.
 inline ::testing::AssertionResult sameText(const QString &actual, const QString &expected)

@@ -3,6 +3,7 @@
 #include "store/store.h"
 #include "store/store_error.h"
 #include "support/store_fixture.h"
+#include "support/wait.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -264,7 +265,7 @@ protected:
         QSignalSpy finished(&loader, &PasswordKeyLoader::finished);
         loader.start();
         if (finished.isEmpty())
-            finished.wait(20000);
+            finished.wait(waitMs);
         EXPECT_EQ(finished.size(), 1);
         if (finished.isEmpty())
             return {};

@@ -1,5 +1,6 @@
 #include "support/http_server.h"
 #include "support/test_certificate.h"
+#include "support/wait.h"
 
 #include <QAuthenticator>
 #include <QElapsedTimer>
@@ -29,13 +30,12 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *os)
 namespace sentrel::test {
 namespace {
 
-constexpr int WaitMs = 10000;
 
 QNetworkReply *finished(QNetworkReply *reply)
 {
     if (!reply->isFinished()) {
         QSignalSpy done(reply, &QNetworkReply::finished);
-        EXPECT_TRUE(done.wait(WaitMs)) << qPrintable(reply->url().toString());
+        EXPECT_TRUE(done.wait(waitMs)) << qPrintable(reply->url().toString());
     }
     return reply;
 }
@@ -95,7 +95,7 @@ protected:
                 &socket, &QTcpSocket::readyRead, &socket, [this] { received += socket.readAll(); });
             QSignalSpy connected(&socket, &QTcpSocket::connected);
             socket.connectToHost(QHostAddress::LocalHost, port);
-            EXPECT_TRUE(connected.wait(WaitMs));
+            EXPECT_TRUE(connected.wait(waitMs));
         }
         QTcpSocket socket;
         QByteArray received;
@@ -135,14 +135,14 @@ TEST_F(HttpServerTest, ReadsABodyInSeveralPartsAndAnswersPipelinedRequestsInOrde
     const QByteArray start = "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Type: text/plain\r\n"
                              "Content-Length: 11\r\n\r\nhello";
     client.socket.write(start);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.bytesReceived() == start.size(); }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.bytesReceived() == start.size(); }, waitMs));
     EXPECT_EQ(server.requestCount(), 0);
 
     client.socket.write(" world"
                         "GET /page HTTP/1.1\r\nHost: a\r\n\r\n"
                         "HEAD /page HTTP/1.1\r\nHost: a\r\n\r\n"
                         "GET /empty HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected.count() == 1; }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected.count() == 1; }, waitMs));
 
     const QList<RawResponse> responses = splitResponses(client.received, {2});
     ASSERT_EQ(responses.size(), 4);
@@ -235,7 +235,7 @@ TEST_F(HttpServerTest, AHeldRequestIsAnsweredOnceReleased)
 {
     QNetworkReply *first = manager.get(request(u"/held?n=1"_s));
     QNetworkReply *second = manager.get(request(u"/held?n=2"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 2; }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 2; }, waitMs));
     EXPECT_EQ(get(u"/page"_s)->error(), QNetworkReply::NoError) << "others are answered";
     EXPECT_FALSE(first->isFinished());
 
@@ -320,7 +320,7 @@ TEST_F(HttpServerTest, MisbehavesAsAsked)
         RawClient shortBody(server.port());
         QSignalSpy closed(&shortBody.socket, &QTcpSocket::disconnected);
         shortBody.socket.write("GET /big?bytes=10&length=20 HTTP/1.1\r\n\r\n");
-        ASSERT_TRUE(closed.wait(WaitMs));
+        ASSERT_TRUE(closed.wait(waitMs));
         const QList<RawResponse> responses = splitResponses(shortBody.received);
         ASSERT_EQ(responses.size(), 1);
         EXPECT_TRUE(responses[0].head.contains("Content-Length: 20\r\n"));
@@ -329,7 +329,7 @@ TEST_F(HttpServerTest, MisbehavesAsAsked)
     {
         RawClient endless(server.port());
         endless.socket.write("GET /endless HTTP/1.1\r\n\r\n");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return endless.received.size() > 3'000'000; }, WaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return endless.received.size() > 3'000'000; }, waitMs));
         EXPECT_FALSE(endless.received.left(200).contains("Content-Length"));
         endless.socket.abort();
     }
@@ -338,7 +338,7 @@ TEST_F(HttpServerTest, MisbehavesAsAsked)
         QSignalSpy closed(&headers.socket, &QTcpSocket::disconnected);
         headers.socket.write(
             "GET /headers?line=300000&count=3 HTTP/1.1\r\nConnection: close\r\n\r\n");
-        ASSERT_TRUE(closed.wait(WaitMs));
+        ASSERT_TRUE(closed.wait(waitMs));
         const QList<RawResponse> responses = splitResponses(headers.received);
         ASSERT_EQ(responses.size(), 1);
         EXPECT_TRUE(responses[0].head.contains(
@@ -364,31 +364,31 @@ TEST_F(HttpServerTest, ClientsLeavingEarlyAreCountedAsAbortedAndDoNoHarm)
     QSignalSpy aborted(&server, &HttpServer::requestAborted);
 
     QNetworkReply *waiting = manager.get(request(u"/slow?ms=5000"_s));
-    ASSERT_TRUE(started.wait(WaitMs));
+    ASSERT_TRUE(started.wait(waitMs));
     EXPECT_EQ(server.inFlight(), 1);
     waiting->abort();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return aborted.count() == 1; }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aborted.count() == 1; }, waitMs));
     EXPECT_EQ(aborted.at(0).at(0).toString(), u"/slow"_s);
 
     QNetworkReply *reading = manager.get(request(u"/chunks?count=1000&gapMs=5"_s));
     QSignalSpy firstBytes(reading, &QNetworkReply::readyRead);
-    ASSERT_TRUE(firstBytes.wait(WaitMs));
+    ASSERT_TRUE(firstBytes.wait(waitMs));
     reading->abort();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return aborted.count() == 2; }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aborted.count() == 2; }, waitMs));
     EXPECT_EQ(server.inFlight(), 0);
 
     {
         RawClient halfRequest(server.port());
         const qint64 before = server.bytesReceived();
         halfRequest.socket.write("POST /echo HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.bytesReceived() > before; }, WaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.bytesReceived() > before; }, waitMs));
         halfRequest.socket.abort();
     }
     {
         RawClient bigReader(server.port());
         QSignalSpy someBytes(&bigReader.socket, &QTcpSocket::readyRead);
         bigReader.socket.write("GET /big?bytes=50000000 HTTP/1.1\r\n\r\n");
-        ASSERT_TRUE(someBytes.wait(WaitMs));
+        ASSERT_TRUE(someBytes.wait(waitMs));
         bigReader.socket.abort();
     }
 

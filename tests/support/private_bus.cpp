@@ -1,4 +1,5 @@
 #include "support/private_bus.h"
+#include "support/wait.h"
 
 #include <QDBusMessage>
 #include <QFile>
@@ -22,8 +23,6 @@ const char *const busConfig = R"(<!DOCTYPE busconfig PUBLIC
 </busconfig>
 )";
 
-constexpr int startMs = 30000;
-
 } // namespace
 
 PrivateBus::PrivateBus()
@@ -40,12 +39,12 @@ PrivateBus::PrivateBus()
     m_daemon.start(QStringLiteral("dbus-daemon"),
         {QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
             QStringLiteral("--print-address=1")});
-    if (!m_daemon.waitForStarted(startMs)) {
+    if (!m_daemon.waitForStarted(waitMs)) {
         m_error = QStringLiteral("dbus-daemon did not start: ") + m_daemon.errorString();
         return;
     }
     while (!m_daemon.canReadLine() && m_daemon.state() == QProcess::Running)
-        m_daemon.waitForReadyRead(startMs);
+        m_daemon.waitForReadyRead(waitMs);
     m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     if (m_address.isEmpty())
         m_error = QStringLiteral("dbus-daemon gave no address: ")
@@ -58,9 +57,9 @@ PrivateBus::~PrivateBus()
         QDBusConnection::disconnectFromBus(name);
     if (m_daemon.state() != QProcess::NotRunning) {
         m_daemon.terminate();
-        if (!m_daemon.waitForFinished(startMs))
+        if (!m_daemon.waitForFinished(waitMs))
             m_daemon.kill();
-        m_daemon.waitForFinished(startMs);
+        m_daemon.waitForFinished(waitMs);
     }
 }
 

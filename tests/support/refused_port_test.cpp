@@ -1,4 +1,5 @@
 #include "support/refused_port.h"
+#include "support/wait.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -16,7 +17,7 @@ QAbstractSocket::SocketError connectTo(quint16 port)
     QSignalSpy failed(&socket, &QTcpSocket::errorOccurred);
     QSignalSpy connected(&socket, &QTcpSocket::connected);
     socket.connectToHost(QHostAddress::LocalHost, port);
-    EXPECT_TRUE(failed.count() > 0 || connected.count() > 0 || failed.wait(10000));
+    EXPECT_TRUE(failed.count() > 0 || connected.count() > 0 || failed.wait(waitMs));
     return socket.error();
 }
 

@@ -1,4 +1,5 @@
 #include "support/smtp_server.h"
+#include "support/wait.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -11,7 +12,6 @@
 namespace sentrel::test {
 namespace {
 
-constexpr int BoundMs = 5000;
 
 // A socket speaking to the server a line at a time, in the clear or over TLS.
 class Client
@@ -42,19 +42,19 @@ public:
     bool waitEncrypted()
     {
         QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
-        return socket.isEncrypted() || encrypted.wait(BoundMs);
+        return socket.isEncrypted() || encrypted.wait(waitMs);
     }
 
     bool waitConnected()
     {
         QSignalSpy connected(&socket, &QTcpSocket::connected);
-        return socket.state() == QAbstractSocket::ConnectedState || connected.wait(BoundMs);
+        return socket.state() == QAbstractSocket::ConnectedState || connected.wait(waitMs);
     }
 
     bool waitDisconnected()
     {
         QSignalSpy disconnected(&socket, &QTcpSocket::disconnected);
-        return socket.state() == QAbstractSocket::UnconnectedState || disconnected.wait(BoundMs);
+        return socket.state() == QAbstractSocket::UnconnectedState || disconnected.wait(waitMs);
     }
 
     void send(const QByteArray &bytes) { socket.write(bytes); }
@@ -62,7 +62,7 @@ public:
     // The next complete reply (up to a line with a space after its code); empty if none came.
     QByteArray reply()
     {
-        QDeadlineTimer deadline(BoundMs);
+        QDeadlineTimer deadline(waitMs);
         for (;;) {
             QSignalSpy readable(&socket, &QTcpSocket::readyRead);
             buffer += socket.readAll();
@@ -112,7 +112,7 @@ TEST(SmtpServerTest, RecordsAConversationAndItsMail)
     EXPECT_EQ(client.exchange(message + ".\r\n"), "250 OK\r\n");
     EXPECT_TRUE(client.exchange("QUIT\r\n").startsWith("221 "));
     client.socket.disconnectFromHost();
-    ASSERT_TRUE(closed.count() > 0 || closed.wait(BoundMs));
+    ASSERT_TRUE(closed.count() > 0 || closed.wait(waitMs));
 
     EXPECT_EQ(server.received(),
         "EHLO client.example\r\nMAIL FROM:<alerts@example.com>\r\nRCPT TO:<ops@example.com>\r\n"
@@ -154,9 +154,9 @@ TEST(SmtpServerTest, SplitsRepliesInTwoWrites)
     server.setSplitReplies(true);
     Client client(server.port());
     QSignalSpy readable(&client.socket, &QTcpSocket::readyRead);
-    ASSERT_TRUE(readable.wait(BoundMs));
+    ASSERT_TRUE(readable.wait(waitMs));
     EXPECT_EQ(client.socket.readAll(), "22");
-    ASSERT_TRUE(readable.wait(BoundMs));
+    ASSERT_TRUE(readable.wait(waitMs));
     EXPECT_EQ(client.socket.readAll(), "0 fixture ESMTP ready\r\n");
 }
 

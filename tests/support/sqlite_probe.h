@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/wait.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -14,7 +16,7 @@ inline QString probeDatabase(const QString &database, const QString &sql)
 {
     QProcess probe;
     probe.start(QStringLiteral(SENTREL_SQLITE_PROBE), {database, sql});
-    if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit
+    if (!probe.waitForFinished(waitMs) || probe.exitStatus() != QProcess::NormalExit
         || probe.exitCode() != 0)
         return QStringLiteral("<failed: %1>")
             .arg(QString::fromUtf8(probe.readAllStandardError()).trimmed());
@@ -31,7 +33,7 @@ public:
     {
         m_probe.start(
             QStringLiteral(SENTREL_SQLITE_PROBE), {QStringLiteral("--hold"), database, sql});
-        while (!m_output.endsWith("held\n") && m_probe.waitForReadyRead(20000))
+        while (!m_output.endsWith("held\n") && m_probe.waitForReadyRead(waitMs))
             m_output += m_probe.readAllStandardOutput();
         m_held = m_output.endsWith("held\n");
     }
@@ -52,9 +54,9 @@ public:
         if (m_probe.state() == QProcess::NotRunning)
             return;
         m_probe.closeWriteChannel();
-        if (!m_probe.waitForFinished(20000))
+        if (!m_probe.waitForFinished(waitMs))
             m_probe.kill();
-        m_probe.waitForFinished(20000);
+        m_probe.waitForFinished(waitMs);
         m_held = false;
     }
 
@@ -62,7 +64,7 @@ public:
     void kill()
     {
         m_probe.kill();
-        m_probe.waitForFinished(20000);
+        m_probe.waitForFinished(waitMs);
         m_held = false;
     }
 

@@ -1,4 +1,5 @@
 #include "support/test_certificate.h"
+#include "support/wait.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -65,7 +66,7 @@ std::unique_ptr<TestCertificate> make(int validDays, const QString &commonName)
             QStringLiteral("-days"), QString::number(qMax(validDays, 1)), QStringLiteral("-subj"),
             QStringLiteral("/CN=") + commonName, QStringLiteral("-addext"),
             QStringLiteral("subjectAltName=DNS:%1,IP:127.0.0.1").arg(commonName)});
-    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit
+    if (!openssl.waitForFinished(waitMs) || openssl.exitStatus() != QProcess::NormalExit
         || openssl.exitCode() != 0) {
         ADD_FAILURE() << "openssl could not make a test certificate: "
                       << openssl.readAllStandardError().toStdString();

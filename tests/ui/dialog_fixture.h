@@ -7,6 +7,7 @@
 #include "support/recording_system.h"
 #include "support/store_fixture.h"
 #include "support/temp_program_dir.h"
+#include "support/wait.h"
 #include "ui/main_window/main_window.h"
 #include "ui/setup/setup_dialog.h"
 #include "ui/site_editor/site_editor.h"
@@ -36,14 +37,6 @@ inline void PrintTo(const QStringList &texts, std::ostream *os)
 }
 
 namespace sentrel::test {
-
-// Generous bound for anything that waits on the network or a window.
-inline constexpr int waitMs = 20000;
-
-template <typename Predicate> bool waitUntil(Predicate predicate)
-{
-    return QTest::qWaitFor(predicate, waitMs);
-}
 
 // Lets every event already posted run, deferred deletes included.
 inline void processPendingEvents()

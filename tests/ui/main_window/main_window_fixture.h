@@ -9,6 +9,7 @@
 #include "support/recording_system.h"
 #include "support/store_fixture.h"
 #include "support/temp_program_dir.h"
+#include "support/wait.h"
 #include "ui/main_window/main_window.h"
 #include "ui/main_window/picture_button.h"
 #include "ui/setup/setup_dialog.h"
@@ -40,14 +41,6 @@ inline void PrintTo(const QStringList &texts, std::ostream *os)
 }
 
 namespace sentrel::test {
-
-// Generous bound for anything that waits on the network, a timer or a window.
-inline constexpr int waitMs = 20000;
-
-template <typename Predicate> bool waitUntil(Predicate predicate)
-{
-    return QTest::qWaitFor(predicate, waitMs);
-}
 
 inline const QColor green(115, 219, 159);
 inline const QColor red(192, 48, 48);

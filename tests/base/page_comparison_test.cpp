@@ -1,5 +1,5 @@
 #include "base/page_comparison.h"
-#include "judge_case.h"
+#include "support/judge_case.h"
 #include "support/store_fixture.h"
 
 #include <gtest/gtest.h>

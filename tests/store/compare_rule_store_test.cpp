@@ -1,7 +1,7 @@
 // The site test judging by each site's stored compare rule: the columns read
 // from a real database, the reference kept, and an older database without the
 // columns comparing exactly as before.
-#include "judge_case.h"
+#include "support/judge_case.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include "support/store_fixture.h"
