@@ -8,8 +8,12 @@
 namespace sentrel {
 
 // How a site stands: up; failing (its check failed, too few times in a row to
-// count as down); down; not checked yet (no check has been recorded for it).
-enum class SiteCondition { Up, Failing, Down, NotChecked };
+// count as down); down; not checked yet (no check has been recorded for it);
+// recovering (down, and answering again, too few times in a row to count as
+// up); slow (up, but answering slower than its threshold); under maintenance
+// (inside a maintenance window: checked, never alerted); unknown (its last
+// check was inconclusive, because this machine itself was offline).
+enum class SiteCondition { Up, Failing, Down, NotChecked, Recovering, Slow, Maintenance, Unknown };
 
 struct SiteState
 {
@@ -32,7 +36,23 @@ inline constexpr SiteState siteStates[] = {
     {SiteCondition::Down, "DOWN", "down", rgb(192, 48, 48), false},
     // Neutral: neither up nor down, lighter than an inactive site's grey.
     {SiteCondition::NotChecked, "UNCHECKED", "not checked yet", rgb(216, 216, 216), false},
+    // Amber as failing: on its way between down and up.
+    {SiteCondition::Recovering, "RECOVERING", "recovering", rgb(240, 176, 48), false},
+    {SiteCondition::Slow, "SLOW", "slow", rgb(232, 216, 96), true},
+    {SiteCondition::Maintenance, "MAINTENANCE", "maintenance", rgb(128, 160, 224), true},
+    {SiteCondition::Unknown, "UNKNOWN", "unknown", rgb(184, 184, 204), false},
 };
+
+static_assert(
+    [] {
+        int index = 0;
+        for (const SiteState &state : siteStates) {
+            if (static_cast<int>(state.condition) != index++)
+                return false;
+        }
+        return true;
+    }(),
+    "siteStates lists the conditions in the order of SiteCondition");
 
 constexpr const SiteState &siteStateOf(SiteCondition condition)
 {
