@@ -45,6 +45,13 @@ void AlertDispatch::sendRecovery(qint16 idSite, const QString &downFor, std::fun
     enqueue({idSite, std::move(done), QString(), true, downFor, QString()});
 }
 
+void AlertDispatch::sendSlowness(
+    qint16 idSite, bool fastAgain, const QString &text, std::function<void()> done)
+{
+    enqueue({idSite, std::move(done), text, false, QString(), text,
+        fastAgain ? fastMailSubject : slowMailSubject});
+}
+
 void AlertDispatch::enqueue(Job job)
 {
     m_jobs.push_back(std::move(job));
@@ -111,7 +118,9 @@ void AlertDispatch::startNextJob()
         // 0: the port of the chosen security, 25 for the plain conversation.
         qint16 port = 0;
         const QPointer<AlertDispatch> self(this);
+        const QString &ownSubject = m_jobs.front().subject;
         const QString subject = recovery ? recoveryMailSubject
+            : !ownSubject.isEmpty()      ? ownSubject
             : note.isEmpty()             ? mailSubject
                              : QStringLiteral("%1: %2 - message from sentrel").arg(site.url, note);
         m_mailer->sendEmail(settings.smtpServer, site.email, settings.senderEmail, subject, message,

@@ -29,6 +29,10 @@ public:
         = QStringLiteral("A WEB SITE ERROR HAS OCCURED - message from sentrel");
     static inline const QString recoveryMailSubject
         = QStringLiteral("A WEB SITE HAS RECOVERED - message from sentrel");
+    static inline const QString slowMailSubject
+        = QStringLiteral("A WEB SITE IS SLOW - message from sentrel");
+    static inline const QString fastMailSubject
+        = QStringLiteral("A WEB SITE IS FAST AGAIN - message from sentrel");
     static constexpr int keptMailFailures = 10;
 
     // One alert mail that did not go out.
@@ -55,6 +59,11 @@ public:
     // downFor ("1 hour 5 minutes"; empty when not known): the mail says
     // "recovered" in its subject and body.
     void sendRecovery(qint16 idSite, const QString &downFor, std::function<void()> done);
+    // The same channels for a site whose answers turned slow, or fast again:
+    // the mail's subject says which, its first line and "~reason~" say how
+    // long the answer took (text: "answered in 2400 ms, slower than 1000 ms").
+    void sendSlowness(
+        qint16 idSite, bool fastAgain, const QString &text, std::function<void()> done);
     // The body of a recovery mail.
     static QString recoveryMessage(const QString &url, const QString &downFor, const QString &when);
     // Nonzero when the sound started playing.
@@ -90,6 +99,7 @@ private:
         bool recovery = false;
         QString downFor;
         QString reason; // why the site is down
+        QString subject; // the mail's subject, when not that of the kind above
     };
 
     // Queues a job, and starts it when no other is going out.

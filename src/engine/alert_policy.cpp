@@ -12,18 +12,39 @@ namespace {
 // The count is stored as a 16-bit number; beyond that a run of failures is just long.
 constexpr int maxFailedChecks = 32767;
 
-PolicyOutcome recovered(
-    const AlertPolicy &policy, const AlertTrack &before, const QDateTime &nowUtc, bool muted)
+bool answerIsSlow(const AlertPolicy &policy, const CheckedAnswer &check)
+{
+    return policy.slowAfterMs > 0 && check.responseMs && *check.responseMs > policy.slowAfterMs;
+}
+
+// A check whose page passed: a down site is recovering until enough good
+// checks in a row make it up again; an up one is up or slow.
+PolicyOutcome answered(const AlertPolicy &policy, const AlertTrack &before,
+    const CheckedAnswer &check, const QDateTime &nowUtc, bool muted)
 {
     PolicyOutcome outcome;
-    outcome.condition = SiteCondition::Up;
     if (before.down) {
+        const int goodChecks = std::min(before.goodChecks + 1, maxFailedChecks);
+        if (goodChecks < std::max(policy.upAfter, 1)) {
+            // Still down as far as counters and alerts go: the recovery waits.
+            outcome.condition = SiteCondition::Recovering;
+            outcome.track = before;
+            outcome.track.goodChecks = goodChecks;
+            return outcome;
+        }
         if (before.failingSince.isValid())
             outcome.downSeconds = std::max<qint64>(0, before.failingSince.secsTo(nowUtc));
         if (policy.alertRecovery && !muted)
             outcome.alert = AlertKind::Recovered;
     }
-    return outcome; // a fresh track: no failures, no alert yet
+    // A fresh track: no failures, no alert yet; only how fast the site answers
+    // goes on. A recovery alert says more than that the speed changed.
+    outcome.track.slow = answerIsSlow(policy, check);
+    outcome.condition = outcome.track.slow ? SiteCondition::Slow : SiteCondition::Up;
+    if (outcome.alert == AlertKind::None && policy.alertSlow && policy.slowAfterMs > 0 && !muted
+        && outcome.track.slow != before.slow)
+        outcome.alert = outcome.track.slow ? AlertKind::Slow : AlertKind::Fast;
+    return outcome;
 }
 
 } // namespace
@@ -31,12 +52,19 @@ PolicyOutcome recovered(
 PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before, bool checkUp,
     const QDateTime &nowUtc, bool muted)
 {
-    if (checkUp)
-        return recovered(policy, before, nowUtc, muted);
+    return applyAlertPolicy(policy, before, CheckedAnswer{checkUp, {}}, nowUtc, muted);
+}
+
+PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before,
+    const CheckedAnswer &check, const QDateTime &nowUtc, bool muted)
+{
+    if (check.up)
+        return answered(policy, before, check, nowUtc, muted);
 
     PolicyOutcome outcome;
     outcome.track = before;
     AlertTrack &track = outcome.track;
+    track.goodChecks = 0; // a recovering site is down again
     track.failedChecks = std::min(before.failedChecks + 1, maxFailedChecks);
     if (!track.failingSince.isValid())
         track.failingSince = nowUtc;
@@ -58,7 +86,8 @@ PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &befo
 
 AlertPolicy policyOf(const Site &site)
 {
-    return {site.downAfter, site.alertRecovery, site.alertRepeat};
+    return {site.downAfter, site.alertRecovery, site.alertRepeat, site.upAfter, site.slowAfterMs,
+        site.alertSlow};
 }
 
 bool neverChecked(const Site &site)
@@ -72,9 +101,19 @@ SiteCondition conditionOf(const Site &site)
 {
     // A failing site (its checks fail, too few times in a row to count as
     // down) keeps status up and has a count of failed checks.
-    if (!site.status)
-        return neverChecked(site) ? SiteCondition::NotChecked : SiteCondition::Down;
-    return site.failedChecks > 0 ? SiteCondition::Failing : SiteCondition::Up;
+    if (!site.status) {
+        if (neverChecked(site))
+            return SiteCondition::NotChecked;
+        return site.goodChecks > 0 ? SiteCondition::Recovering : SiteCondition::Down;
+    }
+    if (site.failedChecks > 0)
+        return SiteCondition::Failing;
+    return site.slow && site.slowAfterMs > 0 ? SiteCondition::Slow : SiteCondition::Up;
+}
+
+bool countsAsDown(SiteCondition condition)
+{
+    return condition == SiteCondition::Down || condition == SiteCondition::Recovering;
 }
 
 AlertTrack trackOf(const Site &site)
@@ -85,15 +124,19 @@ AlertTrack trackOf(const Site &site)
     track.failedChecks = std::max<int>(site.failedChecks, 0);
     track.failingSince = site.failingSince;
     track.lastAlert = site.lastAlert;
+    track.goodChecks = std::max<int>(site.goodChecks, 0);
+    track.slow = site.slow;
     return track;
 }
 
 void recordOutcome(Site &site, const PolicyOutcome &outcome)
 {
-    site.status = outcome.condition != SiteCondition::Down;
+    site.status = !outcome.track.down;
     site.failedChecks = static_cast<qint16>(outcome.track.failedChecks);
     site.failingSince = outcome.track.failingSince;
     site.lastAlert = outcome.track.lastAlert;
+    site.goodChecks = static_cast<qint16>(outcome.track.goodChecks);
+    site.slow = outcome.track.slow;
 }
 
 QString failureReason(const QString &requestFailure)
@@ -104,6 +147,15 @@ QString failureReason(const QString &requestFailure)
 QString downForText(const SiteAlert &alert)
 {
     return alert.downSeconds < 0 ? QString() : describeDuration(alert.downSeconds);
+}
+
+QString slowText(const SiteAlert &alert)
+{
+    const QString answered
+        = QStringLiteral("answered in %1 ms").arg(alert.responseMs.value_or(0));
+    return alert.kind == AlertKind::Fast
+        ? answered + QStringLiteral(", within %1 ms again").arg(alert.slowAfterMs)
+        : answered + QStringLiteral(", slower than %1 ms").arg(alert.slowAfterMs);
 }
 
 QString describeDuration(qint64 seconds)

@@ -7,11 +7,16 @@ namespace sentrel {
 CheckEngine::CheckEngine(m &store, TransferSession session, QObject *parent)
     : QObject(parent),
       m_backOff(*this, store.clock()),
-      m_scheduler(*this, store, m_backOff),
-      m_pass(*this, store, std::move(session), m_scheduler, m_backOff)
+      m_sleep(store.clock()),
+      m_network(*this, store, session),
+      m_scheduler(*this, store, m_backOff, m_network, m_sleep),
+      m_pass(*this, store, std::move(session), m_scheduler, m_backOff, m_network, m_sleep)
 {
     connect(&m_scheduler.tmrCheckSites(), &QTimer::timeout, this,
         [this] { m_pass.guardPass([this] { m_scheduler.tmrCheckSitesTick(); }); });
+    connect(&m_sleep, &SleepWatch::goingToSleep, this,
+        [this] { guard([this] { m_network.goingToSleep(); }); });
+    connect(&m_sleep, &SleepWatch::wokeUp, this, [this] { guard([this] { m_network.wokeUp(); }); });
 }
 
 CheckEngine::~CheckEngine()

@@ -4,10 +4,13 @@
 #include "engine/check_pass.h"
 #include "engine/curl_multi.h"
 #include "engine/failure_back_off.h"
+#include "engine/network_watch.h"
 #include "engine/run_state.h"
 #include "engine/scheduler.h"
+#include "engine/sleep_watch.h"
 #include "store/site_record.h"
 
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -25,7 +28,8 @@ class m;
 // each page, and the run state. It runs on the event loop without a window;
 // what the window shows is sent out as signals. It is the face of its parts:
 // the Scheduler (run control), the CheckPass with its RequestPool and
-// ResultRecorder, and the FailureBackOff; they send its signals.
+// ResultRecorder, the FailureBackOff, the NetworkWatch (this machine offline)
+// and the SleepWatch; they send its signals.
 class CheckEngine : public QObject
 {
     Q_OBJECT
@@ -61,6 +65,16 @@ public:
     }
     // The width of the grid, which the progress bar of a pass spans.
     void setProgressTrackWidth(int width) { m_pass.setProgressTrackWidth(width); }
+    // The system's word on its network (the program's SystemReachability);
+    // none, as at first: nothing is known of it.
+    void setReachability(Reachability *reachability) { m_network.setReachability(reachability); }
+    // Hears logind on bus (the system bus) say that the machine goes to sleep
+    // and has woken; without it a sleep is noticed from the clocks alone.
+    void watchSleep(const QDBusConnection &bus) { m_sleep.listen(bus); }
+    bool isOffline() const { return m_network.isOffline(); }
+    // The canary addresses are being asked.
+    bool isAskingCanaries() const { return m_network.isAskingCanaries(); }
+    QString offlineReason() const { return m_network.offlineReason(); }
 
     // Run control.
     void startChecking() { m_scheduler.startChecking(); }
@@ -80,6 +94,11 @@ public:
 
     // One pass: 0 = the active sites that are due, 1 = every active site.
     void checkSites(qint16 mode) { m_pass.checkSites(mode); }
+    // The pass under way ends, dropping what it has not recorded.
+    void abandonPass() { m_pass.abandon(); }
+    // Runs a step from the event loop: a failure ends the pass under way and
+    // is reported, so no exception reaches the event loop.
+    void guard(const std::function<void()> &step) { m_pass.guardPass(step); }
     // Cancels and destroys every request slot.
     void killAllSockets() { m_pass.pool().killAllSockets(); }
     // The sites of the current (or last) pass and its request slots.
@@ -95,10 +114,12 @@ Q_SIGNALS:
     // A site's result is recorded and committed: the site with its state,
     // counters, time of last test and measures as recorded, for its grid row.
     void siteRowChanged(const Site &site);
-    // A site's result is recorded (log row, status, counter): up, failing (too
-    // few failed checks in a row to be down) or down, and the failure text of
-    // its request, or for a page that came but did not pass the compare's
-    // reason ("pattern not found: ..."); empty when up.
+    // A site's result is recorded (log row, status, counter): up, slow,
+    // failing (too few failed checks in a row to be down), down, recovering
+    // (too few good checks in a row to be up again) or unknown (inconclusive:
+    // this machine was offline; only its log row is written), and the failure
+    // text of its request, or for a page that came but did not pass the
+    // compare's reason ("pattern not found: ..."); empty when up or slow.
     void siteChecked(
         qint16 idSite, const QString &url, SiteCondition condition, const QString &failure);
     // A site went down or is up again after being down (kind Down or
@@ -116,10 +137,18 @@ Q_SIGNALS:
     // whatever the receiver does meanwhile (an event loop may run under it).
     void failed(const QString &message);
     void passFinished();
+    // This machine went offline (the reason in words: the system says so, or
+    // no canary address answered), or is online again (reason empty).
+    void offlineChanged(bool offline, const QString &reason);
+    // The canary addresses were asked (in a pass, while offline, or after
+    // waking), and one of them answered or none did.
+    void canariesAsked(bool answered);
 
 private:
     // Declared in the order they are made: each part gets the parts before it.
     FailureBackOff m_backOff;
+    SleepWatch m_sleep;
+    NetworkWatch m_network;
     Scheduler m_scheduler;
     CheckPass m_pass;
 };

@@ -4,21 +4,27 @@
 // ticks or monitoring is stopped; no step waits inside another.
 #include "engine/check_pass.h"
 
+#include "base/clock.h"
 #include "engine/check_engine.h"
 #include "engine/failure_back_off.h"
 #include "engine/http_operation.h"
 #include "engine/inet.h"
+#include "engine/network_watch.h"
 #include "engine/scheduler.h"
+#include "engine/sleep_watch.h"
 #include "store/store.h"
 
 namespace sentrel {
 
 CheckPass::CheckPass(CheckEngine &engine, m &store, TransferSession session,
-    const Scheduler &scheduler, FailureBackOff &backOff)
+    const Scheduler &scheduler, FailureBackOff &backOff, NetworkWatch &network,
+    const SleepWatch &sleep)
     : m_engine(engine),
       m_store(store),
       m_scheduler(scheduler),
       m_backOff(backOff),
+      m_network(network),
+      m_sleep(sleep),
       m_pool(store, std::move(session), engine,
           [this](int slot, int state) {
               guardPass([this, slot, state] {
@@ -55,13 +61,25 @@ void CheckPass::shutDown()
     m_pool.killAllSockets();
 }
 
+void CheckPass::abandon()
+{
+    if (m_isChecking)
+        finish();
+}
+
 void CheckPass::checkSites(qint16 mode)
 {
     if (m_isChecking)
         return;
+    // While offline, asleep or waiting for the network, the pass is kept for later.
+    bool mayStart = false;
+    guardPass([&] { mayStart = m_network.mayStartPass(mode); });
+    if (!mayStart)
+        return;
     m_engine.indicators(RunState::start);
     m_isChecking = true;
     guardPass([this, mode] {
+        m_network.beginPass();
         // The settings are read once for the pass, not once for each result.
         m_store.holdSettings();
         m_pool.initSockets(m_store.dueSites(mode));
@@ -103,10 +121,16 @@ void CheckPass::guardPass(const std::function<void()> &step)
     }
 }
 
+bool CheckPass::waiting() const
+{
+    return m_recorder.alertPending() || m_network.asking();
+}
+
 void CheckPass::pump()
 {
-    // While a result's alerts go out the pass waits; it resumes when they are done.
-    if (m_recorder.alertPending())
+    // While a result's alerts go out, or the canaries are asked, the pass
+    // waits; it resumes when they are done.
+    if (waiting())
         return;
     if (m_phase == Phase::Launch && launch())
         return;
@@ -125,7 +149,7 @@ bool CheckPass::launch()
             return true;
         if (m_pool.slot(slot).done) {
             takeResult(slot);
-            if (m_recorder.alertPending())
+            if (waiting())
                 return true;
             if (finishedOnStop())
                 return true;
@@ -160,6 +184,7 @@ void CheckPass::startSite(int slot, int entry)
 {
     const Site &site = m_pool.entry(entry).site;
     m_pool.slot(slot).entry = entry;
+    m_pool.slot(slot).suspendedAtStart = m_store.clock().suspendedMs();
     const HttpOperation operation = httpOperation(m_store, site);
     Q_EMIT m_engine.statusText(QStringLiteral("Testing: ") + site.url);
     Inet &inet = *m_pool.slot(slot).inet;
@@ -188,7 +213,7 @@ void CheckPass::drainIfAllFree()
     for (int slot = 0; slot < m_pool.socketCount(); ++slot) {
         if (m_pool.slot(slot).done) {
             takeResult(slot);
-            if (m_recorder.alertPending())
+            if (waiting())
                 return; // the next pump takes the remaining results
         }
     }
@@ -197,7 +222,28 @@ void CheckPass::drainIfAllFree()
 
 void CheckPass::takeResult(int slot)
 {
-    const int entry = m_pool.slot(slot).entry;
+    RequestSlot &ended = m_pool.slot(slot);
+    // A request that ran across a sleep tells nothing of its site: it is
+    // dropped, and the site stays due.
+    if (m_sleep.sleptSince(ended.suspendedAtStart)) {
+        ended.result = {};
+        ended.done = false;
+        return;
+    }
+    if (failedAtNetworkLevel(ended.result)) {
+        switch (m_network.judgeNetworkFailure([this] { pumpSoon(); })) {
+        case NetworkWatch::Judgement::Wait:
+            return; // taken once the canaries have answered
+        case NetworkWatch::Judgement::Inconclusive:
+            m_recorder.recordInconclusive(
+                m_pool.entry(ended.entry).site, std::exchange(ended.result, {}));
+            ended.done = false;
+            return;
+        case NetworkWatch::Judgement::Conclusive:
+            break;
+        }
+    }
+    const int entry = ended.entry;
     m_pool.saveSocketData(slot);
     PassEntry &taken = m_pool.entry(entry);
     // The page goes on into the store; the pass needs it no more.
@@ -217,6 +263,7 @@ void CheckPass::finish()
     m_phase = Phase::Idle;
     m_recorder.stopWaiting();
     m_isChecking = false;
+    m_network.passEnded();
     m_engine.indicators(m_scheduler.isRunning() ? RunState::pause : RunState::stop);
     Q_EMIT m_engine.passFinished();
 }

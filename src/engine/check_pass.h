@@ -12,19 +12,25 @@ namespace sentrel {
 
 class CheckEngine;
 class FailureBackOff;
+class NetworkWatch;
 class Scheduler;
+class SleepWatch;
 class m;
 
 // One check pass at a time: the due sites are fetched on up to five request
 // slots, in site order, each result recorded as its slot comes up free, then
 // the pass finishes. It resumes from the event loop whenever a slot ends, the
-// slot timer ticks, a result's alerts have gone out or monitoring is stopped;
-// no step waits inside another. What it shows goes out as the engine's signals.
+// slot timer ticks, a result's alerts have gone out, the canaries have
+// answered or monitoring is stopped; no step waits inside another. What it
+// shows goes out as the engine's signals. No pass starts while the network
+// watch holds the checks; a check that failed at the network level while this
+// machine is offline is inconclusive, and one that ran across a sleep is
+// dropped unrecorded (its site stays due).
 class CheckPass
 {
 public:
     CheckPass(CheckEngine &engine, m &store, TransferSession session, const Scheduler &scheduler,
-        FailureBackOff &backOff);
+        FailureBackOff &backOff, NetworkWatch &network, const SleepWatch &sleep);
     CheckPass(const CheckPass &) = delete;
     CheckPass &operator=(const CheckPass &) = delete;
 
@@ -37,6 +43,9 @@ public:
     void pumpSoon();
     // Nothing more runs: the timers stop and every request slot goes.
     void shutDown();
+    // The pass under way ends at once: requests in flight and results not
+    // yet taken are dropped unrecorded, and their sites stay due.
+    void abandon();
 
     bool isChecking() const { return m_isChecking; }
     // The width of the grid, which the progress bar of a pass spans.
@@ -59,11 +68,15 @@ private:
     void finish();
     void startSite(int slot, int entry);
     void takeResult(int slot);
+    // While a result's alerts go out or the canaries are asked, the pass waits.
+    bool waiting() const;
 
     CheckEngine &m_engine;
     m &m_store;
     const Scheduler &m_scheduler;
     FailureBackOff &m_backOff;
+    NetworkWatch &m_network;
+    const SleepWatch &m_sleep;
     RequestPool m_pool;
     ResultRecorder m_recorder;
     QTimer m_tmrInet;

@@ -26,7 +26,8 @@ struct PassEntry
 
 // One of the pass's request slots: its transfer control, the last state it
 // reported (0 when idle), whether its request has ended with a result not yet
-// taken, the entry of the pass it fetches and that result.
+// taken, the entry of the pass it fetches and that result, and the time the
+// machine had spent suspended when the request began.
 struct RequestSlot
 {
     QPointer<Inet> inet;
@@ -34,6 +35,7 @@ struct RequestSlot
     bool done = false;
     int entry = 0;
     CheckResult result;
+    qint64 suspendedAtStart = 0;
 };
 
 // The request slots of a pass and the sites they fetch: the slots are created

@@ -56,6 +56,12 @@ void ResultRecorder::record(Site site, CheckResult &&result, std::function<void(
     Q_EMIT m_engine.siteChecked(site.id, site.url, condition, failure);
 }
 
+void ResultRecorder::recordInconclusive(const Site &site, CheckResult &&result)
+{
+    m_store.logInconclusive(site.id, site.url, result);
+    Q_EMIT m_engine.siteChecked(site.id, site.url, SiteCondition::Unknown, result.errDescription);
+}
+
 void ResultRecorder::commitResult()
 {
     if (m_judged)
@@ -81,23 +87,30 @@ SiteCondition ResultRecorder::recordResult(const Site &before, Site after, bool 
     Q_EMIT m_engine.brighten(idSite, true);
     const bool muted = isMuted();
     const AlertTrack track = trackOf(before);
-    const PolicyOutcome outcome
-        = applyAlertPolicy(policyOf(before), track, up, m_store.clock().nowUtc(), muted);
+    const AlertPolicy policy = policyOf(before);
+    const PolicyOutcome outcome = applyAlertPolicy(
+        policy, track, {up, after.measures.responseMs}, m_store.clock().nowUtc(), muted);
     recordOutcome(after, outcome);
     // The counter goes into the commit of the test and the status, before any
     // alert: a crash while alerts go out cannot leave it behind the log. A
-    // failing site is not down yet: it counts in neither column.
-    record(after, outcome.condition != SiteCondition::Failing);
+    // failing site is not down yet, a recovering one not up yet: they count in
+    // neither column.
+    record(after,
+        outcome.condition != SiteCondition::Failing
+            && outcome.condition != SiteCondition::Recovering);
     auto rest = [this, idSite, after, recorded = std::move(recorded)] {
         Q_EMIT m_engine.brighten(idSite, false);
         showRow(after);
         recorded();
     };
     const bool wasDown = track.down;
-    const bool isDown = outcome.condition == SiteCondition::Down;
+    const bool isDown = outcome.track.down; // a recovering site is down yet
     SiteAlert alert{idSite, before.url, outcome.alert, outcome.downSeconds,
-        up ? QString() : failureReason(failure), wasDown};
-    if (!muted && outcome.condition != SiteCondition::Failing && wasDown != isDown) {
+        up ? QString() : failureReason(failure), wasDown, after.measures.responseMs,
+        policy.slowAfterMs};
+    if (alert.kind == AlertKind::Slow || alert.kind == AlertKind::Fast)
+        alert.reason = slowText(alert);
+    if (!muted && wasDown != isDown) {
         SiteAlert turned = alert;
         turned.kind = isDown ? AlertKind::Down : AlertKind::Recovered;
         Q_EMIT m_engine.siteTurned(turned);

@@ -2,14 +2,18 @@
 // that counts down to the next due site and starts a pass when one is due.
 #include "engine/scheduler.h"
 
+#include "base/clock.h"
 #include "engine/check_engine.h"
 #include "engine/failure_back_off.h"
+#include "engine/network_watch.h"
+#include "engine/sleep_watch.h"
 #include "store/store.h"
 
 namespace sentrel {
 
-Scheduler::Scheduler(CheckEngine &engine, m &store, FailureBackOff &backOff)
-    : m_engine(engine), m_store(store), m_backOff(backOff)
+Scheduler::Scheduler(CheckEngine &engine, m &store, FailureBackOff &backOff,
+    NetworkWatch &network, SleepWatch &sleep)
+    : m_engine(engine), m_store(store), m_backOff(backOff), m_network(network), m_sleep(sleep)
 {
     m_tmrCheckSites.setInterval(1000);
 }
@@ -22,6 +26,9 @@ void Scheduler::startChecking()
     m_tmrCheckSites.start();
     Q_EMIT m_engine.runTimeRestarted();
     m_isRunning = true;
+    m_network.reset();
+    // Start's pass checks every site, wherever the clock has gone meanwhile.
+    m_lastTick = m_store.clock().nowUtc();
     m_engine.checkSites(1);
 }
 
@@ -32,13 +39,32 @@ void Scheduler::stopChecking()
     m_engine.indicators(RunState::stop);
     m_tmrCheckSites.stop();
     m_backOff.endBackOff(); // the next Start begins afresh, a failure then gets its notice
+    m_network.reset(); // nor does it wait for the network any more
     Q_EMIT m_engine.statusText(QStringLiteral("Stopped."));
+}
+
+void Scheduler::noticeClockChanges()
+{
+    m_sleep.look();
+    const QDateTime now = m_store.clock().nowUtc();
+    if (m_isRunning && m_lastTick.isValid() && now < m_lastTick) {
+        // Set back: the sites checked "later" are due once their interval
+        // has run out counted from now, and the count starts again.
+        m_store.endFutureChecks();
+        m_secondsLeft = 0;
+    }
+    m_lastTick = now;
 }
 
 void Scheduler::tmrCheckSitesTick()
 {
     // Nothing runs while the checks wait after a failure.
     if (m_backOff.backingOff())
+        return;
+    noticeClockChanges();
+    // Nor while this machine is offline, asleep or waiting for its network.
+    m_network.tick();
+    if (m_network.holdsChecks())
         return;
     m_secondsLeft = m_secondsLeft - 1;
     if (m_secondsLeft < 0) {

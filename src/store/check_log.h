@@ -17,9 +17,11 @@ class CheckLog
 public:
     CheckLog(SqliteConnection &connection, SettingsTable &settings);
 
-    // Adds the check's row when the settings log checks; content is UTF-8.
+    // Adds the check's row when the settings log checks; content is UTF-8. An
+    // inconclusive check (this machine was offline) is marked so.
     void add(qint16 idSite, const QString &url, bool status, qint32 errCode,
-        const QString &errDescription, QByteArrayView content, const CheckMeasures &measures);
+        const QString &errDescription, QByteArrayView content, const CheckMeasures &measures,
+        bool inconclusive = false);
     // Empties the log and its hourly totals together.
     void clear();
 

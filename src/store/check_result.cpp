@@ -43,11 +43,12 @@ const QString recordReferenceSql = measuresSet
 // The same with the alert state and the counters of the check's policy.
 const QString policySet = measuresSet
     + QStringLiteral(" status = ?5, failedChecks = ?6, failingSince = ?7, lastAlert = ?8,"
-                     " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),");
+                     " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),"
+                     " goodChecks = ?12, slow = ?13,");
 const QString recordPolicySql
-    = policySet + QStringLiteral(" content_runtime = ?13 where idSite = ?12");
+    = policySet + QStringLiteral(" content_runtime = ?15 where idSite = ?14");
 const QString recordPolicyReferenceSql = policySet
-    + QStringLiteral(" content_runtime = ?13, content_compare = ?13 where idSite = ?12");
+    + QStringLiteral(" content_runtime = ?15, content_compare = ?15 where idSite = ?14");
 
 // True when the page is known to be the stored text from the UTF-8 forms
 // both have already, without making the stored one a text: equal bytes are
@@ -166,8 +167,9 @@ QDateTime m::recordCheck(const JudgedResult &judged, Site *site, bool counted)
             = m_conn.prepare(judged.m_becomesReference ? recordPolicyReferenceSql : recordPolicySql,
                 {stored, responseMs, httpStatus, certDays, site->status, site->failedChecks,
                     storedUtc(site->failingSince), storedUtc(site->lastAlert),
-                    counted && up ? 1 : 0, counted && !up ? 1 : 0, maxCount, idSite});
-        update.bindUtf8(13, judged.m_page);
+                    counted && up ? 1 : 0, counted && !up ? 1 : 0, maxCount, site->goodChecks,
+                    site->slow, idSite});
+        update.bindUtf8(15, judged.m_page);
         update.next();
         site->lastChecked = now;
         if (counted) {

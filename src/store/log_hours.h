@@ -7,7 +7,8 @@ class SqliteConnection;
 // The check log's totals per address and UTC hour, in the table logHours
 // (url, hour as "YYYY-MM-DD HH", checks, up, timed, sumMs): how many checks,
 // how many found the address up, how many were timed and the sum of their
-// response times. A trigger adds every log row as it is written, so that the
+// response times. A trigger adds every log row as it is written (but those of
+// inconclusive checks, made while this machine was offline), so that the
 // history of an address over days reads a few hundred rows instead of every
 // check. It is derived from the log alone: clearing the log clears it.
 namespace log_hours {
@@ -16,8 +17,8 @@ namespace log_hours {
 inline constexpr const char *tableName = "logHours";
 inline constexpr const char *triggerName = "log_hours";
 
-// Makes the table and its trigger where they are missing; a new table is
-// filled from the rows the log already holds.
+// Makes the table where it is missing, filled from the rows the log already
+// holds, and its trigger anew.
 void ensure(SqliteConnection &connection);
 
 // Empties the table, as the log is emptied.

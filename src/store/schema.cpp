@@ -119,6 +119,18 @@ const std::vector<Step> upgradeSteps{
     {{"sites", "trustedCert", "TEXT NOT NULL DEFAULT ''"}},
     // 6: the report's table of each address's uptime; off, the page as before.
     {{"control", "reportUptime", "BOOLEAN NOT NULL DEFAULT 0"}},
+    // 7: checks that could not tell (this machine was offline), logged apart;
+    // good checks in a row before a down site is up again, and what the
+    // checks remember of them; the answer time above which an up site is slow,
+    // whether that is alerted, and whether the site is slow now; the addresses
+    // fetched before a site is called down. Every site is judged as before.
+    {{"log", "inconclusive", "INTEGER NOT NULL DEFAULT 0"},
+        {"sites", "upAfter", "INTEGER NOT NULL DEFAULT 1"},
+        {"sites", "goodChecks", "INTEGER NOT NULL DEFAULT 0"},
+        {"sites", "slowAfterMs", "INTEGER NOT NULL DEFAULT 0"},
+        {"sites", "alertSlow", "BOOLEAN NOT NULL DEFAULT 0"},
+        {"sites", "slow", "BOOLEAN NOT NULL DEFAULT 0"},
+        {"control", "canaryUrls", "TEXT DEFAULT ''"}},
 };
 
 void createTables(SqliteConnection &connection)
@@ -143,9 +155,15 @@ void createLogIndexes(SqliteConnection &connection)
     // dialog reads an address's last 30 days through it; it replaces the
     // plain index of dateStamp that older databases have.
     connection.execute(QStringLiteral("DROP INDEX IF EXISTS log_dateStamp"));
+    // It holds inconclusive too, which the report and the history leave out:
+    // an older database's index without it is made again.
+    SqliteStatement holdsInconclusive = connection.prepare(QStringLiteral(
+        "select 1 from pragma_index_xinfo('log_day') where name = 'inconclusive'"));
+    if (!holdsInconclusive.next())
+        connection.execute(QStringLiteral("DROP INDEX IF EXISTS log_day"));
     connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_day ON log"
                                       " (substr(dateStamp, 1, 10), url, status, dateStamp,"
-                                      " responseMs)"));
+                                      " responseMs, inconclusive)"));
 }
 
 // True when every step of ensure would leave the database as it is: the

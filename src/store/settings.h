@@ -40,6 +40,10 @@ struct Settings
     // reportUptime: the report ends in a table of each address's uptime and
     // average response time of the day.
     bool reportUptime = false;
+    // canaryUrls: addresses, one a line, fetched before checks that failed at
+    // the network level are recorded; when none answers, this machine is
+    // offline and those checks are inconclusive. Empty: none are fetched.
+    QString canaryUrls;
 
     // The time-out every request and mail conversation waits, in whole seconds:
     // a missing, zero or negative time-out means defaultTimeoutSeconds.

@@ -43,6 +43,16 @@ struct Site
     // certificate the user trusts for this site although no authority vouches
     // for it; empty: the system's authorities decide alone.
     QString trustedCert;
+    // Good checks in a row before a down site counts as up again; before that
+    // it is recovering. goodChecks: those made so far while down.
+    qint16 upAfter = 1;
+    qint16 goodChecks = 0;
+    // An up answer slower than slowAfterMs (0: never) makes the site slow;
+    // alertSlow: its alerts go out when it turns slow and when it is fast
+    // again. slow: its latest up answer was slow.
+    qint32 slowAfterMs = 0;
+    bool alertSlow = false;
+    bool slow = false;
 };
 
 // One POST variable of a site.

@@ -22,7 +22,8 @@ const QString arrayColumns = QStringLiteral(
 const QString siteColumns = arrayColumns
     + QStringLiteral(",compareMode,comparePattern,compareTrim,"
                      "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,"
-                     "responseMs,httpStatus,certDays,certWarned,trustedCert");
+                     "responseMs,httpStatus,certDays,certWarned,trustedCert,"
+                     "upAfter,goodChecks,slowAfterMs,alertSlow,slow");
 
 template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
 {
@@ -90,6 +91,11 @@ Site read(const SqliteStatement &row, const PasswordProtector &protector)
     if (!row.isNull(25))
         site.certWarned = QDate::fromString(row.text(25), Qt::ISODate);
     site.trustedCert = row.text(26);
+    site.upAfter = static_cast<qint16>(row.integer(27));
+    site.goodChecks = static_cast<qint16>(row.integer(28));
+    site.slowAfterMs = static_cast<qint32>(row.integer(29));
+    site.alertSlow = row.integer(30) != 0;
+    site.slow = row.integer(31) != 0;
     return site;
 }
 

@@ -68,12 +68,14 @@ void SiteTable::save(const Site &site)
     m_conn.run(QStringLiteral("update sites set url = ?, method = ?, active = ?, tInterval = ?,"
                               " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?,"
                               " compareMode = ?, comparePattern = ?, compareTrim = ?,"
-                              " downAfter = ?, alertRecovery = ?, alertRepeat = ?"
+                              " downAfter = ?, alertRecovery = ?, alertRepeat = ?,"
+                              " upAfter = ?, slowAfterMs = ?, alertSlow = ?"
                               " WHERE idSite = ?"),
         {site.url, site.method, site.active, site.interval, site.alertEmail, site.email,
             site.userName, m_passwords.toStore(site.id, site.password),
             compareModeName(site.compare.mode), site.compare.pattern, site.compare.trim,
-            site.downAfter, site.alertRecovery, site.alertRepeat, site.id});
+            site.downAfter, site.alertRecovery, site.alertRepeat, site.upAfter, site.slowAfterMs,
+            site.alertSlow, site.id});
 }
 
 void SiteTable::setTrustedCert(qint16 idSite, const QString &fingerprint)
@@ -102,6 +104,15 @@ QVariantList SiteTable::nextDue()
         return {QVariant(), 0, QString(), 0, 0};
     return {QVariant(), statement.value(0).toInt(), statement.text(1), statement.value(2),
         statement.value(3)};
+}
+
+void SiteTable::endFutureChecks()
+{
+    // Compared as times, whichever stored form a row holds.
+    const QString now = timestamp::toStored(m_clock.nowUtc());
+    m_conn.run(QStringLiteral("update sites set lastChecked = ?1"
+                              " where datediff('s', lastChecked, ?1) < 0"),
+        {now});
 }
 
 bool SiteTable::readFlag(const QString &sql, qint16 idSite)

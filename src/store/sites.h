@@ -44,6 +44,8 @@ public:
     void remove(qint16 idSite);
     // Index 0 empty; 1 idSite, 2 url, 3 interval in seconds, 4 seconds until due.
     QVariantList nextDue();
+    // A last check in the future (the clock was set back) becomes now.
+    void endFutureChecks();
 
     // One column of the row: false when there is no row.
     bool active(qint16 idSite);

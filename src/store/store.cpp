@@ -162,6 +162,11 @@ QVariantList m::getMinWaitTime()
     return m_sites.nextDue();
 }
 
+void m::endFutureChecks()
+{
+    m_sites.endFutureChecks();
+}
+
 bool m::clearCounters(qint16 idSite)
 {
     m_sites.clearCounters(idSite);
@@ -263,6 +268,12 @@ void m::insertLog(qint16 idSite, const QString &url, bool status, qint32 errCode
 QVariant m::storedUtc(const QDateTime &utc)
 {
     return site_rows::storedUtc(utc);
+}
+
+void m::logInconclusive(qint16 idSite, const QString &url, const CheckResult &result)
+{
+    m_log.add(idSite, url, false, result.errCode, result.errDescription,
+        QByteArrayView(result.content.toUtf8()), result.measures, true);
 }
 
 void m::setCertWarned(qint16 idSite, const QDate &day)

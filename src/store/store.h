@@ -88,6 +88,9 @@ public:
     void deleteSite(qint16 idSite);
     // Index 0 empty; 1 idSite, 2 url, 3 interval in seconds, 4 seconds until due.
     QVariantList getMinWaitTime();
+    // The sites whose last check lies in the future (the clock was set back)
+    // count as checked now, so that their interval runs out counted from now.
+    void endFutureChecks();
     // A negative id clears the counters of every site.
     bool clearCounters(qint16 idSite);
     void updateContentCompare(qint16 idSite, const QString &content_compare);
@@ -126,7 +129,8 @@ public:
     // it reads what the judgement needs and writes nothing. recordCheck writes
     // the judged result in that commit, in one update of the site row (the
     // page, the reference when the page becomes it, the time and measures,
-    // and with site its status, failedChecks, failingSince and lastAlert and,
+    // and with site its status, failedChecks, failingSince, lastAlert,
+    // goodChecks and slow and,
     // when counted, one more success or failure) and its log row, and answers
     // the time stamped. site (as read with its counters) then holds that time
     // and counts the check as the stored counters do. Nothing is on disk
@@ -140,6 +144,10 @@ public:
     static bool isFailureText(QByteArrayView utf8);
 
     // Check log and maintenance.
+    // A check that could not tell because this machine was offline: its log
+    // row (while the log is on) holds the failure and inconclusive = 1; the
+    // site's row, status and counters stay as they are.
+    void logInconclusive(qint16 idSite, const QString &url, const CheckResult &result);
     // Notes the local day the site's certificate expiry was alerted.
     void setCertWarned(qint16 idSite, const QDate &day);
     void clearLog();
