@@ -6,6 +6,7 @@
 #include "base/site_state.h"
 #include "cli/command_line.h"
 #include "engine/check_engine.h"
+#include "engine/system_reachability.h"
 #include "store/store.h"
 
 #include <QTimer>
@@ -24,6 +25,31 @@ QString oneLine(QString text)
     return text;
 }
 
+void printLine(const QString &line)
+{
+    std::printf("%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+// A site's line: its state's word, its id and address, then what explains it.
+QString siteLine(qint16 idSite, const QString &url, SiteCondition condition,
+    const QString &failure, std::optional<qint64> responseMs)
+{
+    const QString line = QLatin1String(siteStateOf(condition).word) + QLatin1Char(' ')
+        + QString::number(idSite) + QLatin1Char(' ') + url;
+    switch (condition) {
+    case SiteCondition::Up:
+    case SiteCondition::Recovering:
+        return line;
+    case SiteCondition::Slow:
+        return line + QStringLiteral(" %1 ms").arg(responseMs.value_or(0));
+    case SiteCondition::Unknown:
+        return line + QLatin1Char(' ') + oneLine(failure);
+    default:
+        return line + QLatin1Char(' ') + oneLine(failureReason(failure));
+    }
+}
+
 } // namespace
 
 CheckNow::CheckNow(m &store, QObject *parent)
@@ -31,22 +57,31 @@ CheckNow::CheckNow(m &store, QObject *parent)
       m_store(store),
       m_desktop(std::make_unique<DesktopOperations>()),
       m_alerts(std::make_unique<AlertDispatch>(store, *m_desktop)),
+      m_reachability(std::make_unique<SystemReachability>()),
       m_engine(std::make_unique<CheckEngine>(store, newTransferSession()))
 {
     sendAlertsThrough(*m_engine, *m_alerts);
+    m_engine->setReachability(m_reachability.get());
     connect(m_engine.get(), &CheckEngine::siteChecked, this,
-        [this](qint16 idSite, const QString &url, SiteCondition condition, const QString &failure) {
-            const QString line = QLatin1String(siteStateOf(condition).word) + QLatin1Char(' ')
-                + QString::number(idSite) + QLatin1Char(' ') + url;
-            m_anyDown = m_anyDown || condition == SiteCondition::Down;
-            m_lines.insert(idSite,
-                condition == SiteCondition::Up
-                    ? line
-                    : line + QLatin1Char(' ') + oneLine(failureReason(failure)));
+        [this](qint16 idSite, const QString &url, SiteCondition condition, const QString &failure,
+            std::optional<qint64> responseMs) {
+            m_anyDown = m_anyDown || countsAsDown(condition);
+            m_offline = m_offline || condition == SiteCondition::Unknown;
+            m_lines.insert(idSite, siteLine(idSite, url, condition, failure, responseMs));
             printKnown(false);
         });
-    connect(m_engine.get(), &CheckEngine::passStarted, this,
-        [this](const QList<qint16> &idSites) { m_order = idSites; });
+    connect(m_engine.get(), &CheckEngine::passStarted, this, [this](const QList<qint16> &idSites) {
+        m_passStarted = true;
+        m_order = idSites;
+    });
+    // Said before any line it explains.
+    connect(m_engine.get(), &CheckEngine::offlineChanged, this,
+        [this](bool offline, const QString &reason) {
+            if (!offline || m_offline)
+                return;
+            m_offline = true;
+            printLine(QStringLiteral("OFFLINE ") + oneLine(reason));
+        });
     connect(m_engine.get(), &CheckEngine::failed, this,
         [this](const QString &message) { m_failure = message; });
     // A failure is reported right after the pass ends: the answer waits a turn.
@@ -69,6 +104,8 @@ void CheckNow::run(std::function<void(int)> done)
     if (const QString lost = m_store.unreadablePasswordsNotice(); !lost.isEmpty())
         std::fprintf(stderr, "%s\n", lost.toLocal8Bit().constData());
     m_engine->startChecking();
+    if (!m_passStarted)
+        QTimer::singleShot(0, this, &CheckNow::concludeUnchecked);
 }
 
 void CheckNow::printKnown(bool pastGaps)
@@ -80,9 +117,24 @@ void CheckNow::printKnown(bool pastGaps)
                 continue;
             return;
         }
-        std::printf("%s\n", m_lines.take(idSite).toLocal8Bit().constData());
-        std::fflush(stdout);
+        printLine(m_lines.take(idSite));
     }
+}
+
+void CheckNow::concludeUnchecked()
+{
+    m_engine->stopChecking();
+    try {
+        for (const Site &site : m_store.dueSites(1)) {
+            if (!site.url.isEmpty())
+                printLine(QStringLiteral("UNKNOWN %1 %2 not checked, this machine is offline")
+                              .arg(site.id)
+                              .arg(site.url));
+        }
+    } catch (const std::exception &error) {
+        m_failure = QString::fromUtf8(error.what());
+    }
+    conclude();
 }
 
 void CheckNow::conclude()
@@ -95,7 +147,7 @@ void CheckNow::conclude()
         m_done(exitCannotRun);
         return;
     }
-    m_done(m_anyDown ? exitFailure : exitSuccess);
+    m_done(m_offline ? exitOffline : m_anyDown ? exitFailure : exitSuccess);
 }
 
 } // namespace sentrel::cli

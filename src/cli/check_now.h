@@ -12,17 +12,22 @@ namespace sentrel {
 class AlertDispatch;
 class CheckEngine;
 class DesktopOperations;
+class Reachability;
 class m;
 } // namespace sentrel
 
 namespace sentrel::cli {
 
 // --check-now: one pass over every active site, by the engine of the window's
-// Start (time-out, POST variables, credentials, log, counters, status and
-// alerts), with one line per checked site in site order on stdout:
-// "UP <idSite> <url>", "FAILING <idSite> <url> <reason>" or
-// "DOWN <idSite> <url> <reason>". Each line goes out as soon as it and every
-// line before it are known, so a slow site holds back only the lines after it.
+// Start (time-out, POST variables, credentials, log, counters, status, alerts,
+// the system's reachability and the canary addresses), with one line per
+// checked site in site order on stdout: "UP <idSite> <url>", "SLOW <idSite>
+// <url> <ms> ms", "FAILING <idSite> <url> <reason>", "DOWN <idSite> <url>
+// <reason>", "RECOVERING <idSite> <url>" or, while this machine is offline,
+// "UNKNOWN <idSite> <url> <reason>". Each line goes out as soon as it and
+// every line before it are known, so a slow site holds back only the lines
+// after it; "OFFLINE <reason>" goes out as soon as this machine is found
+// offline, before any UNKNOWN line.
 class CheckNow : public QObject
 {
     Q_OBJECT
@@ -38,15 +43,20 @@ private:
     // up to the first site whose line is not known yet, or past such gaps.
     void printKnown(bool pastGaps);
     void conclude();
+    // The pass could not start, this machine being offline: no site is checked.
+    void concludeUnchecked();
 
     m &m_store;
     std::unique_ptr<DesktopOperations> m_desktop;
     std::unique_ptr<AlertDispatch> m_alerts;
+    std::unique_ptr<Reachability> m_reachability;
     std::unique_ptr<CheckEngine> m_engine;
     QList<qint16> m_order; // the sites of the pass, in its order
     qsizetype m_printed = 0; // how many of them have their line out
     QHash<qint16, QString> m_lines; // by site id, until printed
     bool m_anyDown = false;
+    bool m_passStarted = false;
+    bool m_offline = false; // said so, or a check was inconclusive
     QString m_failure;
     std::function<void(int)> m_done;
 };

@@ -56,7 +56,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption checkNow(QStringLiteral("check-now"),
         QStringLiteral("Without a window: check every active site once, as Start does, print "
                        "one line per site and exit (0: all up, 1: a site is down, 2: the "
-                       "check could not run)."));
+                       "check could not run, 3: this machine was offline)."));
     const QCommandLineOption sendTestMail(QStringLiteral("send-test-mail"),
         QStringLiteral("Without a window: send a test mail to <address> through the mail "
                        "server and sender of Setup, print the server's reply and exit (0: "

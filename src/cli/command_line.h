@@ -23,6 +23,7 @@ struct CommandLine
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitFailure = 1; // a site is down, the test mail failed
 inline constexpr int exitCannotRun = 2; // a wrong command line, no data, another copy running
+inline constexpr int exitOffline = 3; // this machine was offline: a check could not tell
 
 // The application's names and version, which also place its per-user files.
 void setApplicationNames();

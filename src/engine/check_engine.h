@@ -119,9 +119,10 @@ Q_SIGNALS:
     // (too few good checks in a row to be up again) or unknown (inconclusive:
     // this machine was offline; only its log row is written), and the failure
     // text of its request, or for a page that came but did not pass the
-    // compare's reason ("pattern not found: ..."); empty when up or slow.
-    void siteChecked(
-        qint16 idSite, const QString &url, SiteCondition condition, const QString &failure);
+    // compare's reason ("pattern not found: ..."); empty when up or slow; and
+    // how long the answer took (none when none came).
+    void siteChecked(qint16 idSite, const QString &url, SiteCondition condition,
+        const QString &failure, std::optional<qint64> responseMs);
     // A site went down or is up again after being down (kind Down or
     // Recovered), whatever its policy alerts; not while muted.
     void siteTurned(const SiteAlert &alert);

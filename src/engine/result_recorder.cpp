@@ -53,13 +53,14 @@ void ResultRecorder::record(Site site, CheckResult &&result, std::function<void(
     if (up && !m_alertPending)
         warnOfCertificate(site, taken.measures);
     commitResult();
-    Q_EMIT m_engine.siteChecked(site.id, site.url, condition, failure);
+    Q_EMIT m_engine.siteChecked(site.id, site.url, condition, failure, taken.measures.responseMs);
 }
 
 void ResultRecorder::recordInconclusive(const Site &site, CheckResult &&result)
 {
     m_store.logInconclusive(site.id, site.url, result);
-    Q_EMIT m_engine.siteChecked(site.id, site.url, SiteCondition::Unknown, result.errDescription);
+    Q_EMIT m_engine.siteChecked(
+        site.id, site.url, SiteCondition::Unknown, result.errDescription, std::nullopt);
 }
 
 void ResultRecorder::commitResult()

@@ -204,6 +204,37 @@ TEST_F(AlertTest, ARecoveryGoesOutOnTheSameChannelsAndSaysSo)
     EXPECT_EQ(server.mails().size(), 2);
 }
 
+// A site that turned slow, or is fast again: the same channels, the mail's
+// subject saying which and its first line (and "~reason~") how fast it answered.
+TEST_F(AlertTest, ASlowSiteIsAlertedAndSoIsItsSpeedComingBack)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s, true);
+    writeTemplate(u"~url~: ~reason~"_s);
+    switchOn(true, true, true);
+    const struct
+    {
+        bool fastAgain;
+        QString text;
+        QByteArray subject;
+    } table[] = {{false, u"answered in 2400 ms, slower than 1000 ms"_s,
+                     "A WEB SITE IS SLOW - message from sentrel"},
+        {true, u"answered in 300 ms, within 1000 ms again"_s,
+            "A WEB SITE IS FAST AGAIN - message from sentrel"}};
+    for (const auto &row : table) {
+        system.calls.clear();
+        const int before = doneCalls;
+        dispatch.sendSlowness(id, row.fastAgain, row.text, [this] { ++doneCalls; });
+        ASSERT_TRUE(waitUntil([&] { return doneCalls > before; }));
+        const SmtpMail mail = server.lastMail();
+        EXPECT_EQ(mail.header("Subject"), row.subject);
+        EXPECT_TRUE(QString::fromUtf8(mail.body())
+                .startsWith(row.text + u"\r\n\r\nhttp://shop.example/: "_s + row.text))
+            << mail.body().toStdString();
+        EXPECT_EQ(system.calls, (QList<Call>{Call::Sound, Call::Program}));
+    }
+    EXPECT_EQ(server.mails().size(), 2);
+}
+
 // The mail names the program's web site, never a path on this machine: the
 // help site bundled in the program directory is a file: URL.
 struct WebsiteCase

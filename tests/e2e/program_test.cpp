@@ -7,6 +7,7 @@
 #include "support/refused_port.h"
 #include "support/smtp_server.h"
 #include "support/store_fixture.h"
+#include "support/system_bus_fakes.h"
 #include "support/temp_program_dir.h"
 #include "support/test_certificate.h"
 #include "support/wait.h"
@@ -338,6 +339,95 @@ TEST_F(ProgramTest, CheckNowNamesTheCompareRulesReason)
             u"DOWN 2 "_s + sites[1].first + u" pattern not found: Closed today"_s,
             u"DOWN 3 "_s + sites[2].first + u" HTTP status 500"_s}))
         << checked.text();
+}
+
+// This machine's outage told from a site's: with the canaries refused too, a
+// refused site is unknown (and the exit code says offline); the others get
+// their lines as usual, a slow one with its time, a recovering one as such.
+TEST_F(ProgramTest, CheckNowTellsThisMachinesOutageFromASites)
+{
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    const RefusedPort refused;
+    const RefusedPort refusedCanary;
+    const QStringList urls{web.url(u"/page"_s), refused.url(), web.url(u"/slow?ms=1200"_s),
+        web.url(u"/page?recovering"_s)};
+    {
+        const auto store = openData();
+        for (const QString &url : urls) {
+            const qint16 id = store->addSite();
+            changeSite(*store, id, [&](Site &site) {
+                site.url = url;
+                site.slowAfterMs = id == 3 ? 1000 : 0;
+                site.upAfter = 2;
+            });
+        }
+        // Site 4 was down: one good check makes it recovering.
+        store->connection().run(u"update sites set status = 0, failure = 1, failedChecks = 1,"
+                                " lastChecked = '2026-03-10 09:00:00' where idSite = 4"_s);
+        changeSettings(*store, [&](Settings &values) { values.canaryUrls = refusedCanary.url(); });
+    }
+
+    const ProgramRun offline = runHeadless({u"--check-now"_s});
+
+    EXPECT_EQ(offline.exitCode, 3) << offline.text();
+    const QStringList lines = offline.out.trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 5) << offline.text();
+    EXPECT_EQ(lines[0], u"UP 1 "_s + urls[0]);
+    EXPECT_TRUE(lines[1].startsWith(u"OFFLINE no canary address answered ("_s + refusedCanary.url()))
+        << offline.text();
+    EXPECT_EQ(lines[2], u"UNKNOWN 2 "_s + urls[1] + u" Connection refused"_s);
+    EXPECT_TRUE(lines[3].startsWith(u"SLOW 3 "_s + urls[2] + u' ')) << offline.text();
+    EXPECT_TRUE(lines[3].endsWith(u" ms"_s)) << offline.text();
+    EXPECT_GE(lines[3].split(u' ').value(3).toInt(), 1200) << offline.text();
+    EXPECT_EQ(lines[4], u"RECOVERING 4 "_s + urls[3]);
+    {
+        const auto store = openData();
+        EXPECT_EQ(siteRow(*store, 2), (QVariantList{false, 0, 0, false, 1}))
+            << "logged, the site otherwise as it was";
+        EXPECT_EQ(siteRow(*store, 3), (QVariantList{true, 1, 0, true, 1}));
+        EXPECT_EQ(siteRow(*store, 4), (QVariantList{false, 0, 1, true, 1}));
+        changeSettings(*store, [&](Settings &values) { values.canaryUrls.clear(); });
+    }
+
+    // Without canaries the refused site is down, and the recovering one up.
+    const ProgramRun down = runHeadless({u"--check-now"_s});
+    EXPECT_EQ(down.exitCode, 1) << down.text();
+    const QStringList again = down.out.trimmed().split(u'\n');
+    ASSERT_EQ(again.size(), 4) << down.text();
+    EXPECT_TRUE(again[1].startsWith(u"DOWN 2 "_s + urls[1] + u' ')) << down.text();
+    EXPECT_EQ(again[3], u"UP 4 "_s + urls[3]);
+}
+
+// While the system says it is disconnected no site is checked: every active
+// one is unknown.
+TEST_F(ProgramTest, CheckNowWhileTheSystemIsDisconnectedChecksNothing)
+{
+    FakeSystemBus &bus = FakeSystemBus::instance();
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    bus.networkManager().setState(FakeNetworkManager::disconnected);
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    {
+        const auto store = openData();
+        for (const QString &url : {web.url(u"/page?a"_s), web.url(u"/page?b"_s)}) {
+            const qint16 id = store->addSite();
+            changeSite(*store, id, [&](Site &site) { site.url = url; });
+        }
+    }
+
+    const ProgramRun checked = runHeadless({u"--check-now"_s});
+    bus.networkManager().setState(FakeNetworkManager::connectedGlobal);
+
+    EXPECT_EQ(checked.exitCode, 3) << checked.text();
+    EXPECT_EQ(checked.out.trimmed().split(u'\n'),
+        (QStringList{u"OFFLINE the system says this machine is not connected to any network"_s,
+            u"UNKNOWN 1 "_s + web.url(u"/page?a"_s) + u" not checked, this machine is offline"_s,
+            u"UNKNOWN 2 "_s + web.url(u"/page?b"_s) + u" not checked, this machine is offline"_s}))
+        << checked.text();
+    EXPECT_EQ(web.requestCount(), 0);
+    const auto store = openData();
+    EXPECT_EQ(siteRow(*store, 1), (QVariantList{false, 0, 0, false, 0}));
 }
 
 TEST_F(ProgramTest, CheckNowSaysWhyItCannotRun)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct Check
     SiteCondition condition; // expected
     AlertKind alert; // expected
     bool muted = false;
+    std::optional<qint64> responseMs = 10; // how long the answer took
 };
 
 struct PolicyCase
@@ -41,6 +43,26 @@ constexpr auto Down = SiteCondition::Down;
 constexpr auto None = AlertKind::None;
 constexpr auto Alert = AlertKind::Down;
 constexpr auto Recovered = AlertKind::Recovered;
+constexpr auto Recovering = SiteCondition::Recovering;
+constexpr auto Slow = SiteCondition::Slow;
+constexpr auto SlowAlert = AlertKind::Slow;
+constexpr auto Fast = AlertKind::Fast;
+
+AlertPolicy upAfter(int checks)
+{
+    AlertPolicy policy;
+    policy.upAfter = checks;
+    policy.alertRecovery = true;
+    return policy;
+}
+
+AlertPolicy slowAfter(qint64 ms, bool alertSlow)
+{
+    AlertPolicy policy;
+    policy.slowAfterMs = ms;
+    policy.alertSlow = alertSlow;
+    return policy;
+}
 
 class AlertPolicyTest : public ::testing::TestWithParam<PolicyCase>
 {
@@ -54,11 +76,13 @@ TEST_P(AlertPolicyTest, DecidesEachCheck)
     for (const Check &check : GetParam().checks) {
         ++n;
         clock.advanceSeconds(check.minutesLater * 60);
-        const PolicyOutcome outcome
-            = applyAlertPolicy(GetParam().policy, track, check.up, clock.nowUtc(), check.muted);
+        const PolicyOutcome outcome = applyAlertPolicy(GetParam().policy, track,
+            CheckedAnswer{check.up, check.up ? check.responseMs : std::nullopt}, clock.nowUtc(),
+            check.muted);
         EXPECT_EQ(outcome.condition, check.condition) << "check " << n;
         EXPECT_EQ(outcome.alert, check.alert) << "check " << n;
-        EXPECT_EQ(outcome.track.down, check.condition == Down) << "check " << n;
+        EXPECT_EQ(outcome.track.down, check.condition == Down || check.condition == Recovering)
+            << "check " << n;
         track = outcome.track;
     }
 }
@@ -92,7 +116,31 @@ INSTANTIATE_TEST_SUITE_P(Table, AlertPolicyTest,
                 {5, false, Down, None}, {5, false, Down, Alert}, {5, true, Up, Recovered}}},
         PolicyCase{"MutedAlertsAreNotSentNorCounted", {1, true, 10},
             {{0, false, Down, None, true}, {1, false, Down, Alert}, {1, false, Down, None},
-                {1, true, Up, None, true}, {1, false, Down, Alert}}}),
+                {1, true, Up, None, true}, {1, false, Down, Alert}}},
+        // A flapping site stays down: the recovery waits for three good checks in a row.
+        PolicyCase{"UpAfterThree", upAfter(3),
+            {{0, false, Down, Alert}, {1, true, Recovering, None}, {1, false, Down, Alert},
+                {1, true, Recovering, None}, {1, true, Recovering, None},
+                {1, true, Up, Recovered}, {1, true, Up, None}}},
+        // An up site is never recovering, however many good checks it needs.
+        PolicyCase{"UpAfterIsForDownSitesOnly", upAfter(3), {{0, true, Up, None}, {1, true, Up, None}}},
+        PolicyCase{"UpAfterOneIsTheFirstGoodCheck", upAfter(1),
+            {{0, false, Down, Alert}, {1, true, Up, Recovered}}},
+        // Slow: up in the counters, alerted once each way when asked for.
+        PolicyCase{"SlowAlerted", slowAfter(1000, true),
+            {{0, true, Up, None, false, 200}, {1, true, Up, None, false, 1000},
+                {1, true, Slow, SlowAlert, false, 1001}, {1, true, Slow, None, false, 5000},
+                {1, true, Up, Fast, false, 300}, {1, true, Up, None, false, 300}}},
+        PolicyCase{"SlowNotAlerted", slowAfter(1000, false),
+            {{0, true, Slow, None, false, 2000}, {1, true, Up, None, false, 300}}},
+        PolicyCase{"SlowOff", slowAfter(0, true), {{0, true, Up, None, false, 99999}}},
+        // A failed check in between: no answer, no word on the speed.
+        PolicyCase{"SlowThroughAFailure", slowAfter(1000, true),
+            {{0, true, Slow, SlowAlert, false, 2000}, {1, false, Down, Alert},
+                {1, true, Slow, None, false, 2000}, {1, true, Up, Fast, false, 100}}},
+        PolicyCase{"MutedSlowIsShownNotAlerted", slowAfter(1000, true),
+            {{0, true, Slow, None, true, 2000}, {1, true, Slow, None, false, 2000},
+                {1, true, Up, Fast, false, 100}}}),
     [](const ::testing::TestParamInfo<PolicyCase> &info) { return info.param.name; });
 
 TEST(AlertPolicy, ARecoverySaysHowLongTheSiteWasDown)

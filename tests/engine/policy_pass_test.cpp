@@ -141,5 +141,88 @@ TEST_F(EngineTest, AFailingSiteIsNotDownAndTurnsAreAnnounced)
     EXPECT_EQ(alerts, (QList<qint16>{id, id}));
 }
 
+// Up after two good checks: in between the site is recovering, still down in
+// its status, counted in neither column, and its recovery waits.
+TEST_F(EngineTest, ARecoveringSiteCountsInNeitherColumnAndItsRecoveryWaits)
+{
+    const qint16 id = addSite(server.url(u"/page"_s));
+    changeSite(*store, id, [](Site &site) {
+        site.upAfter = 2;
+        site.alertRecovery = true;
+    });
+    store->updateContentCompare(id, u"<p>the page</p>"_s);
+    QStringList checked;
+    QStringList sent;
+    QObject::connect(&engine, &CheckEngine::siteChecked, &engine,
+        [&](qint16, const QString &, SiteCondition condition, const QString &) {
+            checked << QLatin1String(siteStateOf(condition).word);
+        });
+    engine.setAlertSender([&](const SiteAlert &alert, std::function<void()> done) {
+        sent << (alert.kind == AlertKind::Recovered ? u"recovered"_s : u"down"_s);
+        done();
+    });
+    const auto pass = [&](bool up) {
+        server.setRoute(u"/page"_s, 200, up ? "<p>the page</p>" : "<p>maintenance</p>");
+        return passOverAll();
+    };
+
+    ASSERT_TRUE(pass(false));
+    ASSERT_TRUE(pass(true));
+    EXPECT_EQ(conditionOf(*store->site(id)), SiteCondition::Recovering);
+    EXPECT_FALSE(siteField(id, "status").toBool());
+    EXPECT_EQ(siteField(id, "goodChecks").toInt(), 1);
+    EXPECT_EQ(siteField(id, "success").toInt(), 0);
+    EXPECT_EQ(siteField(id, "failure").toInt(), 1);
+    ASSERT_TRUE(pass(false)); // down again: the good checks start over
+    ASSERT_TRUE(pass(true));
+    ASSERT_TRUE(pass(true));
+
+    EXPECT_EQ(checked,
+        (QStringList{u"DOWN"_s, u"RECOVERING"_s, u"DOWN"_s, u"RECOVERING"_s, u"UP"_s}));
+    EXPECT_EQ(sent, (QStringList{u"down"_s, u"down"_s, u"recovered"_s}));
+    EXPECT_EQ(conditionOf(*store->site(id)), SiteCondition::Up);
+    EXPECT_EQ(siteField(id, "success").toInt(), 1);
+    EXPECT_EQ(siteField(id, "failure").toInt(), 2);
+}
+
+// An answer slower than the site's threshold is slow: up in the counters,
+// alerted when it turns slow and when it is fast again.
+TEST_F(EngineTest, ASlowAnswerIsSlowAndAlertedOnceEachWay)
+{
+    const qint16 id = addSite(server.url(u"/slow?ms=1200"_s));
+    changeSite(*store, id, [](Site &site) {
+        site.slowAfterMs = 1000;
+        site.alertSlow = true;
+    });
+    QStringList checked;
+    QList<SiteAlert> sent;
+    QObject::connect(&engine, &CheckEngine::siteChecked, &engine,
+        [&](qint16, const QString &, SiteCondition condition, const QString &) {
+            checked << QLatin1String(siteStateOf(condition).word);
+        });
+    engine.setAlertSender([&](const SiteAlert &alert, std::function<void()> done) {
+        sent << alert;
+        done();
+    });
+
+    ASSERT_TRUE(passOverAll());
+    ASSERT_TRUE(passOverAll());
+    changeSite(*store, id, [&](Site &site) { site.url = server.url(u"/page"_s); });
+    store->updateContentCompare(id, QString()); // the new page becomes the reference
+    ASSERT_TRUE(passOverAll());
+
+    EXPECT_EQ(checked, (QStringList{u"SLOW"_s, u"SLOW"_s, u"UP"_s}));
+    EXPECT_EQ(siteField(id, "success").toInt(), 3);
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].kind, AlertKind::Slow);
+    EXPECT_GE(sent[0].responseMs.value_or(0), 1200);
+    EXPECT_EQ(sent[0].reason,
+        u"answered in %1 ms, slower than 1000 ms"_s.arg(sent[0].responseMs.value_or(0)));
+    EXPECT_EQ(sent[1].kind, AlertKind::Fast);
+    EXPECT_TRUE(sent[1].reason.endsWith(u", within 1000 ms again"_s))
+        << sent[1].reason.toStdString();
+    EXPECT_EQ(conditionOf(*store->site(id)), SiteCondition::Up);
+}
+
 } // namespace
 } // namespace sentrel::test

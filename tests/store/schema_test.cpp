@@ -151,6 +151,50 @@ TEST_F(SchemaTest, ADatabaseWithoutTheUptimeSettingReportsWithoutTheTable)
     EXPECT_FALSE(store->settings().reportUptime);
 }
 
+// A database from before inconclusive checks, up-after, slow sites and canary
+// addresses gains their columns with the defaults that judge every site as
+// before, the day index with the inconclusive column, and the hourly totals'
+// trigger that leaves inconclusive checks out.
+TEST_F(SchemaTest, ADatabaseFromBeforeOfflineChecksGainsThemWithTheDefaults)
+{
+    const qint16 id = store->addSite();
+    connection().execute(u"DROP INDEX log_day"_s);
+    connection().execute(u"DROP TRIGGER log_hours"_s);
+    connection().execute(u"ALTER TABLE log DROP COLUMN inconclusive"_s);
+    for (const char *column : {"upAfter", "goodChecks", "slowAfterMs", "alertSlow", "slow"})
+        connection().execute(u"ALTER TABLE sites DROP COLUMN "_s + QLatin1String(column));
+    connection().execute(u"ALTER TABLE control DROP COLUMN canaryUrls"_s);
+    // The index and the trigger as that database had them.
+    connection().execute(u"CREATE INDEX log_day ON log (substr(dateStamp, 1, 10), url, status,"
+                         " dateStamp, responseMs)"_s);
+    connection().execute(u"CREATE TRIGGER log_hours AFTER INSERT ON log"
+                         " WHEN new.url IS NOT NULL AND new.dateStamp IS NOT NULL BEGIN"
+                         " INSERT INTO logHours (url, hour, checks, up, timed, sumMs)"
+                         " VALUES (new.url, substr(new.dateStamp, 1, 13), 1, 0, 0, 0)"
+                         " ON CONFLICT (url, hour) DO UPDATE SET checks = checks + 1; END"_s);
+    connection().execute(u"PRAGMA user_version = 6"_s);
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    const std::optional<Site> site = store->site(id);
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->upAfter, 1);
+    EXPECT_EQ(site->goodChecks, 0);
+    EXPECT_EQ(site->slowAfterMs, 0);
+    EXPECT_FALSE(site->alertSlow);
+    EXPECT_FALSE(site->slow);
+    EXPECT_EQ(store->settings().canaryUrls, QString());
+    EXPECT_EQ(
+        scalar(u"select count(*) from pragma_index_xinfo('log_day') where name = 'inconclusive'"_s),
+        1);
+    store->writeLog(id, u"http://a.example/"_s, true, 0, QString(), QString());
+    store->logInconclusive(id, u"http://a.example/"_s, {u"11:Connection refused"_s, 1, {}, 0, {}});
+    EXPECT_EQ(rows(u"select inconclusive from log order by rowid"_s),
+        (QList<QVariantList>{{0}, {1}}));
+    EXPECT_EQ(scalar(u"select sum(checks) from logHours"_s), 1);
+}
+
 // A database made before the mail security settings gains them with the
 // values that keep the plain conversation, its other settings untouched.
 TEST_F(SchemaTest, AnOlderDatabaseGainsTheMailSettingsWithThePlainConversation)

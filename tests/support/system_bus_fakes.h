@@ -64,10 +64,10 @@ private:
 
 // A system bus of the tests' own for the whole test program: a private bus
 // that QDBusConnection::systemBus() (and with it Qt's NetworkManager backend)
-// reaches through DBUS_SYSTEM_BUS_ADDRESS, with NetworkManager and logind
-// faked on it, both answering from a thread of their own. Made by the first
-// call, before anything asks for the system bus, and ended with the
-// program's tests.
+// and the programs the test starts reach through DBUS_SYSTEM_BUS_ADDRESS,
+// with NetworkManager and logind faked on it, both answering from a thread of
+// their own. Made by the first call, before anything asks for the system
+// bus, and ended after the program's last test (system_bus_environment.cpp).
 class FakeSystemBus
 {
 public:

@@ -1,5 +1,6 @@
-// The tests' own system bus is made before the first test and ended after the
-// last, while the application object still lives.
+// The tests' own system bus, made by the first test that asks for it, is
+// ended after the last test, while the application object still lives. A test
+// program that uses FakeSystemBus links this file.
 #include "support/system_bus_fakes.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@ namespace {
 class SystemBusEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { FakeSystemBus::instance(); }
     void TearDown() override { FakeSystemBus::end(); }
 };
 
