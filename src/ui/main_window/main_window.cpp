@@ -8,6 +8,7 @@
 #include "engine/check_engine.h"
 #include "engine/inet.h"
 #include "engine/page_fetch.h"
+#include "engine/system_reachability.h"
 #include "report/report_timer.h"
 #include "store/store.h"
 #include "ui/main_window/ad_panel.h"
@@ -51,6 +52,11 @@ master::master(const Setup &setup)
     // The checks, Load From Url and the ads share one cache of connections.
     const TransferSession transfers = newTransferSession();
     m_engine = new CheckEngine(*m_store, transfers, this);
+    // This machine's own outage is told from a site's: the system's network
+    // and its sleep are followed.
+    m_engine->setReachability(
+        setup.reachability ? setup.reachability : new SystemReachability(this));
+    m_engine->watchSleep(setup.sleepBus ? *setup.sleepBus : QDBusConnection::systemBus());
     m_pageFetch = new PageFetch(*m_store, transfers, this);
     m_alerts = new AlertDispatch(*m_store, *m_system, this);
     m_adInet = new Inet(transfers, this);

@@ -27,6 +27,7 @@ class CommandBar;
 class Inet;
 class PageFetch;
 class PassProgressBar;
+class Reachability;
 class ReportTimer;
 class RunClock;
 class RunLightsView;
@@ -54,6 +55,10 @@ public:
         SystemOperations *system = nullptr; // the desktop when null
         QString startupNotice; // shown after "Ready ..." when set
         const QDBusConnection *notificationBus = nullptr; // the session bus when null
+        // Where logind says the machine sleeps; the system bus when null.
+        const QDBusConnection *sleepBus = nullptr;
+        // The system's word on its network; the desktop's (NetworkManager) when null.
+        Reachability *reachability = nullptr;
         // Whether the desktop has a tray now; the desktop's answer when null.
         std::function<bool()> trayAvailable;
         // The data is not in the usual place (--data-dir): the title and the

@@ -68,9 +68,9 @@ SiteGrid::SiteGrid(m &store, std::function<bool()> passRunning, QWidget &parent)
     nameControls({{m_grid1, "grid1"}});
     describeControls({{m_grid1, "Sites",
         "One row per site: its address, up count, down count and the time of its last test. "
-        "The address shows green while the site is up, amber while it is failing, red while it "
-        "is down, light grey until its first check and grey while it is inactive. Return opens "
-        "the site, Delete deletes it."}});
+        "The address shows green while the site is up, yellow while it is slow, amber while it "
+        "is failing or recovering, red while it is down, light grey until its first check and "
+        "grey while it is inactive. Return opens the site, Delete deletes it."}});
     // In the grid the arrows move, and Tab leaves it.
     m_grid1->setTabKeyNavigation(false);
     m_viewport->installEventFilter(this);

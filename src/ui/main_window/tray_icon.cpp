@@ -14,22 +14,41 @@
 
 namespace sentrel {
 
-TrayState summarizeSites(bool monitoring, const QList<TraySite> &activeSites)
+TrayState summarizeSites(
+    bool monitoring, const QList<TraySite> &activeSites, const QString &offlineText)
 {
     TrayState state;
     for (const TraySite &site : activeSites) {
-        if (site.condition == SiteCondition::Down)
+        switch (site.condition) {
+        case SiteCondition::Down:
             state.downSites << site.url;
-        else if (site.condition == SiteCondition::Failing)
+            break;
+        case SiteCondition::Failing:
             state.failingSites << site.url;
-        else if (site.condition == SiteCondition::NotChecked)
+            break;
+        case SiteCondition::Recovering:
+            state.recoveringSites << site.url;
+            break;
+        case SiteCondition::Slow:
+            state.slowSites << site.url;
+            break;
+        case SiteCondition::NotChecked:
             ++state.notCheckedSites;
+            break;
+        default:
+            break;
+        }
     }
+    if (monitoring)
+        state.offlineText = offlineText;
     if (!monitoring)
         state.look = TrayState::Look::Stopped;
+    else if (!state.offlineText.isEmpty())
+        state.look = TrayState::Look::Offline;
     else if (!state.downSites.isEmpty())
         state.look = TrayState::Look::SomeDown;
-    else if (!state.failingSites.isEmpty())
+    else if (!state.failingSites.isEmpty() || !state.recoveringSites.isEmpty()
+        || !state.slowSites.isEmpty())
         state.look = TrayState::Look::SomeFailing;
     else if (state.notCheckedSites > 0)
         state.look = TrayState::Look::SomeNotChecked;
@@ -116,6 +135,8 @@ QColor TrayIcon::colourOf(TrayState::Look look)
         return QColor(224, 64, 64);
     case TrayState::Look::SomeNotChecked:
         return sentrel::colourOf(SiteCondition::NotChecked);
+    case TrayState::Look::Offline:
+        return sentrel::colourOf(SiteCondition::Unknown);
     case TrayState::Look::Stopped:
         break;
     }
@@ -132,6 +153,8 @@ QString TrayIcon::toolTipOf(const TrayState &state)
         lines << QStringLiteral("Sentrel: monitoring stopped");
     else if (state.look == TrayState::Look::AllUp)
         lines << QStringLiteral("Sentrel: all sites up");
+    else if (state.look == TrayState::Look::Offline)
+        lines << QStringLiteral("Sentrel: ") + state.offlineText;
     else
         lines << QStringLiteral("Sentrel");
     if (!state.dataDirectory.isEmpty())
@@ -144,6 +167,8 @@ QString TrayIcon::toolTipOf(const TrayState &state)
     };
     named(state.downSites, siteStateOf(SiteCondition::Down).said);
     named(state.failingSites, siteStateOf(SiteCondition::Failing).said);
+    named(state.recoveringSites, siteStateOf(SiteCondition::Recovering).said);
+    named(state.slowSites, siteStateOf(SiteCondition::Slow).said);
     if (state.notCheckedSites > 0)
         lines << sites(state.notCheckedSites) + QLatin1Char(' ')
                 + QLatin1String(siteStateOf(SiteCondition::NotChecked).said);

@@ -21,16 +21,21 @@ namespace sentrel {
 
 class Clock;
 
-// The sites' state at a glance, as the tray icon shows it.
+// The sites' state at a glance, as the tray icon shows it. SomeFailing is
+// amber: a site failing, recovering or slow. Offline: this machine is, and
+// the checks wait for its network.
 struct TrayState
 {
-    enum class Look { Stopped, AllUp, SomeNotChecked, SomeFailing, SomeDown };
+    enum class Look { Stopped, AllUp, SomeNotChecked, SomeFailing, SomeDown, Offline };
     Look look = Look::Stopped;
     QStringList downSites; // addresses, in site order
     QStringList failingSites; // the same
+    QStringList recoveringSites; // the same
+    QStringList slowSites; // the same
     int notCheckedSites = 0;
     QString muteText; // "Alerts muted until ...", empty when not muted
     QString dataDirectory; // where the data is, when not in the usual place
+    QString offlineText; // "Offline: checks resume ...", empty while online
 };
 
 // One active site as the tray counts it.
@@ -40,7 +45,9 @@ struct TraySite
     SiteCondition condition = SiteCondition::Up;
 };
 
-TrayState summarizeSites(bool monitoring, const QList<TraySite> &activeSites);
+// The state of the active sites; offlineText, while monitoring, makes the look Offline.
+TrayState summarizeSites(
+    bool monitoring, const QList<TraySite> &activeSites, const QString &offlineText = {});
 
 // The tray icon: coloured by the state, a tool tip naming the down and the
 // failing sites, and a menu (Show Sentrel, Start, Stop, Mute alerts, Quit).

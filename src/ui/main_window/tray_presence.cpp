@@ -3,6 +3,7 @@
 #include "alerts/desktop_notifier.h"
 #include "base/clock.h"
 #include "engine/check_engine.h"
+#include "engine/network_watch.h"
 #include "store/store.h"
 #include "ui/main_window/site_grid.h"
 #include "ui/main_window/status_line.h"
@@ -41,6 +42,8 @@ void TrayPresence::start(int waitSeconds)
     connect(&m_engine, &CheckEngine::passFinished, this, &TrayPresence::update);
     connect(&m_engine, &CheckEngine::runStateChanged, this, [this] { update(); });
     connect(&m_engine, &CheckEngine::siteTurned, this, &TrayPresence::notifyTurn);
+    connect(&m_engine, &CheckEngine::offlineChanged, this,
+        [this](bool offline) { noteOffline(offline); });
     connect(&m_engine, &CheckEngine::siteChecked, this,
         [this](qint16 idSite, const QString &, SiteCondition condition, const QString &) {
             noteSite(idSite, condition);
@@ -93,6 +96,9 @@ void TrayPresence::keepSites(const QList<Site> &sites)
 
 void TrayPresence::noteSite(qint16 idSite, SiteCondition condition)
 {
+    // An inconclusive check leaves the site as it was.
+    if (condition == SiteCondition::Unknown)
+        return;
     // A site made inactive since the pass began is no longer counted.
     const int row = m_grid.rowOf(idSite);
     if (row >= 0 && row < m_trayOfRow.size() && m_trayOfRow[row])
@@ -109,7 +115,7 @@ void TrayPresence::update()
         if (traySite)
             active.append(*traySite);
     }
-    TrayState state = summarizeSites(m_engine.isRunning(), active);
+    TrayState state = summarizeSites(m_engine.isRunning(), active, m_offlineText);
     state.muteText = m_muteText;
     state.dataDirectory = m_desktop.dataDirectoryShown;
     m_tray->setState(state);
@@ -144,7 +150,28 @@ void TrayPresence::showMuteState()
     update();
 }
 
+void TrayPresence::noteOffline(bool offline)
+{
+    m_offlineText = offline ? NetworkWatch::offlineText : QString();
+    update();
+    if (offline)
+        notify(NetworkWatch::offlineText, m_engine.offlineReason());
+}
+
 void TrayPresence::notifyTurn(const SiteAlert &alert)
+{
+    if (alert.kind == AlertKind::Recovered) {
+        const QString downFor = downForText(alert);
+        notify(QStringLiteral("Recovered: ") + alert.url,
+            downFor.isEmpty() ? QStringLiteral("The site is up again.")
+                              : QStringLiteral("The site is up again after being down for ")
+                    + downFor + QLatin1Char('.'));
+    } else {
+        notify(QStringLiteral("Down: ") + alert.url, alert.reason);
+    }
+}
+
+void TrayPresence::notify(const QString &summary, const QString &body)
 {
     try {
         if (m_ended || !m_store.settings().desktopNotify)
@@ -165,15 +192,7 @@ void TrayPresence::notifyTurn(const SiteAlert &alert)
                     m_tray->showMessage(summary, body);
             });
     }
-    if (alert.kind == AlertKind::Recovered) {
-        const QString downFor = downForText(alert);
-        m_notifier->notify(QStringLiteral("Recovered: ") + alert.url,
-            downFor.isEmpty() ? QStringLiteral("The site is up again.")
-                              : QStringLiteral("The site is up again after being down for ")
-                    + downFor + QLatin1Char('.'));
-    } else {
-        m_notifier->notify(QStringLiteral("Down: ") + alert.url, alert.reason);
-    }
+    m_notifier->notify(summary, body);
 }
 
 void TrayPresence::showFooter()

@@ -75,6 +75,11 @@ Q_SIGNALS:
 private:
     void noteSite(qint16 idSite, SiteCondition condition);
     void notifyTurn(const SiteAlert &alert);
+    // This machine went offline (or is back): the tray says so, and a desktop
+    // notification once.
+    void noteOffline(bool offline);
+    // The desktop notification, or the tray's message where no service takes it.
+    void notify(const QString &summary, const QString &body);
 
     m &m_store;
     CheckEngine &m_engine;
@@ -91,6 +96,7 @@ private:
     DesktopNotifier *m_notifier = nullptr;
     QString m_muteText; // as shown: "Alerts muted until ...", empty when not muted
     QString m_footerText;
+    QString m_offlineText; // "Offline: checks resume ...", empty while online
 };
 
 } // namespace sentrel

@@ -8,6 +8,7 @@
 #include "base/product_site.h"
 #include "report/status_report.h"
 #include "store/store.h"
+#include "ui/setup/canary_frame.h"
 #include "ui/setup/certificate_warning_frame.h"
 #include "ui/setup/desktop_frame.h"
 #include "ui/setup/mail_failure_list.h"
@@ -73,6 +74,7 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     right->addWidget(m_certWarning = new CertificateWarningFrame);
     m_desktop = new DesktopFrame(m_store.programDirectory());
     right->addWidget(m_desktop);
+    right->addWidget(m_canaries = new CanaryFrame);
     right->addWidget(buildAdministrationFrame());
     right->addWidget(new MailFailureList(alerts));
     right->addStretch(1);
@@ -229,6 +231,7 @@ void frmControl::populateMe()
         m_cProgram->setChecked(settings.programAlerts);
         m_certWarning->load(settings.certWarnDays);
         m_desktop->load(settings);
+        m_canaries->load(settings);
         m_mailSecurity->load(settings);
     });
 }
@@ -262,6 +265,7 @@ void frmControl::saveSettings()
         settings.programAlerts = m_cProgram->isChecked();
         settings.certWarnDays = m_certWarning->warnDays();
         m_desktop->store(settings);
+        m_canaries->store(settings);
         m_mailSecurity->save(settings);
         m_store.saveSettings(settings);
         saved = true;

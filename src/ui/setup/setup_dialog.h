@@ -18,6 +18,7 @@ namespace sentrel {
 class AlertDispatch;
 class CertificateWarningFrame;
 class Clock;
+class CanaryFrame;
 class DesktopFrame;
 class MailSecurityFrame;
 class TestMail;
@@ -78,6 +79,7 @@ private:
     QCheckBox *m_cProgram = nullptr;
     CertificateWarningFrame *m_certWarning = nullptr;
     DesktopFrame *m_desktop = nullptr;
+    CanaryFrame *m_canaries = nullptr;
     QCheckBox *m_cLogs = nullptr;
     QCheckBox *m_cReports = nullptr;
     QCheckBox *m_cReportUptime = nullptr; // the report's table of uptimes

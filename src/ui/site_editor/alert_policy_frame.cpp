@@ -26,11 +26,18 @@ AlertPolicyFrame::AlertPolicyFrame(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("alertPolicy"));
     m_downAfter = spinBox(QStringLiteral("downAfter"), 1, maxDownAfter, QString());
+    m_upAfter = spinBox(QStringLiteral("upAfter"), 1, maxUpAfter, QString());
     m_alertRecovery = new QCheckBox(QStringLiteral("Also alert when the site is up again"));
     m_alertRecovery->setObjectName(QStringLiteral("alertRecovery"));
     m_alertRepeat
         = spinBox(QStringLiteral("alertRepeat"), 0, maxRepeatMinutes, QStringLiteral(" min"));
     m_alertRepeat->setSpecialValueText(QStringLiteral("every failed check"));
+    m_slowAfterMs
+        = spinBox(QStringLiteral("slowAfterMs"), 0, maxSlowAfterMs, QStringLiteral(" ms"));
+    m_slowAfterMs->setSpecialValueText(QStringLiteral("never"));
+    m_slowAfterMs->setSingleStep(100);
+    m_alertSlow = new QCheckBox(QStringLiteral("Also alert when it is slow, and fast again"));
+    m_alertSlow->setObjectName(QStringLiteral("alertSlow"));
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -41,11 +48,18 @@ AlertPolicyFrame::AlertPolicyFrame(QWidget *parent) : QWidget(parent)
         grid->addWidget(field, row, 1);
     };
     addRow(0, QStringLiteral("Failed checks in a row before down"), m_downAfter);
-    addRow(1, QStringLiteral("Repeat alerts while down every"), m_alertRepeat);
-    grid->addWidget(m_alertRecovery, 2, 0, 1, 2);
+    addRow(1, QStringLiteral("Good checks in a row before up again"), m_upAfter);
+    addRow(2, QStringLiteral("Repeat alerts while down every"), m_alertRepeat);
+    grid->addWidget(m_alertRecovery, 3, 0, 1, 2);
+    addRow(4, QStringLiteral("Slow when an answer takes over"), m_slowAfterMs);
+    grid->addWidget(m_alertSlow, 5, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     m_downAfter->setToolTip(
         QStringLiteral("Until then a failing site shows amber in the list and raises no alert"));
+    m_upAfter->setToolTip(QStringLiteral(
+        "Until then a down site answering again is recovering: amber, and no recovery alert yet"));
+    m_slowAfterMs->setToolTip(
+        QStringLiteral("An up site that answers slower shows as slow; \"never\" for no limit"));
     m_alertRepeat->setToolTip(
         QStringLiteral("How long to wait before alerting again while the site stays down"));
 }
@@ -53,15 +67,21 @@ AlertPolicyFrame::AlertPolicyFrame(QWidget *parent) : QWidget(parent)
 void AlertPolicyFrame::load(const Site &record)
 {
     m_downAfter->setValue(std::clamp<int>(record.downAfter, 1, maxDownAfter));
+    m_upAfter->setValue(std::clamp<int>(record.upAfter, 1, maxUpAfter));
     m_alertRecovery->setChecked(record.alertRecovery);
     m_alertRepeat->setValue(std::clamp<int>(record.alertRepeat, 0, maxRepeatMinutes));
+    m_slowAfterMs->setValue(std::clamp<int>(record.slowAfterMs, 0, maxSlowAfterMs));
+    m_alertSlow->setChecked(record.alertSlow);
 }
 
 void AlertPolicyFrame::store(Site &record) const
 {
     record.downAfter = static_cast<qint16>(m_downAfter->value());
+    record.upAfter = static_cast<qint16>(m_upAfter->value());
     record.alertRecovery = m_alertRecovery->isChecked();
     record.alertRepeat = static_cast<qint16>(m_alertRepeat->value());
+    record.slowAfterMs = m_slowAfterMs->value();
+    record.alertSlow = m_alertSlow->isChecked();
 }
 
 } // namespace sentrel

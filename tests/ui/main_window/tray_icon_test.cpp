@@ -236,6 +236,87 @@ TEST_F(MasterTest, ASiteGoingDownIsADesktopNotification)
     ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
 }
 
+// This machine offline (the canaries refused as the site is): the site keeps
+// its colour and counters, the status line and the tray say so, and one
+// desktop notification does; it is not said again while the checks wait.
+TEST_F(MasterTest, OfflineTheStatusLineTheTrayAndOneNotificationSaySo)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    FakeNotificationService service(bus.connect(u"service"_s));
+    ASSERT_TRUE(service.isRegistered());
+    const QDBusConnection connection = bus.connect(u"sentrel"_s);
+    const RefusedPort refused;
+    const RefusedPort refusedCanary;
+    const qint16 id = addSite(refused.url(u"/"_s));
+    database().connection().run(u"update sites set status = 1, success = 4 where idSite = ?"_s,
+        {id});
+    Settings settings = database().settings();
+    settings.desktopNotify = true;
+    settings.canaryUrls = refusedCanary.url(u"/"_s);
+    database().saveSettings(settings);
+    seedStore.reset();
+    master::Setup withBus = setup();
+    withBus.notificationBus = &connection;
+    window = std::make_unique<master>(withBus);
+    const QString offline = u"Offline: checks resume when the network is back"_s;
+
+    window->engine().startChecking();
+    window->engine().tmrCheckSites().stop();
+    ASSERT_TRUE(waitUntil([&] { return !service.calls().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window->engine().isChecking(); }));
+    for (int second = 0; second < 120; ++second) {
+        clock.advanceSeconds(1);
+        window->engine().tmrCheckSitesTick();
+        ASSERT_TRUE(waitUntil([&] { return !window->engine().isAskingCanaries(); }));
+    }
+    processPendingEvents();
+
+    ASSERT_EQ(service.calls().size(), 1);
+    EXPECT_EQ(service.calls().constFirst().summary, offline);
+    EXPECT_TRUE(service.calls().constFirst().body.startsWith(u"no canary address answered"_s));
+    EXPECT_EQ(status(), offline);
+    TrayIcon &tray = *window->trayIcon();
+    EXPECT_EQ(tray.colour(), TrayIcon::colourOf(Look::Offline));
+    EXPECT_TRUE(tray.icon().toolTip().startsWith(u"Sentrel: "_s + offline))
+        << tray.icon().toolTip().toStdString();
+    window->refreshPendingRows();
+    EXPECT_EQ(cellColour(rowOf(id), 1), green);
+    EXPECT_EQ(grid().item(rowOf(id), 2)->text(), u"4"_s);
+    EXPECT_EQ(grid().item(rowOf(id), 3)->text(), u"0"_s);
+}
+
+// A recovering site is amber, a slow one has its own colour; a reader hears
+// the state, and the tray is amber and names them.
+TEST_F(MasterTest, RecoveringAndSlowSitesShowTheirStates)
+{
+    const qint16 recovering = addSite(u"http://recovering.example/"_s);
+    const qint16 slow = addSite(u"http://slow.example/"_s);
+    database().connection().run(u"update sites set status = 0, goodChecks = 1, upAfter = 3,"
+                                " failure = 1, lastChecked = '2026-03-10 10:00:00'"
+                                " where idSite = ?"_s,
+        {recovering});
+    database().connection().run(u"update sites set status = 1, slow = 1, slowAfterMs = 500,"
+                                " lastChecked = '2026-03-10 10:00:00' where idSite = ?"_s,
+        {slow});
+    open();
+
+    EXPECT_EQ(cellColour(rowOf(recovering), 1), QColor(240, 176, 48));
+    EXPECT_EQ(cellColour(rowOf(slow), 1), QColor(232, 216, 96));
+    EXPECT_EQ(grid().item(rowOf(recovering), 1)->data(Qt::AccessibleTextRole).toString(),
+        u"http://recovering.example/, recovering"_s);
+    EXPECT_EQ(grid().item(rowOf(slow), 1)->data(Qt::AccessibleTextRole).toString(),
+        u"http://slow.example/, slow"_s);
+    TrayState state = summarizeSites(true,
+        {{u"http://recovering.example/"_s, SiteCondition::Recovering},
+            {u"http://slow.example/"_s, SiteCondition::Slow}});
+    EXPECT_EQ(state.look, Look::SomeFailing);
+    EXPECT_EQ(TrayIcon::colourOf(state.look), QColor(240, 176, 48));
+    EXPECT_EQ(TrayIcon::toolTipOf(state),
+        u"Sentrel\n1 site recovering:\nhttp://recovering.example/\n1 site slow:\n"
+        "http://slow.example/"_s);
+}
+
 // Where the desktop has no tray, closing ends the program even with Close to tray on.
 TEST_F(MasterTest, WithoutATrayClosingEndsTheProgramAsBefore)
 {

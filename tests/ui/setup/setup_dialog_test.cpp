@@ -21,9 +21,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTest>
@@ -96,7 +98,8 @@ TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
         const QWidget *widget = control<QWidget>(dialog, name);
         return widget->mapTo(dialog, QPoint(0, widget->height())).y();
     };
-    for (const char *setting : {"tEmail", "lbInterval", "cReports", "grpCertWarning", "fraDesktop"})
+    for (const char *setting :
+        {"tEmail", "lbInterval", "cReports", "grpCertWarning", "fraDesktop", "grpCanaries"})
         EXPECT_LE(bottom(setting), top("btnOk")) << setting;
     EXPECT_EQ(top("btnOk"), top("btnCancel"));
     EXPECT_LT(control<QWidget>(dialog, "btnOk")->mapTo(dialog, QPoint()).x(),
@@ -112,7 +115,7 @@ TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
         return widget->mapTo(dialog, QPoint(widget->width(), 0)).x();
     };
     for (const char *frame :
-        {"grpCertWarning", "fraDesktop", "fraAdministration", "fraMailFailures"})
+        {"grpCertWarning", "fraDesktop", "grpCanaries", "fraAdministration", "fraMailFailures"})
         EXPECT_GE(left(frame), right("fraConfiguration")) << frame;
     EXPECT_EQ(top("grpCertWarning"), top("fraConfiguration"));
     EXPECT_LE(bottom("fraConfiguration"), top("btnOk"));
@@ -126,7 +129,7 @@ TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
     frmControl *dialog = openSetup(*window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     QList<QWidget *> stops;
-    for (const char *name : {"fraConfiguration", "grpCertWarning", "fraDesktop",
+    for (const char *name : {"fraConfiguration", "grpCertWarning", "fraDesktop", "grpCanaries",
              "fraAdministration", "fraMailFailures", "btnOk", "btnCancel"})
         stops.append(control<QWidget>(dialog, name));
     const auto stopOf = [&stops](const QWidget *focused) {
@@ -148,7 +151,7 @@ TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
         focused = dialog->focusWidget();
     } while (focused && focused != first && visited.size() < 100);
     EXPECT_EQ(focused, first) << "round again";
-    EXPECT_EQ(order, (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6}))
+    EXPECT_EQ(order, (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6, 7}))
         << visited.join(u", "_s).toStdString();
 }
 
@@ -811,6 +814,26 @@ TEST_P(CertWarningSetupTest, OpensWithTheStoredDaysAndOkSavesTheTypedOnes)
     click(dialog, u"OK"_s);
 
     EXPECT_EQ(store().settings().certWarnDays, c.saved);
+}
+
+// The canary addresses: none at first; shown as stored, saved one a line
+// without the blank lines and the blanks around them.
+TEST_F(SetupTest, TheCanaryAddressesAreShownAndSaved)
+{
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    auto *box = named<QPlainTextEdit>(dialog, "tCanaryUrls");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->toPlainText(), QString());
+    EXPECT_EQ(named<QGroupBox>(dialog, "grpCanaries")->title(),
+        u"Check these addresses before calling a site down"_s);
+    box->setPlainText(u"  https://one.example/ \n\n\thttp://two.example/\n"_s);
+    click(dialog, u"OK"_s);
+    EXPECT_EQ(store().settings().canaryUrls, u"https://one.example/\nhttp://two.example/"_s);
+
+    dialog = openSetup(*window);
+    EXPECT_EQ(named<QPlainTextEdit>(dialog, "tCanaryUrls")->toPlainText(),
+        u"https://one.example/\nhttp://two.example/"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, CertWarningSetupTest,

@@ -136,26 +136,42 @@ TEST_F(DialogTest, TheAlertPolicyIsShownAndSaved)
         int downAfter;
         bool alertRecovery;
         int alertRepeat;
-    } table[] = {{1, false, 0}, {3, true, 10}, {2, false, 1440}};
+        int upAfter;
+        int slowAfterMs;
+        bool alertSlow;
+    } table[] = {{1, false, 0, 1, 0, false}, {3, true, 10, 3, 2500, true},
+        {2, false, 1440, 99, 600000, false}};
     for (const auto &row : table) {
         site *editor = openEditor(id);
         ASSERT_NE(editor, nullptr);
         auto *downAfter = editor->findChild<QSpinBox *>(u"downAfter"_s);
         auto *alertRecovery = editor->findChild<QCheckBox *>(u"alertRecovery"_s);
         auto *alertRepeat = editor->findChild<QSpinBox *>(u"alertRepeat"_s);
-        ASSERT_TRUE(downAfter && alertRecovery && alertRepeat);
+        auto *upAfter = editor->findChild<QSpinBox *>(u"upAfter"_s);
+        auto *slowAfterMs = editor->findChild<QSpinBox *>(u"slowAfterMs"_s);
+        auto *alertSlow = editor->findChild<QCheckBox *>(u"alertSlow"_s);
+        ASSERT_TRUE(downAfter && alertRecovery && alertRepeat && upAfter && slowAfterMs && alertSlow);
         const std::optional<Site> before = store().site(id);
         EXPECT_EQ(downAfter->value(), before->downAfter);
         EXPECT_EQ(alertRecovery->isChecked(), before->alertRecovery);
         EXPECT_EQ(alertRepeat->value(), before->alertRepeat);
+        EXPECT_EQ(upAfter->value(), before->upAfter);
+        EXPECT_EQ(slowAfterMs->value(), before->slowAfterMs);
+        EXPECT_EQ(alertSlow->isChecked(), before->alertSlow);
         downAfter->setValue(row.downAfter);
         alertRecovery->setChecked(row.alertRecovery);
         alertRepeat->setValue(row.alertRepeat);
+        upAfter->setValue(row.upAfter);
+        slowAfterMs->setValue(row.slowAfterMs);
+        alertSlow->setChecked(row.alertSlow);
         click(editor, u"OK"_s);
         const std::optional<Site> saved = store().site(id);
         EXPECT_EQ(saved->downAfter, row.downAfter);
         EXPECT_EQ(saved->alertRecovery, row.alertRecovery);
         EXPECT_EQ(saved->alertRepeat, row.alertRepeat);
+        EXPECT_EQ(saved->upAfter, row.upAfter);
+        EXPECT_EQ(saved->slowAfterMs, row.slowAfterMs);
+        EXPECT_EQ(saved->alertSlow, row.alertSlow);
     }
 }
 
