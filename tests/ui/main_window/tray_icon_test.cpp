@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace sentrel::test {
@@ -204,25 +206,44 @@ TEST_F(MasterTest, AMuteFromTheTraySaysUntilWhenAndEndsByItself)
     EXPECT_FALSE(window->footer()->text().contains(u"muted"_s));
 }
 
+// The window with desktop notifications on, a fake notification service on
+// a private session bus taking them.
+class NotifyingTest : public MasterTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+        ASSERT_TRUE(service.isRegistered());
+    }
+
+    // Opens the window on the sites added, with the settings as change leaves them.
+    void openNotifying(const std::function<void(Settings &)> &change = {})
+    {
+        Settings settings = database().settings();
+        settings.desktopNotify = true;
+        if (change)
+            change(settings);
+        database().saveSettings(settings);
+        seedStore.reset();
+        master::Setup withBus = setup();
+        withBus.notificationBus = &connection;
+        window = std::make_unique<master>(withBus);
+    }
+
+    PrivateBus bus;
+    FakeNotificationService service{bus.connect(u"service"_s)};
+    const QDBusConnection connection = bus.connect(u"sentrel"_s);
+};
+
 // With desktop notifications on, a site that goes down is announced over the
 // notification service, naming the site and the reason; a click shows the window.
-TEST_F(MasterTest, ASiteGoingDownIsADesktopNotification)
+TEST_F(NotifyingTest, ASiteGoingDownIsADesktopNotification)
 {
-    PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
-    FakeNotificationService service(bus.connect(u"service"_s));
-    ASSERT_TRUE(service.isRegistered());
-    const QDBusConnection connection = bus.connect(u"sentrel"_s);
     const RefusedPort refused;
     const QString url = refused.url(u"/"_s);
     addSite(url);
-    Settings settings = database().settings();
-    settings.desktopNotify = true;
-    database().saveSettings(settings);
-    seedStore.reset();
-    master::Setup withBus = setup();
-    withBus.notificationBus = &connection;
-    window = std::make_unique<master>(withBus);
+    openNotifying();
 
     window->engine().startChecking();
     ASSERT_TRUE(waitUntil([&] { return !service.calls().isEmpty(); }));
@@ -239,26 +260,14 @@ TEST_F(MasterTest, ASiteGoingDownIsADesktopNotification)
 // This machine offline (the canaries refused as the site is): the site keeps
 // its colour and counters, the status line and the tray say so, and one
 // desktop notification does; it is not said again while the checks wait.
-TEST_F(MasterTest, OfflineTheStatusLineTheTrayAndOneNotificationSaySo)
+TEST_F(NotifyingTest, OfflineTheStatusLineTheTrayAndOneNotificationSaySo)
 {
-    PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
-    FakeNotificationService service(bus.connect(u"service"_s));
-    ASSERT_TRUE(service.isRegistered());
-    const QDBusConnection connection = bus.connect(u"sentrel"_s);
     const RefusedPort refused;
     const RefusedPort refusedCanary;
     const qint16 id = addSite(refused.url(u"/"_s));
     database().connection().run(u"update sites set status = 1, success = 4 where idSite = ?"_s,
         {id});
-    Settings settings = database().settings();
-    settings.desktopNotify = true;
-    settings.canaryUrls = refusedCanary.url(u"/"_s);
-    database().saveSettings(settings);
-    seedStore.reset();
-    master::Setup withBus = setup();
-    withBus.notificationBus = &connection;
-    window = std::make_unique<master>(withBus);
+    openNotifying([&](Settings &settings) { settings.canaryUrls = refusedCanary.url(u"/"_s); });
     const QString offline = u"Offline: checks resume when the network is back"_s;
 
     window->engine().startChecking();
