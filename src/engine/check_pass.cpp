@@ -74,8 +74,12 @@ void CheckPass::checkSites(qint16 mode)
     // While offline, asleep or waiting for the network, the pass is kept for later.
     bool mayStart = false;
     guardPass([&] { mayStart = m_network.mayStartPass(mode); });
-    if (!mayStart)
+    if (!mayStart) {
+        // Monitoring is on and waits, as between two passes.
+        if (m_scheduler.isRunning())
+            m_engine.indicators(RunState::pause);
         return;
+    }
     m_engine.indicators(RunState::start);
     m_isChecking = true;
     guardPass([this, mode] {

@@ -235,7 +235,11 @@ void NetworkWatch::retry()
     if (systemDisconnected() || m_probe.isRunning() || now < m_nextAsk)
         return;
     if (canaries().isEmpty()) {
-        // Offline by the system's word, which has come back: go on.
+        // Offline by the system's word: its "connected" comes by itself,
+        // however long it connects. With the reachability taken away, nothing
+        // more comes: go on.
+        if (m_reachability && m_reachability->hasBackend())
+            return;
         backOnline();
         resume();
         return;

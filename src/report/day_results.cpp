@@ -13,17 +13,17 @@ namespace sentrel {
 
 namespace {
 
-// The log's day index begins with the UTC date of dateStamp, then url and
-// status: for one UTC date the groups are read in index order, without a sort
-// and without reading the table. A local day spans one or two UTC dates (three
-// on the rare day a zone moves across the date line); each is read on its own
+// The log's day index begins with the UTC date of dateStamp, then
+// inconclusive, url and status: for one UTC date the conclusive checks' groups
+// are read in index order, without a sort and without reading the table
+// (inconclusive checks, made while this machine was offline, are left out). A
+// local day spans one or two UTC dates (three on the rare day a zone moves
+// across the date line); each is read on its own
 // and the groups are merged. A row is tested against only the ends of the span
 // that fall inside its UTC date, so a date wholly inside the span needs no test
 // of each row's time. The unary plus takes the column's numeric affinity off
 // dateStamp: the stored text is compared as text right away instead of each
 // row's text and the bound first being tried as numbers, with the same result.
-// Inconclusive checks (made while this machine was offline) are left out; the
-// index holds that column too.
 const QString groupsSelect
     = QStringLiteral("select url, status, count(*), status = 0, status <> 0,"
                      " count(responseMs), coalesce(sum(responseMs), 0) from log"

@@ -25,8 +25,8 @@ QString utcDatesList(const QDateTime &from, const QDateTime &to)
 }
 
 // The log rows of an address are read through the day index, one seek per
-// UTC date (substr(dateStamp, 1, 10), url, status, dateStamp, responseMs,
-// inconclusive); inconclusive checks (this machine was offline) are left out.
+// UTC date (substr(dateStamp, 1, 10), inconclusive, url, status, dateStamp,
+// responseMs); inconclusive checks (this machine was offline) are left out.
 QString addressRowsSince(const QDateTime &from, const QDateTime &now, const QString &urlParameter)
 {
     return QStringLiteral(" from log where substr(dateStamp, 1, 10) in (") + utcDatesList(from, now)

@@ -155,15 +155,16 @@ void createLogIndexes(SqliteConnection &connection)
     // dialog reads an address's last 30 days through it; it replaces the
     // plain index of dateStamp that older databases have.
     connection.execute(QStringLiteral("DROP INDEX IF EXISTS log_dateStamp"));
-    // It holds inconclusive too, which the report and the history leave out:
-    // an older database's index without it is made again.
+    // After the date comes inconclusive, which the report and the history
+    // leave out: they seek to a date's conclusive checks rather than test each
+    // row. An older database's index without it is made again.
     SqliteStatement holdsInconclusive = connection.prepare(QStringLiteral(
-        "select 1 from pragma_index_xinfo('log_day') where name = 'inconclusive'"));
+        "select 1 from pragma_index_xinfo('log_day') where name = 'inconclusive' and seqno = 1"));
     if (!holdsInconclusive.next())
         connection.execute(QStringLiteral("DROP INDEX IF EXISTS log_day"));
     connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_day ON log"
-                                      " (substr(dateStamp, 1, 10), url, status, dateStamp,"
-                                      " responseMs, inconclusive)"));
+                                      " (substr(dateStamp, 1, 10), inconclusive, url, status,"
+                                      " dateStamp, responseMs)"));
 }
 
 // True when every step of ensure would leave the database as it is: the

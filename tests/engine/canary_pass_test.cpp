@@ -52,7 +52,8 @@ TEST_F(CanaryPassTest, ASiteRefusedWhileTheCanariesAreRefusedTooIsInconclusive)
 {
     const qint16 answering = addSite(server.url(u"/page"_s));
     const qint16 refusedSite = addSite(refused.url());
-    setCanaries({refusedCanary.url(u"/"_s), u"  "_s});
+    // A blank line is no address; one the transfer refuses to send answers nothing.
+    setCanaries({refusedCanary.url(u"/"_s), u"  "_s, u"ftp://files.example/"_s});
 
     ASSERT_TRUE(startAndFinishPass());
 

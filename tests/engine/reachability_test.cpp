@@ -48,6 +48,7 @@ TEST_F(ReachabilityTest, WhileTheSystemIsDisconnectedNoPassStartsAndItStartsWhen
     EXPECT_EQ(offlineTurns,
         QStringList{u"offline: the system says this machine is not connected to any network"_s});
     EXPECT_TRUE(engine.isOffline());
+    EXPECT_EQ(states, QList<RunState>{RunState::pause}) << "on and waiting";
 
     // Back: Start's pass over every site runs at once.
     ASSERT_TRUE(setNetwork(FakeNetworkManager::connectedGlobal, Reachability::State::Connected));
@@ -55,6 +56,31 @@ TEST_F(ReachabilityTest, WhileTheSystemIsDisconnectedNoPassStartsAndItStartsWhen
     EXPECT_EQ(server.requestCount(), 1);
     EXPECT_EQ(siteField(id, "success").toInt(), 1);
     EXPECT_EQ(offlineTurns.constLast(), u"online"_s);
+    EXPECT_FALSE(engine.isOffline());
+}
+
+// While NetworkManager connects again it tells nothing yet: the checks wait
+// for its "connected", however long that takes, rather than run a pass that
+// would find every site down.
+TEST_F(ReachabilityTest, AfterADisconnectTheChecksWaitWhileTheSystemConnects)
+{
+    const qint16 id = addSite(server.url(u"/page"_s));
+    ASSERT_TRUE(setNetwork(FakeNetworkManager::disconnected, Reachability::State::Disconnected));
+    start();
+    ASSERT_TRUE(setNetwork(FakeNetworkManager::connecting, Reachability::State::Unknown));
+    for (int second = 0; second < 10 * 60; ++second) {
+        clock.advanceSeconds(1);
+        engine.tmrCheckSitesTick();
+    }
+    processPendingEvents();
+
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_EQ(passesFinished, 0);
+    EXPECT_TRUE(engine.isOffline());
+
+    ASSERT_TRUE(setNetwork(FakeNetworkManager::connectedGlobal, Reachability::State::Connected));
+    ASSERT_TRUE(waitForPasses(1));
+    EXPECT_EQ(siteField(id, "success").toInt(), 1);
     EXPECT_FALSE(engine.isOffline());
 }
 

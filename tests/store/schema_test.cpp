@@ -186,7 +186,7 @@ TEST_F(SchemaTest, ADatabaseFromBeforeOfflineChecksGainsThemWithTheDefaults)
     EXPECT_FALSE(site->slow);
     EXPECT_EQ(store->settings().canaryUrls, QString());
     EXPECT_EQ(
-        scalar(u"select count(*) from pragma_index_xinfo('log_day') where name = 'inconclusive'"_s),
+        scalar(u"select seqno from pragma_index_xinfo('log_day') where name = 'inconclusive'"_s),
         1);
     store->writeLog(id, u"http://a.example/"_s, true, 0, QString(), QString());
     store->logInconclusive(id, u"http://a.example/"_s, {u"11:Connection refused"_s, 1, {}, 0, {}});
