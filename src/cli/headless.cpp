@@ -23,7 +23,8 @@ void printTo(std::FILE *stream, const QString &text)
 }
 
 // --send-test-mail: through the mail server and sender of Setup, with its time-out.
-void sendTestMail(m &store, const QString &address, QObject *context, std::function<void(int)> done)
+void sendTestMail(
+    m &store, const QString &address, QObject *context, const std::function<void(int)> &done)
 {
     const Settings settings = store.settings();
     auto *mail = new TestMail(store.clock(), context);

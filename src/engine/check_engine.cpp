@@ -38,7 +38,7 @@ void CheckEngine::setAlertSender(std::function<void(qint16, std::function<void()
 
 void CheckEngine::setAlertSender(std::function<void(qint16)> sendAlerts)
 {
-    setAlertSender([sendAlerts = std::move(sendAlerts)](qint16 idSite, std::function<void()> done) {
+    setAlertSender([sendAlerts = std::move(sendAlerts)](qint16 idSite, const std::function<void()> &done) {
         sendAlerts(idSite);
         done();
     });

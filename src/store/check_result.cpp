@@ -154,7 +154,7 @@ QDateTime m::recordCheck(const JudgedResult &judged, Site *site, bool counted)
     const CheckMeasures &measures = result.measures;
     const bool up = judged.m_verdict.up;
     // Stored to the second, as the time is read back.
-    const QDateTime now
+    QDateTime now
         = QDateTime::fromSecsSinceEpoch(m_clock.nowUtc().toSecsSinceEpoch(), Qt::UTC);
     const QString stored = timestamp::toStored(now);
     const QVariant responseMs = sqlValue(measures.responseMs);
