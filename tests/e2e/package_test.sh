@@ -113,7 +113,9 @@ text="$(paragraph 'License: MIT' | tail -n +2 | sed 's/^ //; /^\.$/d' | words)"
 
 # ... the program answers --version ...
 program="$root/usr/bin/sentrel"
-if ldd "$program" | grep -q 'libQt6Multimedia\.so'; then
+# Read whole before it is searched (a grep -q under pipefail could break ldd's pipe).
+program_libraries="$(ldd "$program")"
+if grep -q 'libQt6Multimedia\.so' <<<"$program_libraries"; then
   fail "/usr/bin/sentrel links Qt Multimedia, which only the sound module may load"
 fi
 answer="$("$program" --version)" || fail "--version exited with code $?"
