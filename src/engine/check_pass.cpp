@@ -57,14 +57,27 @@ void CheckPass::shutDown()
 
 void CheckPass::checkSites(qint16 mode)
 {
+    runPass([this, mode] { return m_store.dueSites(mode); });
+}
+
+bool CheckPass::checkListed(const QList<qint16> &idSites)
+{
+    if (m_isChecking)
+        return false;
+    runPass([this, idSites] { return m_store.sitesWithIds(idSites); });
+    return true;
+}
+
+void CheckPass::runPass(const std::function<QList<Site>()> &readSites)
+{
     if (m_isChecking)
         return;
     m_engine.indicators(RunState::start);
     m_isChecking = true;
-    guardPass([this, mode] {
+    guardPass([this, &readSites] {
         // The settings are read once for the pass, not once for each result.
         m_store.holdSettings();
-        m_pool.initSockets(m_store.dueSites(mode));
+        m_pool.initSockets(readSites());
         m_tmrInet.start();
         QList<qint16> idSites;
         for (const PassEntry &entry : m_pool.entries())

@@ -22,7 +22,7 @@ const QString arrayColumns = QStringLiteral(
 const QString siteColumns = arrayColumns
     + QStringLiteral(",compareMode,comparePattern,compareTrim,"
                      "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,"
-                     "responseMs,httpStatus,certDays,certWarned,trustedCert");
+                     "responseMs,httpStatus,certDays,certWarned,trustedCert,tags");
 
 template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
 {
@@ -90,6 +90,7 @@ Site read(const SqliteStatement &row, const PasswordProtector &protector)
     if (!row.isNull(25))
         site.certWarned = QDate::fromString(row.text(25), Qt::ISODate);
     site.trustedCert = row.text(26);
+    site.tags = row.text(27);
     return site;
 }
 
