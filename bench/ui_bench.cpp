@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -112,7 +112,7 @@ int run(const QString &directory)
         const QString status = window->findChild<QLabel *>(QStringLiteral("lStatus"))->text();
         if (status != QStringLiteral("Ready ..."))
             throw std::runtime_error("start-up ended on \"" + status.toStdString() + '"');
-        const int rows = window->findChild<QTableWidget *>(QStringLiteral("grid1"))->rowCount();
+        const int rows = window->findChild<QTableView *>(QStringLiteral("grid1"))->model()->rowCount();
         if (rows != siteCount)
             throw std::runtime_error("the grid holds " + std::to_string(rows) + " rows");
     };

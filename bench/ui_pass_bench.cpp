@@ -25,7 +25,7 @@
 
 #include <QApplication>
 #include <QString>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <cstdio>
 #include <memory>
@@ -77,7 +77,7 @@ int run(const QString &directory)
     master window(setup);
     window.show();
     settle();
-    if (window.findChild<QTableWidget *>(QStringLiteral("grid1"))->rowCount() != siteCount)
+    if (window.findChild<QTableView *>(QStringLiteral("grid1"))->model()->rowCount() != siteCount)
         throw std::runtime_error("the grid does not show every site");
 
     CheckEngine &engine = window.engine();
