@@ -64,6 +64,9 @@ bool CheckPass::checkListed(const QList<qint16> &idSites)
 {
     if (m_isChecking)
         return false;
+    // Asked for by the user: it runs to its end while monitoring is off, and
+    // a Stop while monitoring is on ends it as it ends any pass.
+    m_listedWhileStopped = !m_scheduler.isRunning();
     runPass([this, idSites] { return m_store.sitesWithIds(idSites); });
     return true;
 }
@@ -163,7 +166,7 @@ bool CheckPass::launch()
 
 bool CheckPass::finishedOnStop()
 {
-    if (m_scheduler.isRunning())
+    if (m_scheduler.isRunning() || m_listedWhileStopped)
         return false;
     finish();
     return true;
@@ -228,6 +231,7 @@ void CheckPass::finish()
     m_tmrInet.stop();
     m_pumpTimer.stop();
     m_phase = Phase::Idle;
+    m_listedWhileStopped = false;
     m_recorder.stopWaiting();
     m_isChecking = false;
     m_engine.indicators(m_scheduler.isRunning() ? RunState::pause : RunState::stop);

@@ -76,6 +76,7 @@ private:
 
     bool m_isChecking = false;
     bool m_failing = false; // a failure ends the pass: it does not end the wait after one
+    bool m_listedWhileStopped = false; // Check Now with monitoring off: not ended by "stopped"
     int m_trackWidth = 0;
     // The pass: its phase, the next site to start and the progress bar.
     Phase m_phase = Phase::Idle;
