@@ -8,6 +8,7 @@
 #include "bench_figures.h"
 #include "bench_insert.h"
 #include "bench_run.h"
+#include "bench_settle.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
 #include "store/store.h"
@@ -82,14 +83,6 @@ void populate(const QString &directory, const PasswordProtector &protector, cons
         }
     }
     connection.execute(QStringLiteral("COMMIT"));
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
 }
 
 int run(const QString &directory)

@@ -16,6 +16,7 @@
 #include "base/clock.h"
 #include "bench_pass.h"
 #include "bench_run.h"
+#include "bench_settle.h"
 #include "bench_server.h"
 #include "engine/check_engine.h"
 #include "store/password_protector.h"
@@ -52,14 +53,6 @@ void populate(const QString &directory, const QByteArray &key, const ServerProce
     }
     connection.execute(QStringLiteral("COMMIT"));
     store.setControl(QStringLiteral("clogs"), true);
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
 }
 
 int run(const QString &directory)

@@ -60,7 +60,8 @@ QList<Site> SiteTable::all()
 
 QList<Site> SiteTable::due(qint16 mode)
 {
-    return readAll(site_rows::dueCondition(mode));
+    SqliteStatement statement = site_rows::prepareDue(m_conn, false, mode, m_clock.nowUtc());
+    return site_rows::readAll(statement, m_protector);
 }
 
 void SiteTable::save(const Site &site)

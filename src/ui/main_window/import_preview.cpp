@@ -37,9 +37,11 @@ ImportPreview::ImportPreview(m &store, const QString &fileName, cli::ImportPlan 
     lines->addItems(shown);
     lines->setAccessibleName(QStringLiteral("What the import does"));
     column->addWidget(lines, 1);
-    auto *summary = new QLabel(QStringLiteral("%1 sites will be added, %2 skipped.")
-                                   .arg(m_plan.added())
-                                   .arg(m_plan.skipped()),
+    const int added = m_plan.added();
+    auto *summary = new QLabel(
+        (added == 1 ? QStringLiteral("1 site will be added, %1 skipped.")
+                    : QStringLiteral("%2 sites will be added, %1 skipped.").arg(added))
+            .arg(m_plan.skipped()),
         this);
     column->addWidget(summary);
     auto *buttons = new QHBoxLayout;

@@ -13,7 +13,10 @@ void SiteCellDelegate::paint(
     QStyleOptionViewItem plain = option;
     const bool selected = option.state & QStyle::State_Selected;
     plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-    // The cell's own colours, as without a selection.
+    // The cell's own colours, as without a selection: the view has already
+    // painted a selected row in the highlight colour, which goes again.
+    if (selected)
+        painter->fillRect(option.rect, m_view.viewport()->palette().brush(QPalette::Base));
     QStyledItemDelegate::paint(painter, plain, index);
 
     const QRect cell = option.rect;

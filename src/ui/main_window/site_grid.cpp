@@ -87,6 +87,15 @@ SiteGrid::SiteGrid(m &store, std::function<bool()> passRunning, QWidget &parent)
     connect(&m_rowRefresh, &QTimer::timeout, this, &SiteGrid::refreshPending);
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &SiteGrid::showShown);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &SiteGrid::showShown);
+    // The dotted line of the row the keys act on spans the row: it moves whole.
+    connect(m_grid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex &current, const QModelIndex &previous) {
+            for (const QModelIndex &row : {current, previous})
+                if (row.isValid())
+                    m_grid1->viewport()->update(
+                        0, m_grid1->rowViewportPosition(row.row()), m_grid1->viewport()->width(),
+                        m_grid1->rowHeight(row.row()));
+        });
     QHeaderView *header = m_grid1->horizontalHeader();
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this, &SiteGrid::showHeaderMenu);
@@ -352,6 +361,12 @@ bool SiteGrid::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
         return watched == m_grid1 && keyPressed(*static_cast<QKeyEvent *>(event));
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        // The dotted line shows while the grid has the focus.
+        if (watched == m_grid1)
+            m_grid1->viewport()->update();
+        return false;
     case QEvent::ToolTip:
         if (watched != m_viewport)
             return false;

@@ -176,7 +176,8 @@ void WindowCommands::importSites()
         connect(preview, &ImportPreview::imported, this, [this](int count) {
             m_engine.recomputeCountdown();
             Q_EMIT sitesChanged();
-            Q_EMIT statusText(QStringLiteral("%1 sites imported").arg(count));
+            Q_EMIT statusText(count == 1 ? QStringLiteral("1 site imported")
+                                         : QStringLiteral("%1 sites imported").arg(count));
         });
         preview->show();
         preview->activateWindow();

@@ -331,13 +331,13 @@ TEST_F(GridTest, ImportShowsAPreviewAndAddsOnlyOnConfirmation)
                 u"SKIP 10.0.0.1: not http or https (type \"Ping\")"_s,
                 u"SKIP https://have.example/: already in the list with the same method"_s}));
         EXPECT_EQ(control<QLabel>(preview, "lblImportSummary")->text(),
-            u"1 sites will be added, 2 skipped."_s);
+            u"1 site will be added, 2 skipped."_s);
         control<QPushButton>(preview, confirm ? "btnImportSites" : "btnCancel")->click();
         processPendingEvents();
         EXPECT_EQ(window->store().sites().size(), confirm ? 2 : 1);
         EXPECT_EQ(rows(), confirm ? 2 : 1);
     }
-    EXPECT_EQ(status(), u"1 sites imported"_s);
+    EXPECT_EQ(status(), u"1 site imported"_s);
 }
 
 } // namespace
