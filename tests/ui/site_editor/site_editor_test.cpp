@@ -216,9 +216,30 @@ TEST_F(DialogTest, OkWithAValidAddressSavesClosesAndRefreshesTheMainGrid)
     EXPECT_EQ(stored(id).url, u" http://changed.example/ "_s) << "saved as typed";
     EXPECT_EQ(stored(id).email, u"ops@example.org"_s);
     EXPECT_TRUE(editorGone());
-    EXPECT_EQ(
-        control<QTableView>(window, "grid1")->model()->index(0, 1).data().toString(), u" http://changed.example/ "_s);
+    EXPECT_EQ(control<QTableView>(window, "grid1")->model()->index(0, 1).data().toString(),
+        u" http://changed.example/ "_s);
     EXPECT_TRUE(window->isVisible());
+}
+
+// The tags box shows the site's tags and saves them trimmed; the main window's
+// filter finds the site by them then.
+TEST_F(DialogTest, TheTagsAreShownAndSaved)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    changeSite(store(), id, [](Site &site) { site.tags = u"shop"_s; });
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    auto *tags = control<QLineEdit>(editor, "tTags");
+    EXPECT_EQ(tags->text(), u"shop"_s);
+    tags->setText(u"  shop, eu "_s);
+
+    click(editor, u"OK"_s);
+    EXPECT_EQ(stored(id).tags, u"shop, eu"_s);
+    EXPECT_TRUE(editorGone());
+    control<QLineEdit>(window, "tFilter")->setText(u"EU"_s);
+    EXPECT_EQ(control<QTableView>(window, "grid1")->model()->rowCount(), 1);
+    control<QLineEdit>(window, "tFilter")->setText(u"us"_s);
+    EXPECT_EQ(control<QTableView>(window, "grid1")->model()->rowCount(), 0);
 }
 
 TEST_F(DialogTest, ContentWithAnInvalidAddressSavesNothingYetOpensTheContentDialog)
