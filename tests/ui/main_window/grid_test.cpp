@@ -206,6 +206,9 @@ TEST_F(GridTest, CtrlShiftAndCtrlASelectManyAndAPlainClickStillOpens)
     EXPECT_EQ(picture.pixelColor(url.center().x(), url.center().y() - 3), red)
         << "the state colour shows inside the frame";
     EXPECT_NE(picture.pixelColor(url.center().x(), url.top()), red) << "the frame";
+    const QRect up = cellRect(1, 2);
+    EXPECT_EQ(picture.pixelColor(up.center().x() + 8, up.center().y() - 3), QColor(Qt::white))
+        << "a cell without a state colour stays white, not in the highlight colour";
 
     grid().setFocus();
     QTest::keyClick(&grid(), Qt::Key_A, Qt::ControlModifier);
