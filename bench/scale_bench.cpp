@@ -16,8 +16,8 @@
 #include "bench_insert.h"
 #include "bench_pass.h"
 #include "bench_run.h"
-#include "bench_settle.h"
 #include "bench_server.h"
+#include "bench_settle.h"
 #include "bench_stall.h"
 #include "cli/site_import.h"
 #include "engine/check_engine.h"
@@ -203,7 +203,8 @@ int run(App &app, const QString &directory)
         passLimitMs);
     settle();
     app.startWatching();
-    const PassCost steady = timePass(engine, [&] { engine.checkSites(1); }, passLimitMs);
+    const PassCost steady = timePass(
+        engine, [&] { engine.checkSites(1); }, passLimitMs);
     const double stall = app.stopWatching();
     engine.stopChecking();
     std::fprintf(stderr, "scale: steady pass of %d sites %.0f ms wall, %.0f ms CPU; longest: %s\n",
@@ -228,5 +229,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     App app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sentrel-bench-scale"));
-    return runInTemporaryDirectory([&app](const QString &directory) { return run(app, directory); });
+    return runInTemporaryDirectory(
+        [&app](const QString &directory) { return run(app, directory); });
 }

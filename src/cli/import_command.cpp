@@ -66,8 +66,9 @@ int runExport(m &store, const QString &fileName)
                 .arg(QDir::toNativeSeparators(fileName)));
         return exitSuccess;
     } catch (const std::exception &failure) {
-        printLine(stderr, QStringLiteral("sentrel: cannot export to %1: %2")
-                              .arg(QDir::toNativeSeparators(fileName), QString::fromUtf8(failure.what())));
+        printLine(stderr,
+            QStringLiteral("sentrel: cannot export to %1: %2")
+                .arg(QDir::toNativeSeparators(fileName), QString::fromUtf8(failure.what())));
         return exitFailure;
     }
 }

@@ -18,7 +18,7 @@ struct Record
 class CsvReader
 {
 public:
-    CsvReader(const QString &text, QChar separator) : m_text(text), m_separator(separator) {}
+    CsvReader(const QString &text, QChar separator) : m_text(text), m_separator(separator) { }
 
     bool atEnd() const { return m_at >= m_text.size(); }
 
@@ -90,8 +90,7 @@ ImportRows readCsv(const QString &text)
         = !firstLine.contains(u',') && firstLine.contains(u';') ? QChar(u';') : QChar(u',');
     CsvReader reader(text, separator);
     Record header;
-    while (!reader.atEnd() && isBlank(header = reader.next())) {
-    }
+    while (!reader.atEnd() && isBlank(header = reader.next())) { }
     int urlColumn = -1;
     int typeColumn = -1;
     const auto namesUrl = [](const QString &name) {
@@ -106,8 +105,8 @@ ImportRows readCsv(const QString &text)
             typeColumn = column;
     }
     if (urlColumn < 0)
-        return {QStringLiteral("the first row names no url column (url, URL/IP or address)"),
-            {}, {}};
+        return {
+            QStringLiteral("the first row names no url column (url, URL/IP or address)"), {}, {}};
 
     // The columns taken are known from the first row: the rest are named once.
     ImportRow probe;

@@ -156,9 +156,9 @@ bool setImportField(ImportRow &row, const QString &name, const QString &value)
         const std::optional<bool> flag = flagOf(text);
         if (!flag)
             return bad(QStringLiteral(" is neither true nor false"));
-        (field == u"active" ? row.active
+        (field == u"active"               ? row.active
                 : field == u"comparetrim" ? row.compareTrim
-                                         : row.alertRecovery)
+                                          : row.alertRecovery)
             = flag;
     } else if (field == u"tags") {
         row.tags = text;

@@ -95,7 +95,8 @@ ImportRows readYaml(const QByteArray &content)
             }
         }
     } catch (const YAML::Exception &failure) {
-        return {QStringLiteral("the file is no valid YAML: %1").arg(QString::fromStdString(failure.msg)),
+        return {QStringLiteral("the file is no valid YAML: %1")
+                    .arg(QString::fromStdString(failure.msg)),
             {}, {}};
     }
     return rows;

@@ -13,12 +13,11 @@ namespace sentrel::cli {
 
 namespace {
 
-const QStringList columns{QStringLiteral("idSite"), QStringLiteral("url"),
-    QStringLiteral("method"), QStringLiteral("active"), QStringLiteral("interval"),
-    QStringLiteral("compareMode"), QStringLiteral("comparePattern"),
-    QStringLiteral("compareTrim"), QStringLiteral("downAfter"), QStringLiteral("alertRecovery"),
-    QStringLiteral("alertRepeat"), QStringLiteral("tags"), QStringLiteral("postVars"),
-    QStringLiteral("hasPassword")};
+const QStringList columns{QStringLiteral("idSite"), QStringLiteral("url"), QStringLiteral("method"),
+    QStringLiteral("active"), QStringLiteral("interval"), QStringLiteral("compareMode"),
+    QStringLiteral("comparePattern"), QStringLiteral("compareTrim"), QStringLiteral("downAfter"),
+    QStringLiteral("alertRecovery"), QStringLiteral("alertRepeat"), QStringLiteral("tags"),
+    QStringLiteral("postVars"), QStringLiteral("hasPassword")};
 
 QString flag(bool value)
 {
@@ -43,8 +42,8 @@ QByteArray exportCsv(m &store)
     const QSet<qint16> withPassword(withPasswordList.begin(), withPasswordList.end());
     QString out = columns.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (const Site &site : store.sites()) {
-        const QStringList fields{QString::number(site.id), site.url, site.method,
-            flag(site.active), QString::number(site.interval), compareModeName(site.compare.mode),
+        const QStringList fields{QString::number(site.id), site.url, site.method, flag(site.active),
+            QString::number(site.interval), compareModeName(site.compare.mode),
             site.compare.pattern, flag(site.compare.trim), QString::number(site.downAfter),
             flag(site.alertRecovery), QString::number(site.alertRepeat), site.tags,
             formEncoded(store.postVars(site.id)), flag(withPassword.contains(site.id))};
@@ -64,8 +63,8 @@ QByteArray exportJson(m &store)
     for (const Site &site : store.sites()) {
         QJsonArray vars;
         for (const PostVar &var : store.postVars(site.id))
-            vars.append(QJsonObject{{QStringLiteral("name"), var.name},
-                {QStringLiteral("value"), var.value}});
+            vars.append(QJsonObject{
+                {QStringLiteral("name"), var.name}, {QStringLiteral("value"), var.value}});
         sites.append(QJsonObject{{QStringLiteral("idSite"), site.id},
             {QStringLiteral("url"), site.url}, {QStringLiteral("method"), site.method},
             {QStringLiteral("active"), site.active}, {QStringLiteral("interval"), site.interval},

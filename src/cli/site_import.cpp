@@ -38,8 +38,8 @@ QString urlProblem(const QString &url)
     const QString scheme = parsed.scheme().toLower();
     if (parsed.isValid() && !scheme.isEmpty() && scheme != u"http" && scheme != u"https")
         return QStringLiteral("not http or https");
-    if (!parsed.isValid() || scheme.isEmpty() || parsed.host().isEmpty()
-        || url.contains(u' ') || url.contains(u'\t'))
+    if (!parsed.isValid() || scheme.isEmpty() || parsed.host().isEmpty() || url.contains(u' ')
+        || url.contains(u'\t'))
         return QStringLiteral("not a valid URL");
     return QString();
 }

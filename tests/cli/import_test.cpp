@@ -154,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImportFormatTest,
         FormatCase{"Opml", "feeds.opml",
             "<?xml version=\"1.0\"?>\n<opml version=\"2.0\"><body>\n"
             "<outline text=\"News\">\n"
-            "  <outline text=\"A\" xmlUrl=\"https://a.example/feed\" htmlUrl=\"https://a.example/\"/>\n"
+            "  <outline text=\"A\" xmlUrl=\"https://a.example/feed\" "
+            "htmlUrl=\"https://a.example/\"/>\n"
             "  <outline text=\"B\" xmlUrl=\"https://b.example/rss\"/>\n"
             "  <outline text=\"Empty\"/>\n"
             "</outline>\n<outline text=\"Again\" htmlUrl=\"https://a.example/\"/>\n"
@@ -218,18 +219,18 @@ TEST_P(UnreadableImportTest, IsRefusedWithItsReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableImportTest,
-    ::testing::Values(
-        UnreadableCase{"CsvWithoutUrlColumn", "a.csv", "name,port\nshop,80\n",
-            u"the first row names no url column"_s},
-        UnreadableCase{"BrokenYaml", "a.yaml", "- url: [unclosed\n", u"the file is no valid YAML"_s},
-        UnreadableCase{"YamlOfNoJobs", "a.yaml", "just a sentence\n",
-            u"the file holds no list of jobs"_s},
-        UnreadableCase{"DeeplyNestedYaml", "a.yaml", QByteArray(100000, '['),
-            u"the file is no valid YAML"_s},
-        UnreadableCase{"OpmlThatIsNoXml", "a.opml", "https://a.example/\n",
-            u"the file is no valid OPML"_s},
-        UnreadableCase{"XmlThatIsNoOpml", "a.opml", "<rss><channel/></rss>",
-            u"the file is XML but no OPML"_s},
+    ::testing::Values(UnreadableCase{"CsvWithoutUrlColumn", "a.csv", "name,port\nshop,80\n",
+                          u"the first row names no url column"_s},
+        UnreadableCase{
+            "BrokenYaml", "a.yaml", "- url: [unclosed\n", u"the file is no valid YAML"_s},
+        UnreadableCase{
+            "YamlOfNoJobs", "a.yaml", "just a sentence\n", u"the file holds no list of jobs"_s},
+        UnreadableCase{
+            "DeeplyNestedYaml", "a.yaml", QByteArray(100000, '['), u"the file is no valid YAML"_s},
+        UnreadableCase{
+            "OpmlThatIsNoXml", "a.opml", "https://a.example/\n", u"the file is no valid OPML"_s},
+        UnreadableCase{
+            "XmlThatIsNoOpml", "a.opml", "<rss><channel/></rss>", u"the file is XML but no OPML"_s},
         UnreadableCase{"JsonOfNoList", "a.json", "{\"url\": \"https://a.example/\"}",
             u"the file holds no list of sites"_s},
         UnreadableCase{"BinaryList", "a.txt", QByteArray("https://a.example/\n\0\x01\x02", 22),
@@ -259,7 +260,8 @@ TEST_F(ImportTest, ATooLargeFileIsRefused)
 // The store's ids end at 32767: entries past them are skipped as beyond its limit.
 TEST_F(ImportTest, EntriesBeyondTheStoresLimitAreSkipped)
 {
-    store->connection().run(u"insert into sites (idSite, url) values (32766, 'http://last.example/')"_s);
+    store->connection().run(
+        u"insert into sites (idSite, url) values (32766, 'http://last.example/')"_s);
     const cli::ImportPlan planned
         = plan(u"a.txt"_s, "https://a.example/\nhttps://b.example/\nhttps://c.example/\n");
     EXPECT_EQ(planned.lines(),

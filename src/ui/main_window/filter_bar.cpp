@@ -21,7 +21,8 @@ FilterBar::FilterBar(QWidget &parent, QBoxLayout &column, QWidget &grid)
     m_tFilter->setClearButtonEnabled(true);
     auto *btnImport = new QPushButton(QStringLiteral("Import..."), &parent);
     auto *btnExport = new QPushButton(QStringLiteral("Export..."), &parent);
-    btnImport->setToolTip(QStringLiteral("Adds the sites of a list, CSV, YAML or OPML file (Ctrl+O)"));
+    btnImport->setToolTip(
+        QStringLiteral("Adds the sites of a list, CSV, YAML or OPML file (Ctrl+O)"));
     btnExport->setToolTip(QStringLiteral("Writes every site to a CSV or JSON file (Ctrl+E)"));
     for (QWidget *control : {static_cast<QWidget *>(m_tFilter), static_cast<QWidget *>(btnImport),
              static_cast<QWidget *>(btnExport)})

@@ -15,15 +15,16 @@
 
 namespace sentrel {
 
-ImportPreview::ImportPreview(m &store, const QString &fileName, cli::ImportPlan plan, QWidget &owner)
+ImportPreview::ImportPreview(
+    m &store, const QString &fileName, cli::ImportPlan plan, QWidget &owner)
     : QWidget(&owner, Qt::Window), m_store(store), m_fileName(fileName), m_plan(std::move(plan))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Import"));
     setWindowModality(Qt::WindowModal);
     auto *column = new QVBoxLayout(this);
-    auto *lblFile = new QLabel(
-        QStringLiteral("Sites of %1:").arg(QDir::toNativeSeparators(fileName)), this);
+    auto *lblFile
+        = new QLabel(QStringLiteral("Sites of %1:").arg(QDir::toNativeSeparators(fileName)), this);
     lblFile->setWordWrap(true);
     column->addWidget(lblFile);
     auto *lines = new QListWidget(this);
@@ -38,11 +39,11 @@ ImportPreview::ImportPreview(m &store, const QString &fileName, cli::ImportPlan 
     lines->setAccessibleName(QStringLiteral("What the import does"));
     column->addWidget(lines, 1);
     const int added = m_plan.added();
-    auto *summary = new QLabel(
-        (added == 1 ? QStringLiteral("1 site will be added, %1 skipped.")
-                    : QStringLiteral("%2 sites will be added, %1 skipped.").arg(added))
-            .arg(m_plan.skipped()),
-        this);
+    auto *summary
+        = new QLabel((added == 1 ? QStringLiteral("1 site will be added, %1 skipped.")
+                                 : QStringLiteral("%2 sites will be added, %1 skipped.").arg(added))
+                         .arg(m_plan.skipped()),
+            this);
     column->addWidget(summary);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -5,7 +5,7 @@
 
 namespace sentrel {
 
-SiteCellDelegate::SiteCellDelegate(QTableView &view) : QStyledItemDelegate(&view), m_view(view) {}
+SiteCellDelegate::SiteCellDelegate(QTableView &view) : QStyledItemDelegate(&view), m_view(view) { }
 
 void SiteCellDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

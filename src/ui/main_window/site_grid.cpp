@@ -48,10 +48,12 @@ struct ActionText
 };
 
 const ActionText actionTexts[] = {
-    {SiteAction::Activate, "actActivate", "Activate", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+    {SiteAction::Activate, "actActivate", "Activate",
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
     {SiteAction::Deactivate, "actDeactivate", "Deactivate",
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
-    {SiteAction::SetInterval, "actSetInterval", "Set Interval...", QKeySequence(Qt::CTRL | Qt::Key_I)},
+    {SiteAction::SetInterval, "actSetInterval", "Set Interval...",
+        QKeySequence(Qt::CTRL | Qt::Key_I)},
     {SiteAction::SetTags, "actSetTags", "Set Tags...", QKeySequence(Qt::CTRL | Qt::Key_T)},
     {SiteAction::CheckNow, "actCheckNow", "Check Now", QKeySequence(Qt::CTRL | Qt::Key_R)},
     {SiteAction::Delete, "actDelete", "Delete", QKeySequence(Qt::Key_Delete)},
@@ -92,9 +94,8 @@ SiteGrid::SiteGrid(m &store, std::function<bool()> passRunning, QWidget &parent)
         [this](const QModelIndex &current, const QModelIndex &previous) {
             for (const QModelIndex &row : {current, previous})
                 if (row.isValid())
-                    m_grid1->viewport()->update(
-                        0, m_grid1->rowViewportPosition(row.row()), m_grid1->viewport()->width(),
-                        m_grid1->rowHeight(row.row()));
+                    m_grid1->viewport()->update(0, m_grid1->rowViewportPosition(row.row()),
+                        m_grid1->viewport()->width(), m_grid1->rowHeight(row.row()));
         });
     QHeaderView *header = m_grid1->horizontalHeader();
     header->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -184,12 +185,14 @@ void SiteGrid::refill(const QList<Site> &sites)
     };
     const int again = viewRowOf(currentId);
     QItemSelectionModel &selection = *m_grid1->selectionModel();
-    selection.setCurrentIndex(m_proxy->index(again >= 0 ? again : std::min(currentRow, rows - 1), 1),
+    selection.setCurrentIndex(
+        m_proxy->index(again >= 0 ? again : std::min(currentRow, rows - 1), 1),
         QItemSelectionModel::NoUpdate);
     QItemSelection kept;
     for (const qint16 id : std::as_const(selected)) {
         if (const int row = viewRowOf(id); row >= 0)
-            kept.select(m_proxy->index(row, 0), m_proxy->index(row, SiteTableModel::ColumnCount - 1));
+            kept.select(
+                m_proxy->index(row, 0), m_proxy->index(row, SiteTableModel::ColumnCount - 1));
     }
     selection.select(kept, QItemSelectionModel::ClearAndSelect);
 }
@@ -302,8 +305,7 @@ void SiteGrid::releaseStore()
 bool SiteGrid::keyPressed(const QKeyEvent &key)
 {
     const QModelIndex current = m_grid1->currentIndex();
-    if (!current.isValid() || !m_store
-        || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    if (!current.isValid() || !m_store || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     // A key held down opens or asks once.
     switch (key.key()) {
@@ -343,8 +345,8 @@ void SiteGrid::showHeaderMenu(const QPoint &at)
     byState->setObjectName(QStringLiteral("actSortByState"));
     connect(byState, &QAction::triggered, this, [this, header] {
         // Again the other way round; the header shows it on the URL column.
-        const Qt::SortOrder order = m_proxy->sortsByState()
-                && m_proxy->sortOrder() == Qt::AscendingOrder
+        const Qt::SortOrder order
+            = m_proxy->sortsByState() && m_proxy->sortOrder() == Qt::AscendingOrder
             ? Qt::DescendingOrder
             : Qt::AscendingOrder;
         const QSignalBlocker quiet(header);
@@ -394,15 +396,16 @@ bool SiteGrid::eventFilter(QObject *watched, QEvent *event)
         if (watched != m_viewport || !m_store)
             return false;
         const bool fromKeys = request->reason() == QContextMenuEvent::Keyboard;
-        const int row = fromKeys ? m_grid1->currentIndex().row() : m_grid1->rowAt(request->pos().y());
+        const int row
+            = fromKeys ? m_grid1->currentIndex().row() : m_grid1->rowAt(request->pos().y());
         if (row < 0)
             return false;
         QItemSelectionModel &selection = *m_grid1->selectionModel();
         const QModelIndex pressed = m_proxy->index(row, 1);
         selection.setCurrentIndex(pressed,
-            selection.isRowSelected(row) ? QItemSelectionModel::NoUpdate
-                                         : QItemSelectionModel::ClearAndSelect
-                    | QItemSelectionModel::Rows);
+            selection.isRowSelected(row)
+                ? QItemSelectionModel::NoUpdate
+                : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QList<QAction *> actions;
         for (const ActionText &text : actionTexts)
             actions.append(m_actions.value(text.action));

@@ -8,8 +8,8 @@
 
 namespace sentrel {
 
-void popUpSiteMenu(QTableView &grid, m &store, qint16 idSite, const QList<QAction *> &actions,
-    const QPoint &at)
+void popUpSiteMenu(
+    QTableView &grid, m &store, qint16 idSite, const QList<QAction *> &actions, const QPoint &at)
 {
     auto *menu = new QMenu(&grid);
     menu->setObjectName(QStringLiteral("siteMenu"));

@@ -36,7 +36,7 @@ QString lastCheckedText(const Site &record, timestamp::GeneralTextFormatter &dat
 
 } // namespace
 
-SiteTableModel::SiteTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+SiteTableModel::SiteTableModel(QObject *parent) : QAbstractTableModel(parent) { }
 
 int SiteTableModel::rowCount(const QModelIndex &parent) const
 {
@@ -134,9 +134,8 @@ void SiteTableModel::setTexts(
     Row &row, timestamp::GeneralTextFormatter &dates, const std::optional<int> &warnDays)
 {
     row.lastTest = lastCheckedText(row.site, dates);
-    row.lastTestBackground = certificateExpiresSoon(row.site.measures, warnDays)
-        ? certificateAmber
-        : QColor();
+    row.lastTestBackground
+        = certificateExpiresSoon(row.site.measures, warnDays) ? certificateAmber : QColor();
 }
 
 void SiteTableModel::reset(const QList<Site> &sites, const std::optional<int> &warnDays)

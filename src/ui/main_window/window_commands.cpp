@@ -2,15 +2,15 @@
 
 #include "alerts/alert_dispatch.h"
 #include "base/product_site.h"
+#include "cli/site_export.h"
+#include "cli/site_import.h"
 #include "engine/check_engine.h"
 #include "store/store.h"
 #include "store/store_error.h"
-#include "ui/setup/setup_dialog.h"
-#include "ui/site_editor/site_editor.h"
-#include "cli/site_export.h"
-#include "cli/site_import.h"
 #include "store/text_files.h"
 #include "ui/main_window/import_preview.h"
+#include "ui/setup/setup_dialog.h"
+#include "ui/site_editor/site_editor.h"
 #include "ui/widgets/file_dialog.h"
 #include "ui/widgets/message_box.h"
 #include "ui/widgets/value_question.h"
@@ -160,9 +160,10 @@ void WindowCommands::runSiteAction(SiteAction action, const QList<qint16> &ids)
 
 void WindowCommands::importSites()
 {
-    const std::optional<QString> chosen = FileDialog::getOpenFileName(&m_window,
-        QStringLiteral("Import Sites"), QDir::homePath(),
-        QStringLiteral("Site lists (*.txt *.list *.csv *.yaml *.yml *.opml *.json);;All files (*)"));
+    const std::optional<QString> chosen
+        = FileDialog::getOpenFileName(&m_window, QStringLiteral("Import Sites"), QDir::homePath(),
+            QStringLiteral(
+                "Site lists (*.txt *.list *.csv *.yaml *.yml *.opml *.json);;All files (*)"));
     if (!chosen)
         return;
     try {
@@ -188,9 +189,9 @@ void WindowCommands::importSites()
 
 void WindowCommands::exportSites()
 {
-    std::optional<QString> chosen = FileDialog::getSaveFileName(&m_window,
-        QStringLiteral("Export Sites"), QDir::homePath(),
-        QStringLiteral("CSV (*.csv);;JSON (*.json)"));
+    std::optional<QString> chosen
+        = FileDialog::getSaveFileName(&m_window, QStringLiteral("Export Sites"), QDir::homePath(),
+            QStringLiteral("CSV (*.csv);;JSON (*.json)"));
     if (!chosen)
         return;
     if (!cli::isExportName(*chosen))

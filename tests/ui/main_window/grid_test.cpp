@@ -97,8 +97,8 @@ protected:
 // Ctrl+F goes to the box, Escape clears it; the footer counts what is shown.
 TEST_F(GridTest, TheFilterKeepsTheRowsWhoseAddressOrTagsHoldTheText)
 {
-    const QList<qint16> ids = addSites({u"https://shop.example/"_s, u"https://blog.example/"_s,
-        u"https://api.example/"_s});
+    const QList<qint16> ids = addSites(
+        {u"https://shop.example/"_s, u"https://blog.example/"_s, u"https://api.example/"_s});
     changeSite(database(), ids[2], [](Site &site) { site.tags = u"Shop, backend"_s; });
     openActive();
     EXPECT_EQ(shown(), u"3 of 3 sites shown"_s);
@@ -128,15 +128,16 @@ TEST_F(GridTest, TheFilterKeepsTheRowsWhoseAddressOrTagsHoldTheText)
 // header's menu sorts by state; a result changes its row in place.
 TEST_F(GridTest, AHeaderClickSortsAndASecondReverses)
 {
-    const QList<qint16> ids = addSites(
-        {u"https://c.example/"_s, u"https://a.example/"_s, u"https://b.example/"_s});
+    const QList<qint16> ids
+        = addSites({u"https://c.example/"_s, u"https://a.example/"_s, u"https://b.example/"_s});
     markChecked(ids[0], true);
     markChecked(ids[1], false);
     markChecked(ids[2], true);
     database().connection().run(u"update sites set success = 5 where idSite = ?"_s, {ids[0]});
     database().connection().run(u"update sites set success = 1 where idSite = ?"_s, {ids[2]});
     openActive();
-    const QStringList byUrl{u"https://a.example/"_s, u"https://b.example/"_s, u"https://c.example/"_s};
+    const QStringList byUrl{
+        u"https://a.example/"_s, u"https://b.example/"_s, u"https://c.example/"_s};
 
     clickHeader(1);
     EXPECT_EQ(urlsShown(), byUrl);
@@ -223,8 +224,8 @@ TEST_F(GridTest, CtrlShiftAndCtrlASelectManyAndAPlainClickStillOpens)
 // The menu's actions and their keys act on every row selected.
 TEST_F(GridTest, TheActionsActOnEveryRowSelected)
 {
-    const QList<qint16> ids = addSites(
-        {u"https://a.example/"_s, u"https://b.example/"_s, u"https://c.example/"_s});
+    const QList<qint16> ids
+        = addSites({u"https://a.example/"_s, u"https://b.example/"_s, u"https://c.example/"_s});
     openActive();
     clickRow(0, Qt::ControlModifier);
     clickRow(2, Qt::ControlModifier);
@@ -254,8 +255,8 @@ TEST_F(GridTest, TheActionsActOnEveryRowSelected)
         EXPECT_TRUE(stored(id).active) << id;
     ValueQuestion::setNextAnswers({45});
     QTest::keyClick(&grid(), Qt::Key_I, Qt::ControlModifier);
-    EXPECT_EQ(ValueQuestion::askedLabels(),
-        QStringList{u"Minutes between two checks of the 2 sites:"_s});
+    EXPECT_EQ(
+        ValueQuestion::askedLabels(), QStringList{u"Minutes between two checks of the 2 sites:"_s});
     ValueQuestion::setNextAnswers({u" eu, shop "_s});
     QTest::keyClick(&grid(), Qt::Key_T, Qt::ControlModifier);
     for (const qint16 id : chosen) {
@@ -276,8 +277,8 @@ TEST_F(GridTest, TheActionsActOnEveryRowSelected)
     QTest::keyClick(&grid(), Qt::Key_Delete);
     processPendingEvents();
     EXPECT_EQ(MessageBox::shownTexts(),
-        (QStringList{u"Do You Want To Delete These 2 Sites?"_s,
-            u"Do You Want To Delete These 2 Sites?"_s}));
+        (QStringList{
+            u"Do You Want To Delete These 2 Sites?"_s, u"Do You Want To Delete These 2 Sites?"_s}));
     EXPECT_EQ(urlsShown(), QStringList{u"https://b.example/"_s});
 }
 
@@ -286,11 +287,13 @@ TEST_F(GridTest, CheckNowChecksTheSitesSelected)
 {
     HttpServer web;
     ASSERT_TRUE(web.isListening());
-    const QList<qint16> ids = addSites({web.url(u"/one"_s), web.url(u"/two"_s), web.url(u"/three"_s)});
+    const QList<qint16> ids
+        = addSites({web.url(u"/one"_s), web.url(u"/two"_s), web.url(u"/three"_s)});
     changeSite(database(), ids[2], [](Site &site) { site.active = false; });
     openActive();
     int passes = 0;
-    QObject::connect(&window->engine(), &CheckEngine::passFinished, window.get(), [&] { ++passes; });
+    QObject::connect(
+        &window->engine(), &CheckEngine::passFinished, window.get(), [&] { ++passes; });
     clickRow(1, Qt::ControlModifier);
     clickRow(2, Qt::ControlModifier);
 
