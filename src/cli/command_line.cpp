@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "cli/site_export.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -66,7 +68,18 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("start"), QStringLiteral("Start monitoring as soon as the window opens."));
     const QCommandLineOption minimized(QStringLiteral("minimized"),
         QStringLiteral("Start hidden in the tray (shown as usual where the desktop has none)."));
-    parser.addOptions({dataDir, checkNow, sendTestMail, start, minimized});
+    const QCommandLineOption import(QStringLiteral("import"),
+        QStringLiteral("Without a window: add the sites of <file> (a list of URLs .txt/.list, "
+                       ".csv, .yaml/.yml, .opml or an export's .json), one line per entry, in "
+                       "one go (0: read, 1: not read or not added)."),
+        QStringLiteral("file"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+        QStringLiteral("With --import: say what would be added and skipped, and add nothing."));
+    const QCommandLineOption exportTo(QStringLiteral("export"),
+        QStringLiteral("Without a window: write every site to <file> (.csv or .json; - for CSV "
+                       "on standard output), without passwords."),
+        QStringLiteral("file"));
+    parser.addOptions({dataDir, checkNow, sendTestMail, start, minimized, import, dryRun, exportTo});
 
     CommandLine command;
     command.helpText = parser.helpText();
@@ -95,8 +108,32 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     command.startMonitoring = parser.isSet(start);
     command.minimized = parser.isSet(minimized);
+    int verbs = 0;
+    for (const QCommandLineOption *verb : {&checkNow, &sendTestMail, &import, &exportTo})
+        verbs += parser.isSet(*verb) ? 1 : 0;
     if (parser.isSet(checkNow) && parser.isSet(sendTestMail))
         return invalid(QStringLiteral("--check-now and --send-test-mail cannot go together."));
+    if (verbs > 1)
+        return invalid(QStringLiteral(
+            "Only one of --check-now, --send-test-mail, --import and --export at a time."));
+    if (parser.isSet(dryRun) && !parser.isSet(import))
+        return invalid(QStringLiteral("--dry-run goes with --import."));
+    if (parser.isSet(import)) {
+        command.action = CommandLine::Action::Import;
+        command.fileName = parser.value(import);
+        command.dryRun = parser.isSet(dryRun);
+        if (command.fileName.isEmpty())
+            return invalid(QStringLiteral("--import needs a file."));
+        return command;
+    }
+    if (parser.isSet(exportTo)) {
+        command.action = CommandLine::Action::Export;
+        command.fileName = parser.value(exportTo);
+        if (!isExportName(command.fileName))
+            return invalid(QStringLiteral(
+                "--export writes a .csv or .json file, or - for CSV on standard output."));
+        return command;
+    }
     if (parser.isSet(checkNow))
         command.action = CommandLine::Action::CheckNow;
     if (parser.isSet(sendTestMail)) {

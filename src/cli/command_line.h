@@ -8,13 +8,15 @@ namespace sentrel::cli {
 // What the command line asks for.
 struct CommandLine
 {
-    enum class Action { Window, Help, Version, CheckNow, SendTestMail, Invalid };
+    enum class Action { Window, Help, Version, CheckNow, SendTestMail, Import, Export, Invalid };
 
     Action action = Action::Window;
     QString dataDirectory; // --data-dir; empty for the usual program directory
     bool startMonitoring = false; // --start: the window starts monitoring at once
     bool minimized = false; // --minimized: the window starts hidden in the tray
     QString mailAddress; // --send-test-mail
+    QString fileName; // --import, --export ("-": standard output)
+    bool dryRun = false; // --dry-run: an import that adds nothing
     QString error; // why the line is Invalid
     QString helpText;
 };

@@ -6,6 +6,7 @@
 #include "cli/check_now.h"
 #include "cli/command_line.h"
 #include "cli/headless_session.h"
+#include "cli/import_command.h"
 #include "store/store.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,8 @@ int runHeadless(int argc, char *argv[])
         return exitCannotRun;
     case CommandLine::Action::CheckNow:
     case CommandLine::Action::SendTestMail:
+    case CommandLine::Action::Import:
+    case CommandLine::Action::Export:
         break;
     }
 
@@ -69,7 +72,11 @@ int runHeadless(int argc, char *argv[])
     session.open(
         [&](m &store) {
             try {
-                if (command.action == CommandLine::Action::CheckNow) {
+                if (command.action == CommandLine::Action::Import) {
+                    finish(runImport(store, command.fileName, command.dryRun));
+                } else if (command.action == CommandLine::Action::Export) {
+                    finish(runExport(store, command.fileName));
+                } else if (command.action == CommandLine::Action::CheckNow) {
                     check = std::make_unique<CheckNow>(store);
                     check->run(finish);
                 } else {

@@ -80,6 +80,9 @@ public:
 
     // One pass: 0 = the active sites that are due, 1 = every active site.
     void checkSites(qint16 mode) { m_pass.checkSites(mode); }
+    // Check Now on chosen sites: a pass over them at once (inactive ones too);
+    // false, checking nothing, while another pass runs.
+    bool checkListed(const QList<qint16> &idSites) { return m_pass.checkListed(idSites); }
     // Cancels and destroys every request slot.
     void killAllSockets() { m_pass.pool().killAllSockets(); }
     // The sites of the current (or last) pass and its request slots.

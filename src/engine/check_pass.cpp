@@ -57,14 +57,30 @@ void CheckPass::shutDown()
 
 void CheckPass::checkSites(qint16 mode)
 {
+    runPass([this, mode] { return m_store.dueSites(mode); });
+}
+
+bool CheckPass::checkListed(const QList<qint16> &idSites)
+{
+    if (m_isChecking)
+        return false;
+    // Asked for by the user: it runs to its end while monitoring is off, and
+    // a Stop while monitoring is on ends it as it ends any pass.
+    m_listedWhileStopped = !m_scheduler.isRunning();
+    runPass([this, idSites] { return m_store.sitesWithIds(idSites); });
+    return true;
+}
+
+void CheckPass::runPass(const std::function<QList<Site>()> &readSites)
+{
     if (m_isChecking)
         return;
     m_engine.indicators(RunState::start);
     m_isChecking = true;
-    guardPass([this, mode] {
+    guardPass([this, &readSites] {
         // The settings are read once for the pass, not once for each result.
         m_store.holdSettings();
-        m_pool.initSockets(m_store.dueSites(mode));
+        m_pool.initSockets(readSites());
         m_tmrInet.start();
         QList<qint16> idSites;
         for (const PassEntry &entry : m_pool.entries())
@@ -150,7 +166,7 @@ bool CheckPass::launch()
 
 bool CheckPass::finishedOnStop()
 {
-    if (m_scheduler.isRunning())
+    if (m_scheduler.isRunning() || m_listedWhileStopped)
         return false;
     finish();
     return true;
@@ -215,6 +231,7 @@ void CheckPass::finish()
     m_tmrInet.stop();
     m_pumpTimer.stop();
     m_phase = Phase::Idle;
+    m_listedWhileStopped = false;
     m_recorder.stopWaiting();
     m_isChecking = false;
     m_engine.indicators(m_scheduler.isRunning() ? RunState::pause : RunState::stop);

@@ -30,6 +30,9 @@ public:
 
     // One pass: 0 = the active sites that are due, 1 = every active site.
     void checkSites(qint16 mode);
+    // One pass over these sites (active or not) now, in site order; false,
+    // doing nothing, while a pass runs.
+    bool checkListed(const QList<qint16> &idSites);
     // Runs one step of the engine from the event loop: a failure ends the pass
     // under way and is reported, so no exception reaches the event loop.
     void guardPass(const std::function<void()> &step);
@@ -50,6 +53,8 @@ public:
 private:
     enum class Phase { Idle, Launch, Drain };
 
+    // Starts a pass over the sites that readSites answers.
+    void runPass(const std::function<QList<Site>()> &readSites);
     void pump();
     bool launch();
     // Finishes the pass when monitoring has been switched off; true then.
@@ -71,6 +76,7 @@ private:
 
     bool m_isChecking = false;
     bool m_failing = false; // a failure ends the pass: it does not end the wait after one
+    bool m_listedWhileStopped = false; // Check Now with monitoring off: not ended by "stopped"
     int m_trackWidth = 0;
     // The pass: its phase, the next site to start and the progress bar.
     Phase m_phase = Phase::Idle;

@@ -143,7 +143,8 @@ TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay)
     const ProgramRun help = run(QStringLiteral(SENTREL_PROGRAM), {u"--help"_s}, environment(false));
     EXPECT_EQ(help.exitCode, 0) << help.text();
     for (const char *option :
-        {"--help", "--version", "--data-dir", "--check-now", "--send-test-mail"})
+        {"--help", "--version", "--data-dir", "--check-now", "--send-test-mail", "--import",
+            "--dry-run", "--export"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option << ": " << help.text();
 
     const ProgramRun version
@@ -454,6 +455,71 @@ TEST_F(ProgramTest, SendTestMailWorksWithEverySecurity)
         EXPECT_EQ(mail.connections().value(0).encrypted, login) << security;
         EXPECT_EQ(mail.connections().value(0).authenticatedAs, login ? "sentrel" : "") << security;
     }
+}
+
+// --import prints a line per entry and the count, exits 0 when the file was
+// read; --dry-run adds nothing; a file that cannot be read exits 1 and adds
+// nothing; --export - writes the sites as CSV to stdout, without a password.
+TEST_F(ProgramTest, ImportAndExportFromTheCommandLine)
+{
+    openData().reset();
+    const QString list = scratch.file(u"sites.txt"_s);
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# ours\nhttps://a.example/\nmailto:ops@example.org\nhttps://a.example/\n");
+    }
+    const QString expected = u"ADD https://a.example/\n"
+                             "SKIP mailto:ops@example.org: not http or https\n"
+                             "SKIP https://a.example/: already in the list with the same method\n"
+                             "1 added, 2 skipped\n"_s;
+
+    const ProgramRun dry = runHeadless({u"--import"_s, list, u"--dry-run"_s});
+    EXPECT_EQ(dry.exitCode, 0) << dry.text();
+    EXPECT_EQ(dry.out, expected) << dry.text();
+    EXPECT_TRUE(openData()->sites().isEmpty()) << "a dry run adds nothing";
+
+    const ProgramRun imported = runHeadless({u"--import"_s, list});
+    EXPECT_EQ(imported.exitCode, 0) << imported.text();
+    EXPECT_EQ(imported.out, expected) << imported.text();
+    EXPECT_EQ(openData()->sites().size(), 1);
+
+    const QString broken = scratch.file(u"jobs.yaml"_s);
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("- url: [https://b.example/\n");
+    }
+    const ProgramRun unreadable = runHeadless({u"--import"_s, broken});
+    EXPECT_EQ(unreadable.exitCode, 1) << unreadable.text();
+    EXPECT_TRUE(unreadable.out.isEmpty()) << unreadable.text();
+    EXPECT_TRUE(unreadable.err.contains(u"no valid YAML"_s)) << unreadable.text();
+    EXPECT_EQ(openData()->sites().size(), 1);
+
+    const ProgramRun wrong = runHeadless({u"--dry-run"_s});
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.text();
+    const ProgramRun wrongExport = runHeadless({u"--export"_s, scratch.file(u"sites.xml"_s)});
+    EXPECT_EQ(wrongExport.exitCode, 2) << wrongExport.text();
+
+    {
+        const auto store = openData();
+        changeSite(*store, 1, [](Site &site) { site.password = u"S3cret"_s; });
+    }
+    const ProgramRun exported = runHeadless({u"--export"_s, u"-"_s});
+    EXPECT_EQ(exported.exitCode, 0) << exported.text();
+    EXPECT_EQ(exported.out,
+        u"idSite,url,method,active,interval,compareMode,comparePattern,compareTrim,downAfter,"
+        "alertRecovery,alertRepeat,tags,postVars,hasPassword\r\n"
+        "1,https://a.example/,get,true,10,exact,,false,1,false,0,,,true\r\n"_s)
+        << exported.text();
+
+    const ProgramRun toFile = runHeadless({u"--export"_s, scratch.file(u"sites.json"_s)});
+    EXPECT_EQ(toFile.exitCode, 0) << toFile.text();
+    QFile json(scratch.file(u"sites.json"_s));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QByteArray written = json.readAll();
+    EXPECT_TRUE(written.contains("\"hasPassword\": true")) << written.toStdString();
+    EXPECT_FALSE(written.contains("S3cret"));
 }
 
 TEST_F(ProgramTest, DataDirIsMadeAndSeededWhenMissing)

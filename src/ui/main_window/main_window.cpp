@@ -13,6 +13,7 @@
 #include "ui/main_window/ad_panel.h"
 #include "ui/main_window/button_art.h"
 #include "ui/main_window/command_bar.h"
+#include "ui/main_window/filter_bar.h"
 #include "ui/main_window/pass_progress_bar.h"
 #include "ui/main_window/run_clock.h"
 #include "ui/main_window/run_lights_view.h"
@@ -30,7 +31,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace sentrel {
@@ -104,6 +105,7 @@ void master::buildWindow(const Setup &setup)
 
     m_siteGrid = new SiteGrid(
         *m_store, [this] { return m_engine && m_engine->isChecking(); }, *central);
+    m_filterBar = new FilterBar(*central, *column, m_siteGrid->table());
     column->addWidget(&m_siteGrid->table(), 1);
     m_lStatus = new StatusLine(central);
     column->addWidget(m_lStatus);
@@ -113,7 +115,10 @@ void master::buildWindow(const Setup &setup)
     column->addWidget(m_lClock);
     m_footer = new QLabel(central);
     m_footer->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_footer);
+    auto *footerRow = new QHBoxLayout;
+    footerRow->addWidget(m_footer, 1);
+    footerRow->addWidget(&m_siteGrid->shownLabel());
+    column->addLayout(footerRow);
 
     setCentralWidget(central);
     resize(640, 520);
@@ -138,7 +143,13 @@ void master::connectParts()
     connect(m_commandBar, &CommandBar::homePageRequested, this, &master::openHomePage);
     connect(m_commandBar, &CommandBar::quitRequested, this, &master::quit);
     connect(m_siteGrid, &SiteGrid::editRequested, this, &master::editSite);
-    connect(m_siteGrid, &SiteGrid::deleteRequested, m_commands, &WindowCommands::deleteSiteAsked);
+    connect(m_siteGrid, &SiteGrid::actionRequested, m_commands, &WindowCommands::runSiteAction);
+    connect(m_filterBar, &FilterBar::filterChanged, m_siteGrid, &SiteGrid::setFilterText);
+    connect(m_filterBar, &FilterBar::importRequested, m_commands, &WindowCommands::importSites);
+    connect(m_filterBar, &FilterBar::exportRequested, m_commands, &WindowCommands::exportSites);
+    connect(m_commands, &WindowCommands::statusText, this, &master::showStatus);
+    connect(m_commands, &WindowCommands::sitesChanged, this,
+        [this] { guardAction(this, [this] { init(); }); });
     connect(m_trayPresence, &TrayPresence::quitRequested, this, &master::quit);
     // Leaving the editor refills the grid and brings this window back.
     connect(m_commands, &WindowCommands::editorLeft, this, [this](QWidget *editor) {

@@ -24,6 +24,7 @@ class CheckEngine;
 class ClickableLabel;
 class Clock;
 class CommandBar;
+class FilterBar;
 class Inet;
 class PageFetch;
 class PassProgressBar;
@@ -150,6 +151,7 @@ private:
     CommandBar *m_commandBar = nullptr;
     RunLightsView *m_lights = nullptr;
     ClickableLabel *m_Image1 = nullptr;
+    FilterBar *m_filterBar = nullptr;
     SiteGrid *m_siteGrid = nullptr;
     StatusLine *m_lStatus = nullptr;
     PassProgressBar *m_pb1 = nullptr;
