@@ -119,6 +119,9 @@ const std::vector<Step> upgradeSteps{
     {{"sites", "trustedCert", "TEXT NOT NULL DEFAULT ''"}},
     // 6: the report's table of each address's uptime; off, the page as before.
     {{"control", "reportUptime", "BOOLEAN NOT NULL DEFAULT 0"}},
+    // 7: where the metrics are served and written; empty: neither, as before.
+    {{"control", "metricsListen", "TEXT NOT NULL DEFAULT ''"},
+        {"control", "metricsFile", "TEXT NOT NULL DEFAULT ''"}},
 };
 
 void createTables(SqliteConnection &connection)
