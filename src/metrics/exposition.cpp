@@ -8,37 +8,59 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 
 namespace sentrel::metrics {
 
 namespace {
 
+void appendNumber(QByteArray &out, qint64 value)
+{
+    char text[24];
+    const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+    out.append(text, end - text);
+}
+
 void appendMilliseconds(QByteArray &out, qint64 ms)
 {
     // Seconds to the millisecond, without the locale or a float's rounding.
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%s%lld.%03lld", ms < 0 ? "-" : "",
-        static_cast<long long>((ms < 0 ? -ms : ms) / 1000),
-        static_cast<long long>((ms < 0 ? -ms : ms) % 1000));
-    out.append(text, length);
+    if (ms < 0) {
+        out += '-';
+        ms = -ms;
+    }
+    appendNumber(out, ms / 1000);
+    const char fraction[] = {'.', char('0' + ms % 1000 / 100), char('0' + ms % 100 / 10),
+        char('0' + ms % 10)};
+    out.append(fraction, sizeof fraction);
 }
 
-// name{labels[,more]} value
-void beginSample(QByteArray &out, const char *name, const QByteArray &labels, const char *more = "")
+// One sample line, prefix labels[more]} value, where prefix is the family's
+// name and "{": written in place in one step, as a scrape writes tens of
+// thousands of them.
+void sample(QByteArray &out, const QByteArray &prefix, const QByteArray &labels, qint64 value,
+    QByteArrayView more = {})
 {
-    out += name;
-    out += '{';
+    const qsizetype start = out.size();
+    out.resize(start + prefix.size() + labels.size() + more.size() + 24);
+    char *at = out.data() + start;
+    at = std::copy_n(prefix.constData(), prefix.size(), at);
+    at = std::copy_n(labels.constData(), labels.size(), at);
+    at = std::copy_n(more.data(), more.size(), at);
+    *at++ = '}';
+    *at++ = ' ';
+    at = std::to_chars(at, at + 20, value).ptr;
+    *at++ = '\n';
+    out.resize(at - out.constData());
+}
+
+// The same with a value in milliseconds, written as seconds.
+void sampleMilliseconds(QByteArray &out, const QByteArray &prefix, const QByteArray &labels, qint64 ms)
+{
+    out += prefix;
     out += labels;
-    out += more;
     out += "} ";
-}
-
-void sample(QByteArray &out, const char *name, const QByteArray &labels, qint64 value,
-    const char *more = "")
-{
-    beginSample(out, name, labels, more);
-    out += QByteArray::number(value);
+    appendMilliseconds(out, ms);
     out += '\n';
 }
 
@@ -61,9 +83,9 @@ struct Family
     const char *help;
     // The samples of one site, and whether it has any; for a family of the
     // process (siteSamples null), the samples of the snapshot.
-    void (*siteSamples)(QByteArray &out, const char *name, const SiteSample &site);
+    void (*siteSamples)(QByteArray &out, const QByteArray &prefix, const SiteSample &site);
     bool (*siteHas)(const SiteSample &site);
-    void (*processSamples)(QByteArray &out, const char *name, const MetricsSnapshot &snapshot);
+    void (*processSamples)(QByteArray &out, const QByteArray &prefix, const MetricsSnapshot &snapshot);
     bool (*processHas)(const MetricsSnapshot &snapshot);
 };
 
@@ -84,76 +106,74 @@ bool everySnapshot(const MetricsSnapshot &)
 
 const Family families[] = {
     {"probe_success", "gauge", "Whether the site's last check succeeded (1) or failed (0).",
-        [](QByteArray &out, const char *name, const SiteSample &site) {
-            sample(out, name, site.labels, site.lastCheckUp ? 1 : 0);
+        [](QByteArray &out, const QByteArray &prefix, const SiteSample &site) {
+            sample(out, prefix, site.labels, site.lastCheckUp ? 1 : 0);
         },
         isChecked, nullptr, nullptr},
     {"probe_duration_seconds", "gauge",
         "How long the site's last check took, from its request to its answer's last byte.",
-        [](QByteArray &out, const char *name, const SiteSample &site) {
-            beginSample(out, name, site.labels);
-            appendMilliseconds(out, *site.responseMs);
-            out += '\n';
+        [](QByteArray &out, const QByteArray &prefix, const SiteSample &site) {
+            sampleMilliseconds(out, prefix, site.labels, *site.responseMs);
         },
         [](const SiteSample &site) { return site.checked && site.responseMs.has_value(); },
         nullptr, nullptr},
     {"probe_http_status_code", "gauge",
         "The status code of the last check's final answer; 0 when no answer came.",
-        [](QByteArray &out, const char *name, const SiteSample &site) {
-            sample(out, name, site.labels, site.httpStatus);
+        [](QByteArray &out, const QByteArray &prefix, const SiteSample &site) {
+            sample(out, prefix, site.labels, site.httpStatus);
         },
         isChecked, nullptr, nullptr},
     {"probe_ssl_earliest_cert_expiry", "gauge",
         "When the certificate of the https site expires, in Unix seconds.",
-        [](QByteArray &out, const char *name, const SiteSample &site) {
-            sample(out, name, site.labels, *site.certExpiry);
+        [](QByteArray &out, const QByteArray &prefix, const SiteSample &site) {
+            sample(out, prefix, site.labels, *site.certExpiry);
         },
         [](const SiteSample &site) { return site.certExpiry.has_value(); }, nullptr, nullptr},
     {"sentrel_site_state", "gauge",
         "The state the site is in: 1 for its state, 0 for each of the others.",
-        [](QByteArray &out, const char *name, const SiteSample &site) {
+        [](QByteArray &out, const QByteArray &prefix, const SiteSample &site) {
             const auto &labels = stateLabels();
             for (size_t i = 0; i < labels.size(); ++i)
-                sample(out, name, site.labels,
+                sample(out, prefix, site.labels,
                     siteStates[i].condition == site.condition ? 1 : 0, labels[i].constData());
         },
         everySite, nullptr, nullptr},
     {"sentrel_last_check_timestamp_seconds", "gauge",
         "When the site was last checked, in Unix seconds.",
-        [](QByteArray &out, const char *name, const SiteSample &site) {
-            sample(out, name, site.labels, site.lastCheckSeconds);
+        [](QByteArray &out, const QByteArray &prefix, const SiteSample &site) {
+            sample(out, prefix, site.labels, site.lastCheckSeconds);
         },
         isChecked, nullptr, nullptr},
     {"sentrel_checks_total", "counter", "The site's checks since Sentrel started, by result.",
-        [](QByteArray &out, const char *name, const SiteSample &site) {
-            sample(out, name, site.labels, static_cast<qint64>(site.checksUp), ",result=\"up\"");
-            sample(
-                out, name, site.labels, static_cast<qint64>(site.checksDown), ",result=\"down\"");
+        [](QByteArray &out, const QByteArray &prefix, const SiteSample &site) {
+            sample(out, prefix, site.labels, static_cast<qint64>(site.checksUp), ",result=\"up\"");
+            sample(out, prefix, site.labels, static_cast<qint64>(site.checksDown),
+                ",result=\"down\"");
         },
         everySite, nullptr, nullptr},
     {"sentrel_alerts_total", "counter",
         "The alerts since Sentrel started, by channel and result.", nullptr, nullptr,
-        [](QByteArray &out, const char *name, const MetricsSnapshot &snapshot) {
+        [](QByteArray &out, const QByteArray &prefix, const MetricsSnapshot &snapshot) {
             for (size_t i = 0; i < alertChannelNames.size(); ++i) {
                 const QByteArray channel
                     = QByteArray("channel=\"") + alertChannelNames[i] + "\",result=";
-                sample(out, name, channel + "\"sent\"", static_cast<qint64>(snapshot.alerts[i].sent));
-                sample(out, name, channel + "\"failed\"",
+                sample(out, prefix, channel + "\"sent\"", static_cast<qint64>(snapshot.alerts[i].sent));
+                sample(out, prefix, channel + "\"failed\"",
                     static_cast<qint64>(snapshot.alerts[i].failed));
             }
         },
         everySnapshot},
     {"sentrel_monitoring", "gauge", "1 while monitoring is on, 0 while it is off.", nullptr,
         nullptr,
-        [](QByteArray &out, const char *name, const MetricsSnapshot &snapshot) {
-            out += name;
+        [](QByteArray &out, const QByteArray &prefix, const MetricsSnapshot &snapshot) {
+            out += prefix.chopped(1); // no labels
             out += snapshot.monitoring ? " 1\n" : " 0\n";
         },
         everySnapshot},
     {"sentrel_pass_duration_seconds", "gauge", "How long the last check pass took.", nullptr,
         nullptr,
-        [](QByteArray &out, const char *name, const MetricsSnapshot &snapshot) {
-            out += name;
+        [](QByteArray &out, const QByteArray &prefix, const MetricsSnapshot &snapshot) {
+            out += prefix.chopped(1);
             out += ' ';
             appendMilliseconds(out, *snapshot.passMs);
             out += '\n';
@@ -221,7 +241,7 @@ bool ExpositionWriter::writeSome(QByteArray &out, qsizetype budget)
         if (!family.siteSamples) {
             if (family.processHas(*m_snapshot)) {
                 appendHeader(out, family, m_format);
-                family.processSamples(out, family.name, *m_snapshot);
+                family.processSamples(out, QByteArray(family.name) + '{', *m_snapshot);
             }
             ++m_family;
             continue;
@@ -229,6 +249,7 @@ bool ExpositionWriter::writeSome(QByteArray &out, qsizetype budget)
         if (!m_started) {
             // A family without a sample is left out whole.
             m_started = true;
+            m_prefix = QByteArray(family.name) + '{';
             if (std::any_of(sites.begin(), sites.end(), family.siteHas))
                 appendHeader(out, family, m_format);
             else
@@ -236,7 +257,7 @@ bool ExpositionWriter::writeSome(QByteArray &out, qsizetype budget)
         }
         for (; m_site < sites.size() && out.size() < limit; ++m_site) {
             if (family.siteHas(sites[m_site]))
-                family.siteSamples(out, family.name, sites[m_site]);
+                family.siteSamples(out, m_prefix, sites[m_site]);
         }
         if (m_site == sites.size()) {
             ++m_family;

@@ -37,6 +37,7 @@ private:
     size_t m_family = 0; // the family being written
     size_t m_site = 0; // its next site
     bool m_started = false; // its header is written (or it has no samples)
+    QByteArray m_prefix; // its name and "{", which begins each of its samples
     bool m_done = false;
 };
 

@@ -17,13 +17,18 @@ bool lastCheckPassed(const Site &site)
     return !neverChecked(site) && site.failedChecks <= 0;
 }
 
-QByteArray labelsOf(const Site &site)
-{
-    return "site=\"" + QByteArray::number(site.id) + "\",url=\""
-        + escapedLabelValue(publicUrl(site.url)) + '"';
-}
-
 } // namespace
+
+QByteArray MetricsCollector::labelsOf(const Site &site) const
+{
+    auto &[url, labels] = m_labels[site.id];
+    if (labels.isEmpty() || url != site.url) {
+        url = site.url;
+        labels = "site=\"" + QByteArray::number(site.id) + "\",url=\""
+            + escapedLabelValue(publicUrl(site.url)) + '"';
+    }
+    return labels;
+}
 
 MetricsCollector::MetricsCollector(CheckEngine &engine, AlertDispatch *alerts, QObject *parent)
     : QObject(parent), m_engine(engine)

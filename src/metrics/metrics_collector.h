@@ -43,8 +43,12 @@ private:
         std::optional<qint64> certExpiry;
     };
 
+    // A site's labels for its address, made again only when the address changes.
+    QByteArray labelsOf(const Site &site) const;
+
     CheckEngine &m_engine;
     QHash<qint16, SiteFigures> m_sites;
+    mutable QHash<qint16, std::pair<QString, QByteArray>> m_labels; // by id: address, labels
     std::array<AlertCounts, alertChannelNames.size()> m_alerts{};
     QElapsedTimer m_passClock;
     std::optional<qint64> m_passMs;

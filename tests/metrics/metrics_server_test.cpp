@@ -3,6 +3,7 @@
 // get around (connections, the request's size and time).
 #include "metrics/exposition.h"
 #include "metrics/metrics_server.h"
+#include "support/http_exchange.h"
 #include "support/wait.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@ namespace sentrel::metrics {
 namespace {
 
 using test::waitUntil;
+using Answer = test::HttpAnswer;
 
 std::shared_ptr<const MetricsSnapshot> sitesSnapshot(int count)
 {
@@ -36,23 +38,6 @@ std::shared_ptr<const MetricsSnapshot> sitesSnapshot(int count)
     return snapshot;
 }
 
-struct Answer
-{
-    QByteArray status; // "HTTP/1.1 200 OK"
-    QByteArray head;
-    QByteArray body;
-    bool closed = false; // the server closed the connection
-
-    QByteArray header(const QByteArray &name) const
-    {
-        for (const QByteArray &line : head.split('\n')) {
-            if (line.toLower().startsWith(QByteArray(name.toLower() + ':')))
-                return line.mid(name.size() + 1).trimmed();
-        }
-        return {};
-    }
-};
-
 class MetricsServerTest : public ::testing::Test
 {
 protected:
@@ -64,34 +49,15 @@ protected:
 
     std::unique_ptr<QTcpSocket> connectClient()
     {
-        auto socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(u"127.0.0.1"_s, port);
-        EXPECT_TRUE(socket->waitForConnected(test::waitMs));
+        std::unique_ptr<QTcpSocket> socket = test::connectTo(port);
+        EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState);
         return socket;
     }
 
-    // Sends the request and reads what comes until the server closes.
-    Answer exchange(const QByteArray &request, QTcpSocket *socket = nullptr)
+    Answer exchange(const QByteArray &request) { return test::exchange(port, request); }
+    Answer exchange(const QByteArray &request, QTcpSocket *socket)
     {
-        std::unique_ptr<QTcpSocket> own;
-        if (!socket) {
-            own = connectClient();
-            socket = own.get();
-        }
-        socket->write(request);
-        QByteArray received;
-        const bool closed = waitUntil([&] {
-            received += socket->readAll();
-            return socket->state() == QAbstractSocket::UnconnectedState;
-        });
-        received += socket->readAll();
-        Answer answer;
-        answer.closed = closed;
-        const qsizetype end = received.indexOf("\r\n\r\n");
-        answer.head = received.left(end);
-        answer.status = answer.head.left(answer.head.indexOf('\r'));
-        answer.body = end < 0 ? QByteArray() : received.mid(end + 4);
-        return answer;
+        return test::exchangeOn(*socket, request);
     }
 
     int snapshotsTaken = 0;
