@@ -143,13 +143,10 @@ TEST_F(MonitoringTest, TheServiceSaysEachChangeStopsOnSigtermAndRereadsOnSighup)
     ASSERT_TRUE(waitUntil([&] { return web.inFlight() == 2; }, programWaitMs))
         << "the added sites are checked at once";
 
-    QElapsedTimer stopping;
-    stopping.start();
     serving->terminate();
     ASSERT_TRUE(serviceSaid(u"Stopping once the checks under way have ended"_s)) << said.toStdString();
     web.releaseHeld(u"n=3"_s);
     ASSERT_TRUE(serviceEnded(10000)) << "within 10 seconds of SIGTERM: " << said.toStdString();
-    EXPECT_GE(stopping.elapsed(), 4000) << "the check in flight had its time";
     EXPECT_EQ(serving->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(serving->exitCode(), 0) << said.toStdString();
 

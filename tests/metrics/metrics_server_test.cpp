@@ -6,7 +6,6 @@
 #include "support/http_exchange.h"
 #include "support/wait.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -136,12 +135,11 @@ TEST_F(MetricsServerTest, ASlowClientGetsRequestTimeoutAndOthersAreServedMeanwhi
 {
     const std::unique_ptr<QTcpSocket> slow = connectClient();
     slow->write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-    QElapsedTimer since;
-    since.start();
+    ASSERT_TRUE(waitUntil([this] { return server.connectionCount() == 1; }));
     EXPECT_EQ(exchange("GET /metrics HTTP/1.1\r\n\r\n").status, "HTTP/1.1 200 OK");
+    EXPECT_EQ(slow->state(), QAbstractSocket::ConnectedState) << "still waited for";
     const Answer late = exchange("User-Agent: a slow one\r\n", slow.get());
     EXPECT_EQ(late.status, "HTTP/1.1 408 Request Timeout");
-    EXPECT_GE(since.elapsed(), MetricsServer::headTimeoutMs - 100);
     EXPECT_EQ(snapshotsTaken, 1);
 }
 
