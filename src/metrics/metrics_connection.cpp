@@ -120,7 +120,11 @@ void MetricsConnection::answer(const QByteArray &head)
     if (method != "GET" && method != "HEAD")
         return answerError(405, "Method Not Allowed", "Allow: GET, HEAD\r\n");
 
-    const std::shared_ptr<const MetricsSnapshot> snapshot = m_source();
+    std::shared_ptr<const MetricsSnapshot> snapshot;
+    try {
+        snapshot = m_source();
+    } catch (const std::exception &) { // no exception leaves the event loop's call
+    }
     if (!snapshot)
         return answerError(503, "Service Unavailable");
     const ExpositionFormat format = formatForAccept(accept);

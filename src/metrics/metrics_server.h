@@ -30,7 +30,8 @@ public:
     // How much of an answer waits in a connection's buffer at most.
     static constexpr qsizetype sendChunkBytes = 64 * 1024;
 
-    // Answers the metrics as they are at the moment a request has come.
+    // Answers the metrics as they are at the moment a request has come; none
+    // (or an exception) when they cannot be read now, which answers 503.
     using SnapshotSource = std::function<std::shared_ptr<const MetricsSnapshot>()>;
 
     explicit MetricsServer(SnapshotSource source, QObject *parent = nullptr);

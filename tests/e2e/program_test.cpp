@@ -321,10 +321,12 @@ TEST_F(ProgramTest, SendTestMailWorksWithEverySecurity)
             mail.setAuth("sentrel", "app-pass");
         {
             const auto store = openData();
+            // Clang 14 lets no lambda capture a structured binding.
+            const QString securityName = QString::fromLatin1(security);
             changeSettings(*store, [&](Settings &values) {
                 values.smtpServer = u"127.0.0.1:%1"_s.arg(mail.port());
                 values.senderEmail = u"sentrel@example.com"_s;
-                values.smtpSecurity = QString::fromLatin1(security);
+                values.smtpSecurity = securityName;
                 values.smtpUserName = login ? u"sentrel"_s : QString();
                 values.smtpTrustedCert = QString::fromLatin1(testCertificate().sha256Hex());
             });
