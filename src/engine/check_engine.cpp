@@ -51,4 +51,12 @@ void CheckEngine::stopChecking()
     m_pass.pumpSoon();
 }
 
+bool CheckEngine::windDown(int graceMs)
+{
+    // The pass drains first, so that switching monitoring off ends no pass early.
+    const bool passUnderWay = m_pass.windDown(graceMs);
+    m_scheduler.stopChecking();
+    return passUnderWay;
+}
+
 } // namespace sentrel

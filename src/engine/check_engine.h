@@ -65,6 +65,11 @@ public:
     // Run control.
     void startChecking() { m_scheduler.startChecking(); }
     void stopChecking();
+    // Monitoring off without losing a result that has come: no site starts
+    // any more, the requests in flight get graceMs to end, and every result
+    // that has come is recorded before the pass finishes (passFinished).
+    // False when no pass is under way: there is nothing to wait for.
+    bool windDown(int graceMs);
     void tmrCheckSitesTick() { m_scheduler.tmrCheckSitesTick(); }
     // A site was added, activated or edited: it may fall due before the count
     // runs out, so the next tick counts again from the store.

@@ -46,13 +46,47 @@ CheckPass::CheckPass(CheckEngine &engine, m &store, TransferSession session,
     m_pumpTimer.setInterval(0);
     QObject::connect(
         &m_pumpTimer, &QTimer::timeout, &m_engine, [this] { guardPass([this] { pump(); }); });
+
+    m_graceTimer.setSingleShot(true);
+    QObject::connect(&m_graceTimer, &QTimer::timeout, &m_engine,
+        [this] { guardPass([this] { endGrace(); }); });
 }
 
 void CheckPass::shutDown()
 {
+    m_graceTimer.stop();
     m_pumpTimer.stop();
     m_tmrInet.stop();
     m_pool.killAllSockets();
+}
+
+bool CheckPass::windDown(int graceMs)
+{
+    if (!m_isChecking)
+        return false;
+    // Draining, the pass starts no site and records every result, whether
+    // monitoring is on or not.
+    if (m_phase == Phase::Launch)
+        m_phase = Phase::Drain;
+    m_graceTimer.start(graceMs);
+    pumpSoon();
+    return true;
+}
+
+void CheckPass::endGrace()
+{
+    if (m_phase == Phase::Idle)
+        return;
+    // Every result that has come is committed; alerts still going out are
+    // waited for no more, and the requests in flight are given up.
+    m_recorder.stopWaiting();
+    for (int slot = 0; slot < m_pool.socketCount(); ++slot) {
+        if (m_pool.slot(slot).done) {
+            takeResult(slot);
+            m_recorder.stopWaiting();
+        }
+    }
+    finish();
 }
 
 void CheckPass::checkSites(qint16 mode)
@@ -230,6 +264,7 @@ void CheckPass::finish()
     m_store.releaseSettings();
     m_tmrInet.stop();
     m_pumpTimer.stop();
+    m_graceTimer.stop();
     m_phase = Phase::Idle;
     m_listedWhileStopped = false;
     m_recorder.stopWaiting();

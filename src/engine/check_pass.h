@@ -40,6 +40,11 @@ public:
     void pumpSoon();
     // Nothing more runs: the timers stop and every request slot goes.
     void shutDown();
+    // Winds the pass under way down: no further site starts, the requests in
+    // flight get graceMs to end, every result that has come is recorded, then
+    // the pass finishes (requests still in flight then are given up, and their
+    // sites stay due). False when no pass is under way.
+    bool windDown(int graceMs);
 
     bool isChecking() const { return m_isChecking; }
     // The width of the grid, which the progress bar of a pass spans.
@@ -64,6 +69,8 @@ private:
     void finish();
     void startSite(int slot, int entry);
     void takeResult(int slot);
+    // The grace of windDown is over: what has come is recorded, the pass ends.
+    void endGrace();
 
     CheckEngine &m_engine;
     m &m_store;
@@ -73,6 +80,7 @@ private:
     ResultRecorder m_recorder;
     QTimer m_tmrInet;
     QTimer m_pumpTimer;
+    QTimer m_graceTimer; // windDown's bound for the requests in flight
 
     bool m_isChecking = false;
     bool m_failing = false; // a failure ends the pass: it does not end the wait after one

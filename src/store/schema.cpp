@@ -123,6 +123,9 @@ const std::vector<Step> upgradeSteps{
     // 7: a site's tags, comma-separated, which the grid's filter looks at; none.
     // (The page texts leave the sites table for sitePages: site_pages.h.)
     {{"sites", "tags", "TEXT NOT NULL DEFAULT ''"}},
+    // 8: where the metrics are served and written; empty: neither, as before.
+    {{"control", "metricsListen", "TEXT NOT NULL DEFAULT ''"},
+        {"control", "metricsFile", "TEXT NOT NULL DEFAULT ''"}},
 };
 
 void createTables(SqliteConnection &connection)

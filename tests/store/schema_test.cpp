@@ -151,6 +151,22 @@ TEST_F(SchemaTest, ADatabaseWithoutTheUptimeSettingReportsWithoutTheTable)
     EXPECT_FALSE(store->settings().reportUptime);
 }
 
+// A database from before the metrics settings gains them empty: no metrics
+// are served or written, as before.
+TEST_F(SchemaTest, ADatabaseWithoutTheMetricsSettingsServesAndWritesNone)
+{
+    for (const char *column : {"metricsListen", "metricsFile"})
+        connection().execute(u"ALTER TABLE control DROP COLUMN "_s + QLatin1String(column));
+    connection().execute(u"PRAGMA user_version = 6"_s);
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    EXPECT_EQ(scalar(u"select metricsListen || '|' || metricsFile from control"_s), u"|"_s);
+    EXPECT_EQ(store->settings().metricsListen, QString());
+    EXPECT_EQ(store->settings().metricsFile, QString());
+}
+
 // A database made before the mail security settings gains them with the
 // values that keep the plain conversation, its other settings untouched.
 TEST_F(SchemaTest, AnOlderDatabaseGainsTheMailSettingsWithThePlainConversation)

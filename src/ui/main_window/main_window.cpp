@@ -8,6 +8,7 @@
 #include "engine/check_engine.h"
 #include "engine/inet.h"
 #include "engine/page_fetch.h"
+#include "metrics/metrics_service.h"
 #include "report/report_timer.h"
 #include "store/store.h"
 #include "ui/main_window/ad_panel.h"
@@ -58,6 +59,7 @@ master::master(const Setup &setup)
     m_adInet->setLocalFilesAllowed(true); // the bundled ads are files
     m_reportTimer = std::make_unique<ReportTimer>(*m_store);
     sendAlertsThrough(*m_engine, *m_alerts);
+    m_metrics = new metrics::MetricsService(*m_store, *m_engine, m_alerts, this);
 
     buildWindow(setup);
     connectParts();
@@ -70,6 +72,7 @@ master::master(const Setup &setup)
     m_trayPresence->start(trayWaitSeconds);
     m_trayPresence->showFooter();
     updateTray();
+    m_metrics->applySettings();
     if (!setup.startupNotice.isEmpty())
         showStatus(QStringLiteral("Ready ... ") + setup.startupNotice);
     // Said once, when the window is up: passwords saved under a key that is gone.
@@ -159,9 +162,13 @@ void master::connectParts()
     });
     connect(m_commands, &WindowCommands::siteDeleted, this,
         [this] { guardAction(this, [this] { init(); }); });
-    // Setup closed: Close to tray may have changed what the footer says.
-    connect(m_commands, &WindowCommands::setupHidden, this,
-        [this] { guardAction(this, [this] { m_trayPresence->showFooter(); }); });
+    // Setup closed: Close to tray may have changed what the footer says, the
+    // metrics' address where they are served.
+    connect(m_commands, &WindowCommands::setupHidden, this, [this] {
+        guardAction(this, [this] { m_trayPresence->showFooter(); });
+        m_metrics->applySettings();
+    });
+    connect(m_metrics, &metrics::MetricsService::problem, this, &master::showStatus);
     connect(&m_Timer2, &QTimer::timeout, this, &master::onTimer2);
     connect(&m_tmrReport, &QTimer::timeout, this, &master::onReportTick);
 }
@@ -393,6 +400,8 @@ void master::Form_Unload()
     delete m_adPanel;
     m_adPanel = nullptr;
     m_commands->closeDialogs();
+    delete m_metrics; // it reads the engine
+    m_metrics = nullptr;
     delete m_engine;
     m_engine = nullptr;
     delete m_pageFetch;

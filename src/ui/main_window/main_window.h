@@ -37,6 +37,9 @@ class SystemOperations;
 class TrayPresence;
 class WindowCommands;
 class m;
+namespace metrics {
+class MetricsService;
+}
 
 // The main window: the command bar, the run-state lights, the advertisement,
 // the site grid, the status line, the pass progress bar, the run-time clock
@@ -138,6 +141,7 @@ private:
     CheckEngine *m_engine = nullptr;
     PageFetch *m_pageFetch = nullptr;
     AlertDispatch *m_alerts = nullptr;
+    metrics::MetricsService *m_metrics = nullptr;
     Inet *m_adInet = nullptr;
     AdPanel *m_adPanel = nullptr;
     std::unique_ptr<ReportTimer> m_reportTimer;
