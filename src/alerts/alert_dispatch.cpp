@@ -31,18 +31,18 @@ QString AlertDispatch::dateNow() const
 
 void AlertDispatch::sendAlerts(qint16 idSite, std::function<void()> done, const QString &reason)
 {
-    enqueue({idSite, std::move(done), QString(), false, QString(), reason});
+    enqueue({idSite, std::move(done), QString(), false, QString(), reason, QString()});
 }
 
 void AlertDispatch::sendCertificateWarning(qint16 idSite, int days, std::function<void()> done)
 {
     const QString note = certificateWarningText(days);
-    enqueue({idSite, std::move(done), note, false, QString(), note});
+    enqueue({idSite, std::move(done), note, false, QString(), note, QString()});
 }
 
 void AlertDispatch::sendRecovery(qint16 idSite, const QString &downFor, std::function<void()> done)
 {
-    enqueue({idSite, std::move(done), QString(), true, downFor, QString()});
+    enqueue({idSite, std::move(done), QString(), true, downFor, QString(), QString()});
 }
 
 void AlertDispatch::sendSlowness(
@@ -127,7 +127,9 @@ void AlertDispatch::startNextJob()
             port, [self, values, url = site.url](bool sent) {
                 if (!self)
                     return;
-                if (!sent)
+                if (sent)
+                    Q_EMIT self->alertDelivered(AlertChannel::Mail, true);
+                else
                     self->mailNotSent(url, self->m_mailer->failure());
                 self->afterMail(values);
             });
@@ -143,9 +145,10 @@ void AlertDispatch::afterMail(const AlertValues &values)
         // Read again: the settings in force once the mail has gone.
         const Settings settings = m_store.settings();
         if (settings.soundAlerts)
-            playWave(settings.soundFile);
+            Q_EMIT alertDelivered(AlertChannel::Sound, playWave(settings.soundFile) != 0);
         if (settings.programAlerts)
-            runProgram(settings.programCommand, values);
+            Q_EMIT alertDelivered(
+                AlertChannel::Program, runProgram(settings.programCommand, values));
     } catch (const std::exception &) {
     }
     finishJob();
@@ -157,6 +160,7 @@ void AlertDispatch::mailNotSent(const QString &url, const QString &reason)
     while (m_mailFailures.size() > keptMailFailures)
         m_mailFailures.removeLast();
     Q_EMIT mailFailed(QStringLiteral("Alert e-mail failed: ") + reason);
+    Q_EMIT alertDelivered(AlertChannel::Mail, false);
 }
 
 void AlertDispatch::finishJob()

@@ -5,6 +5,7 @@
 #include "alerts/system_operations.h"
 #include "base/site_state.h"
 #include "cli/command_line.h"
+#include "cli/state_line.h"
 #include "engine/check_engine.h"
 #include "engine/system_reachability.h"
 #include "store/store.h"
@@ -17,44 +18,18 @@ namespace sentrel::cli {
 
 namespace {
 
-// One line of output: a reason from a server may hold line breaks.
-QString oneLine(QString text)
-{
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
-
 void printLine(const QString &line)
 {
     std::printf("%s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
 }
 
-// A site's line: its state's word, its id and address, then what explains it.
-QString siteLine(qint16 idSite, const QString &url, SiteCondition condition,
-    const QString &failure, std::optional<qint64> responseMs)
-{
-    const QString line = QLatin1String(siteStateOf(condition).word) + QLatin1Char(' ')
-        + QString::number(idSite) + QLatin1Char(' ') + url;
-    switch (condition) {
-    case SiteCondition::Up:
-    case SiteCondition::Recovering:
-        return line;
-    case SiteCondition::Slow:
-        return line + QStringLiteral(" %1 ms").arg(responseMs.value_or(0));
-    case SiteCondition::Unknown:
-        return line + QLatin1Char(' ') + oneLine(failure);
-    default:
-        return line + QLatin1Char(' ') + oneLine(failureReason(failure));
-    }
-}
-
 } // namespace
 
-CheckNow::CheckNow(m &store, QObject *parent)
+CheckNow::CheckNow(m &store, Format format, QObject *parent)
     : QObject(parent),
       m_store(store),
+      m_format(format),
       m_desktop(std::make_unique<DesktopOperations>()),
       m_alerts(std::make_unique<AlertDispatch>(store, *m_desktop)),
       m_reachability(std::make_unique<SystemReachability>()),
@@ -67,7 +42,10 @@ CheckNow::CheckNow(m &store, QObject *parent)
             std::optional<qint64> responseMs) {
             m_anyDown = m_anyDown || countsAsDown(condition);
             m_offline = m_offline || condition == SiteCondition::Unknown;
-            m_lines.insert(idSite, siteLine(idSite, url, condition, failure, responseMs));
+            m_checked[idSite] = {idSite, url, condition, responseMs};
+            if (m_format == Format::Nagios)
+                return;
+            m_lines.insert(idSite, stateLine(idSite, url, condition, failure, responseMs));
             printKnown(false);
         });
     connect(m_engine.get(), &CheckEngine::passStarted, this, [this](const QList<qint16> &idSites) {
@@ -80,7 +58,9 @@ CheckNow::CheckNow(m &store, QObject *parent)
             if (!offline || m_offline)
                 return;
             m_offline = true;
-            printLine(QStringLiteral("OFFLINE ") + oneLine(reason));
+            m_offlineReason = reason;
+            if (m_format == Format::Lines)
+                printLine(QStringLiteral("OFFLINE ") + oneLine(reason));
         });
     connect(m_engine.get(), &CheckEngine::failed, this,
         [this](const QString &message) { m_failure = message; });
@@ -126,7 +106,7 @@ void CheckNow::concludeUnchecked()
     m_engine->stopChecking();
     try {
         for (const Site &site : m_store.dueSites(1)) {
-            if (!site.url.isEmpty())
+            if (!site.url.isEmpty() && m_format == Format::Lines)
                 printLine(QStringLiteral("UNKNOWN %1 %2 not checked, this machine is offline")
                               .arg(site.id)
                               .arg(site.url));
@@ -139,6 +119,22 @@ void CheckNow::concludeUnchecked()
 
 void CheckNow::conclude()
 {
+    if (m_format == Format::Nagios) {
+        QList<CheckedSite> sites;
+        for (const qint16 idSite : std::as_const(m_order)) {
+            if (m_checked.contains(idSite))
+                sites << m_checked.value(idSite);
+        }
+        // This machine offline, the pass could not tell how the sites stand.
+        const PluginOutput output = !m_failure.isEmpty()
+            ? nagiosUnknown(QStringLiteral("the check could not run to its end: ") + m_failure)
+            : m_offline ? nagiosUnknown(QStringLiteral("this machine is offline: ")
+                  + (m_offlineReason.isEmpty() ? m_engine->offlineReason() : m_offlineReason))
+                        : nagiosSummary(sites);
+        printLine(output.line);
+        m_done(output.exitCode);
+        return;
+    }
     // A pass cut short by a failure leaves gaps: what is known still goes out.
     printKnown(true);
     if (!m_failure.isEmpty()) {

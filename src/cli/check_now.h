@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/nagios_summary.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -27,12 +29,16 @@ namespace sentrel::cli {
 // "UNKNOWN <idSite> <url> <reason>". Each line goes out as soon as it and
 // every line before it are known, so a slow site holds back only the lines
 // after it; "OFFLINE <reason>" goes out as soon as this machine is found
-// offline, before any UNKNOWN line.
+// offline, before any UNKNOWN line. In the monitoring-plugin format it prints
+// one line for the whole pass instead (nagios_summary.h), with that
+// convention's exit code; offline, that line is UNKNOWN.
 class CheckNow : public QObject
 {
     Q_OBJECT
 public:
-    explicit CheckNow(m &store, QObject *parent = nullptr);
+    enum class Format { Lines, Nagios };
+
+    explicit CheckNow(m &store, Format format = Format::Lines, QObject *parent = nullptr);
     ~CheckNow() override;
 
     // done receives the exit code once the pass has ended and the lines are out.
@@ -47,6 +53,7 @@ private:
     void concludeUnchecked();
 
     m &m_store;
+    Format m_format;
     std::unique_ptr<DesktopOperations> m_desktop;
     std::unique_ptr<AlertDispatch> m_alerts;
     std::unique_ptr<Reachability> m_reachability;
@@ -54,9 +61,11 @@ private:
     QList<qint16> m_order; // the sites of the pass, in its order
     qsizetype m_printed = 0; // how many of them have their line out
     QHash<qint16, QString> m_lines; // by site id, until printed
+    QHash<qint16, CheckedSite> m_checked; // by site id, for the plugin's line
     bool m_anyDown = false;
     bool m_passStarted = false;
     bool m_offline = false; // said so, or a check was inconclusive
+    QString m_offlineReason;
     QString m_failure;
     std::function<void(int)> m_done;
 };

@@ -151,8 +151,7 @@ QString downForText(const SiteAlert &alert)
 
 QString slowText(const SiteAlert &alert)
 {
-    const QString answered
-        = QStringLiteral("answered in %1 ms").arg(alert.responseMs.value_or(0));
+    const QString answered = QStringLiteral("answered in %1 ms").arg(alert.responseMs.value_or(0));
     return alert.kind == AlertKind::Fast
         ? answered + QStringLiteral(", within %1 ms again").arg(alert.slowAfterMs)
         : answered + QStringLiteral(", slower than %1 ms").arg(alert.slowAfterMs);

@@ -42,8 +42,8 @@ void NetworkWatch::setReachability(Reachability *reachability)
     m_reachability = reachability;
     if (!reachability)
         return;
-    QObject::connect(reachability, &Reachability::changed, &m_engine,
-        [this](Reachability::State state) {
+    QObject::connect(
+        reachability, &Reachability::changed, &m_engine, [this](Reachability::State state) {
             m_engine.guard([this, state] { reachabilityChanged(state); });
         });
 }
@@ -125,7 +125,9 @@ void NetworkWatch::wokeUp()
 
 void NetworkWatch::passEnded()
 {
-    if (!m_offline)
+    // With monitoring off (Check Now on chosen sites) no check waits for the
+    // network: a spell offline ends with the pass that found it.
+    if (!m_offline || !m_engine.isRunning())
         backOnline();
 }
 

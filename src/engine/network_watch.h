@@ -76,7 +76,7 @@ public:
     // is not known yet.
     void beginPass();
     // The pass has ended: online again, if it found the network there after
-    // a wait that ran out.
+    // a wait that ran out, or when monitoring is off.
     void passEnded();
     // A check of the pass failed at the network level: the site's failure
     // (conclusive) or this machine's (inconclusive); Wait while the canaries

@@ -45,7 +45,7 @@ public:
 
     // Records the result of a check of site; recorded runs once its alerts
     // have gone out (at once when none do).
-    void record(Site site, CheckResult &&result, std::function<void()> recorded);
+    void record(const Site &site, CheckResult &&result, std::function<void()> recorded);
     // Records a check that could not tell, as this machine was offline: its
     // log row alone; the site's status, counters and alerts stay as they are.
     void recordInconclusive(const Site &site, CheckResult &&result);

@@ -11,8 +11,8 @@
 
 namespace sentrel {
 
-Scheduler::Scheduler(CheckEngine &engine, m &store, FailureBackOff &backOff,
-    NetworkWatch &network, SleepWatch &sleep)
+Scheduler::Scheduler(CheckEngine &engine, m &store, FailureBackOff &backOff, NetworkWatch &network,
+    SleepWatch &sleep)
     : m_engine(engine), m_store(store), m_backOff(backOff), m_network(network), m_sleep(sleep)
 {
     m_tmrCheckSites.setInterval(1000);

@@ -34,7 +34,8 @@ SystemReachability::SystemReachability(QObject *parent) : Reachability(parent)
         return;
     setHasBackend(true);
     connect(information, &QNetworkInformation::reachabilityChanged, this,
-        [this](QNetworkInformation::Reachability reachability) { setState(stateOf(reachability)); });
+        [this](
+            QNetworkInformation::Reachability reachability) { setState(stateOf(reachability)); });
     setState(stateOf(information->reachability()));
 }
 

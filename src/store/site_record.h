@@ -43,13 +43,18 @@ struct Site
     // certificate the user trusts for this site although no authority vouches
     // for it; empty: the system's authorities decide alone.
     QString trustedCert;
+    // Words the user files the site under, comma-separated ("shop, eu"); empty
+    // by default. The grid's filter looks at them as at the address.
+    QString tags;
     // Good checks in a row before a down site counts as up again; before that
     // it is recovering. goodChecks: those made so far while down.
     qint16 upAfter = 1;
     qint16 goodChecks = 0;
-    // An up answer slower than slowAfterMs (0: never) makes the site slow;
-    // alertSlow: its alerts go out when it turns slow and when it is fast
-    // again. slow: its latest up answer was slow.
+    // An up answer slower than slowAfterMs (0: never; at most
+    // maxSlowAfterMs) makes the site slow; alertSlow: its alerts go out when
+    // it turns slow and when it is fast again. slow: its latest up answer was
+    // slow.
+    static constexpr qint32 maxSlowAfterMs = 10 * 60 * 1000;
     qint32 slowAfterMs = 0;
     bool alertSlow = false;
     bool slow = false;

@@ -21,8 +21,8 @@ protected:
     {
         QObject::connect(&engine, &CheckEngine::siteChecked, &engine,
             [this](qint16 id, const QString &, SiteCondition condition, const QString &failure) {
-                checked << u"%1 %2 %3"_s.arg(id).arg(QLatin1String(siteStateOf(condition).word),
-                    failure);
+                checked << u"%1 %2 %3"_s.arg(id).arg(
+                    QLatin1String(siteStateOf(condition).word), failure);
             });
         QObject::connect(&engine, &CheckEngine::offlineChanged, &engine,
             [this](bool offline, const QString &reason) {
@@ -32,7 +32,8 @@ protected:
 
     void setCanaries(const QStringList &addresses)
     {
-        changeSettings(*store, [&](Settings &values) { values.canaryUrls = addresses.join(u'\n'); });
+        changeSettings(
+            *store, [&](Settings &values) { values.canaryUrls = addresses.join(u'\n'); });
     }
 
     int inconclusiveRowsOf(qint16 idSite)
@@ -69,7 +70,8 @@ TEST_F(CanaryPassTest, ASiteRefusedWhileTheCanariesAreRefusedTooIsInconclusive)
     EXPECT_EQ(siteField(answering, "success").toInt(), 1);
     EXPECT_EQ(inconclusiveRowsOf(answering), 0);
     EXPECT_EQ(checked,
-        (QStringList{u"%1 UP "_s.arg(answering), u"%1 UNKNOWN Connection refused"_s.arg(refusedSite)}));
+        (QStringList{
+            u"%1 UP "_s.arg(answering), u"%1 UNKNOWN Connection refused"_s.arg(refusedSite)}));
     ASSERT_EQ(offlineTurns.size(), 1);
     EXPECT_TRUE(offlineTurns[0].startsWith(u"offline: no canary address answered ("_s))
         << offlineTurns[0].toStdString();
@@ -145,8 +147,7 @@ TEST_F(CanaryPassTest, OfflineTheCanariesAreAskedAgainBackingOffAndTheChecksResu
 
     // The canary answers again: the checks resume at the next ask.
     server.setRoute(u"/close"_s, 200, "up");
-    for (int second = 0; second < 300 && !tick(); ++second) {
-    }
+    for (int second = 0; second < 300 && !tick(); ++second) { }
     ASSERT_TRUE(waitForPasses(2));
     EXPECT_FALSE(engine.isOffline());
     EXPECT_EQ(offlineTurns.size(), 2);
@@ -170,6 +171,27 @@ TEST_F(CanaryPassTest, StopEndsTheWaitAndStartBeginsAfresh)
     setCanaries({});
     ASSERT_TRUE(startAndFinishPass());
     EXPECT_EQ(alerts.size(), 1) << "without canaries a refused site is down, as always";
+}
+
+// Check Now on chosen sites with monitoring off: a refused site with the
+// canaries refused too is inconclusive, and once that pass is over nothing
+// waits for the network (nor says that the checks resume).
+TEST_F(CanaryPassTest, AListedPassWithMonitoringOffLeavesNothingWaiting)
+{
+    const qint16 refusedSite = addSite(refused.url());
+    setCanaries({refusedCanary.url(u"/"_s)});
+    const int before = passesFinished;
+
+    ASSERT_TRUE(engine.checkListed({refusedSite}));
+    ASSERT_TRUE(waitForPasses(before + 1));
+
+    EXPECT_EQ(inconclusiveRowsOf(refusedSite), 1);
+    EXPECT_EQ(siteField(refusedSite, "failure").toInt(), 0);
+    EXPECT_TRUE(alerts.isEmpty());
+    ASSERT_EQ(offlineTurns.size(), 2);
+    EXPECT_TRUE(offlineTurns[0].startsWith(u"offline: no canary address answered"_s));
+    EXPECT_EQ(offlineTurns[1], u"online"_s);
+    EXPECT_FALSE(engine.isOffline());
 }
 
 } // namespace

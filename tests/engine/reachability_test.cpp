@@ -24,8 +24,8 @@ TEST_F(ReachabilityTest, FollowsNetworkManager)
     EXPECT_TRUE(setNetwork(FakeNetworkManager::asleep, Reachability::State::Unknown));
     EXPECT_TRUE(setNetwork(FakeNetworkManager::connectedGlobal, Reachability::State::Connected));
     EXPECT_EQ(told,
-        (QList<Reachability::State>{Reachability::State::Disconnected,
-            Reachability::State::Unknown, Reachability::State::Connected}));
+        (QList<Reachability::State>{Reachability::State::Disconnected, Reachability::State::Unknown,
+            Reachability::State::Connected}));
 }
 
 // The fault it mends: a pass ran and found every site down.

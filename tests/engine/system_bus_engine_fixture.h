@@ -22,8 +22,8 @@ protected:
         bus().networkManager().setState(FakeNetworkManager::connectedGlobal);
         reachability = std::make_unique<SystemReachability>();
         ASSERT_TRUE(reachability->hasBackend());
-        ASSERT_TRUE(waitUntil(
-            [this] { return reachability->state() == Reachability::State::Connected; }));
+        ASSERT_TRUE(
+            waitUntil([this] { return reachability->state() == Reachability::State::Connected; }));
         engine.setReachability(reachability.get());
         engine.watchSleep(QDBusConnection::systemBus());
         QObject::connect(&engine, &CheckEngine::offlineChanged, &engine,

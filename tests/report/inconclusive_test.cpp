@@ -19,8 +19,8 @@ protected:
     {
         clock.setNowUtc(utc);
         for (int i = 0; i < count; ++i)
-            store->logInconclusive(1, url,
-                CheckResult{u"11:Connection refused"_s, 1, u"Connection refused"_s, 0, {}});
+            store->logInconclusive(
+                1, url, CheckResult{u"11:Connection refused"_s, 1, u"Connection refused"_s, 0, {}});
         clock.setNowUtc(reportTime);
     }
 

@@ -60,8 +60,8 @@ FakeLogind::~FakeLogind()
 
 void FakeLogind::prepareForSleep(bool start)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(
-        logindPath, QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+    QDBusMessage signal = QDBusMessage::createSignal(logindPath,
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
     signal << start;
     m_bus.send(signal);
 }

@@ -154,30 +154,23 @@ void TrayPresence::noteOffline(bool offline)
 {
     m_offlineText = offline ? NetworkWatch::offlineText : QString();
     update();
-    if (offline)
-        notify(NetworkWatch::offlineText, m_engine.offlineReason());
+    if (DesktopNotifier *notifier = offline ? desktopNotifier() : nullptr)
+        notifier->notify(NetworkWatch::offlineText, m_engine.offlineReason());
 }
 
 void TrayPresence::notifyTurn(const SiteAlert &alert)
 {
-    if (alert.kind == AlertKind::Recovered) {
-        const QString downFor = downForText(alert);
-        notify(QStringLiteral("Recovered: ") + alert.url,
-            downFor.isEmpty() ? QStringLiteral("The site is up again.")
-                              : QStringLiteral("The site is up again after being down for ")
-                    + downFor + QLatin1Char('.'));
-    } else {
-        notify(QStringLiteral("Down: ") + alert.url, alert.reason);
-    }
+    if (DesktopNotifier *notifier = desktopNotifier())
+        notifier->announce(alert);
 }
 
-void TrayPresence::notify(const QString &summary, const QString &body)
+DesktopNotifier *TrayPresence::desktopNotifier()
 {
     try {
         if (m_ended || !m_store.settings().desktopNotify)
-            return;
+            return nullptr;
     } catch (const std::exception &) {
-        return;
+        return nullptr;
     }
     if (!m_notifier) {
         // The session bus is asked for only now: a program that never notifies
@@ -192,7 +185,7 @@ void TrayPresence::notify(const QString &summary, const QString &body)
                     m_tray->showMessage(summary, body);
             });
     }
-    m_notifier->notify(summary, body);
+    return m_notifier;
 }
 
 void TrayPresence::showFooter()

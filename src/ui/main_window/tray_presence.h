@@ -78,8 +78,9 @@ private:
     // This machine went offline (or is back): the tray says so, and a desktop
     // notification once.
     void noteOffline(bool offline);
-    // The desktop notification, or the tray's message where no service takes it.
-    void notify(const QString &summary, const QString &body);
+    // What shows the desktop notifications (the tray's message where no
+    // service takes one); none while they are off or the window has ended.
+    DesktopNotifier *desktopNotifier();
 
     m &m_store;
     CheckEngine &m_engine;

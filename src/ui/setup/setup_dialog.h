@@ -20,6 +20,7 @@ class CertificateWarningFrame;
 class Clock;
 class CanaryFrame;
 class DesktopFrame;
+class MetricsFrame;
 class MailSecurityFrame;
 class TestMail;
 class m;
@@ -79,6 +80,7 @@ private:
     QCheckBox *m_cProgram = nullptr;
     CertificateWarningFrame *m_certWarning = nullptr;
     DesktopFrame *m_desktop = nullptr;
+    MetricsFrame *m_metrics = nullptr;
     CanaryFrame *m_canaries = nullptr;
     QCheckBox *m_cLogs = nullptr;
     QCheckBox *m_cReports = nullptr;

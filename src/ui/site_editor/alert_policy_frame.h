@@ -21,7 +21,7 @@ public:
     static constexpr int maxDownAfter = 99;
     static constexpr int maxUpAfter = 99;
     static constexpr int maxRepeatMinutes = 24 * 60;
-    static constexpr int maxSlowAfterMs = 10 * 60 * 1000;
+    static constexpr int maxSlowAfterMs = Site::maxSlowAfterMs;
 
     explicit AlertPolicyFrame(QWidget *parent = nullptr);
 

@@ -167,7 +167,7 @@ TEST_F(MasterTest, FailingSitesAreAmberAndTheTrayNamesTheDownSites)
     EXPECT_EQ(cellColour(rowOf(up), 1), green);
     EXPECT_EQ(cellColour(rowOf(failing), 1), QColor(240, 176, 48));
     EXPECT_EQ(cellColour(rowOf(down), 1), red);
-    EXPECT_EQ(grid().item(rowOf(failing), 1)->data(Qt::AccessibleTextRole).toString(),
+    EXPECT_EQ(cellData(rowOf(failing), 1, Qt::AccessibleTextRole).toString(),
         u"http://failing.example/, failing"_s);
     TrayIcon &tray = *window->trayIcon();
     EXPECT_FALSE(tray.isShown()) << "no tray on this desktop: the window works as before";
@@ -291,8 +291,8 @@ TEST_F(NotifyingTest, OfflineTheStatusLineTheTrayAndOneNotificationSaySo)
         << tray.icon().toolTip().toStdString();
     window->refreshPendingRows();
     EXPECT_EQ(cellColour(rowOf(id), 1), green);
-    EXPECT_EQ(grid().item(rowOf(id), 2)->text(), u"4"_s);
-    EXPECT_EQ(grid().item(rowOf(id), 3)->text(), u"0"_s);
+    EXPECT_EQ(cell(rowOf(id), 2), u"4"_s);
+    EXPECT_EQ(cell(rowOf(id), 3), u"0"_s);
 }
 
 // A recovering site is amber, a slow one has its own colour; a reader hears
@@ -312,9 +312,9 @@ TEST_F(MasterTest, RecoveringAndSlowSitesShowTheirStates)
 
     EXPECT_EQ(cellColour(rowOf(recovering), 1), QColor(240, 176, 48));
     EXPECT_EQ(cellColour(rowOf(slow), 1), QColor(232, 216, 96));
-    EXPECT_EQ(grid().item(rowOf(recovering), 1)->data(Qt::AccessibleTextRole).toString(),
+    EXPECT_EQ(cellData(rowOf(recovering), 1, Qt::AccessibleTextRole).toString(),
         u"http://recovering.example/, recovering"_s);
-    EXPECT_EQ(grid().item(rowOf(slow), 1)->data(Qt::AccessibleTextRole).toString(),
+    EXPECT_EQ(cellData(rowOf(slow), 1, Qt::AccessibleTextRole).toString(),
         u"http://slow.example/, slow"_s);
     TrayState state = summarizeSites(true,
         {{u"http://recovering.example/"_s, SiteCondition::Recovering},
