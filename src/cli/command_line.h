@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -8,13 +9,19 @@ namespace sentrel::cli {
 // What the command line asks for.
 struct CommandLine
 {
-    enum class Action { Window, Help, Version, CheckNow, SendTestMail, Invalid };
+    enum class Action { Window, Help, Version, CheckNow, SendTestMail, Evidence, Report, Invalid };
 
     Action action = Action::Window;
     QString dataDirectory; // --data-dir; empty for the usual program directory
     bool startMonitoring = false; // --start: the window starts monitoring at once
     bool minimized = false; // --minimized: the window starts hidden in the tray
     QString mailAddress; // --send-test-mail
+    qint16 evidenceSite = 0; // --evidence IDSITE
+    int evidenceShown = 0; // --show N: the Nth row of the list, newest first; 0 for the list
+    QDate reportFrom; // --report FROM TO: local dates, both counted
+    QDate reportTo;
+    QString reportFormat = QStringLiteral("html"); // --format html|csv
+    QString reportOutput; // --output FILE; empty for standard output
     QString error; // why the line is Invalid
     QString helpText;
 };

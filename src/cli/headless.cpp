@@ -5,7 +5,9 @@
 #include "base/product_site.h"
 #include "cli/check_now.h"
 #include "cli/command_line.h"
+#include "cli/evidence_command.h"
 #include "cli/headless_session.h"
+#include "cli/report_command.h"
 #include "store/store.h"
 
 #include <QCoreApplication>
@@ -35,6 +37,16 @@ void sendTestMail(m &store, const QString &address, QObject *context, std::funct
         });
 }
 
+// --evidence and --report: what they found goes out whole, then the exit code.
+int printed(const CommandOutput &output)
+{
+    std::fwrite(output.out.constData(), 1, size_t(output.out.size()), stdout);
+    std::fflush(stdout);
+    if (!output.err.isEmpty())
+        printTo(stderr, output.err);
+    return output.exitCode;
+}
+
 } // namespace
 
 int runHeadless(int argc, char *argv[])
@@ -59,6 +71,8 @@ int runHeadless(int argc, char *argv[])
         return exitCannotRun;
     case CommandLine::Action::CheckNow:
     case CommandLine::Action::SendTestMail:
+    case CommandLine::Action::Evidence:
+    case CommandLine::Action::Report:
         break;
     }
 
@@ -71,6 +85,12 @@ int runHeadless(int argc, char *argv[])
                 if (command.action == CommandLine::Action::CheckNow) {
                     check = std::make_unique<CheckNow>(store);
                     check->run(finish);
+                } else if (command.action == CommandLine::Action::Evidence) {
+                    finish(printed(
+                        evidenceCommand(store, command.evidenceSite, command.evidenceShown)));
+                } else if (command.action == CommandLine::Action::Report) {
+                    finish(printed(reportCommand(store, command.reportFrom, command.reportTo,
+                        command.reportFormat, command.reportOutput, store.clock().nowUtc())));
                 } else {
                     sendTestMail(store, command.mailAddress, &session, finish);
                 }

@@ -88,7 +88,7 @@ void RequestPool::saveSocketData(int slot)
 void RequestPool::recordSlotFailure(int slot, int code, const QString &text)
 {
     RequestSlot &ended = m_slots[static_cast<size_t>(slot)];
-    ended.result = {QStringLiteral("11:") + text, code, text, 0, {}};
+    ended.result = {QStringLiteral("11:") + text, code, text, 0, {}, {}};
     ended.done = true;
 }
 
@@ -111,13 +111,15 @@ bool RequestPool::slotStateChanged(int slot, int state)
             ended.done = true;
         }
     } catch (const std::exception &error) {
-        ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what()), 0, {}};
+        ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what()), 0, {}, {}};
         ended.done = true;
     }
     if (state != Inet::icError && state != Inet::icResponseCompleted)
         return false;
     ended.result.measures = {inet.ResponseMs(), inet.HttpStatus(),
         wholeDaysUntil(inet.CertificateExpiry(), m_store.clock().nowUtc())};
+    ended.result.response
+        = {inet.StatusLine(), inet.ResponseHeaders(), inet.RemoteAddress(), inet.BodyBytes()};
     // An ended request frees its slot at once rather than at the next tick.
     testInetConnection();
     return true;

@@ -4,6 +4,8 @@
 
 #include "base/clock.h"
 #include "base/timestamp.h"
+#include "store/evidence_capture.h"
+#include "store/schema.h"
 
 #include <QHash>
 
@@ -85,7 +87,7 @@ Verdict m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCod
     // One commit: the page, the log row and the time of the check are
     // recorded together or not at all.
     JudgedResult judged
-        = judgeSite(idSite, {content_runtime, errCode, errDescription, httpStatus, measures});
+        = judgeSite(idSite, {content_runtime, errCode, errDescription, httpStatus, measures, {}});
     const QDateTime stamped = recordCheck(judged);
     judged.commit();
     if (checkedAt)
@@ -117,8 +119,8 @@ JudgedResult m::judgeSite(qint16 idSite, CheckResult &&result)
     judged.m_page = taken.content.toUtf8();
     const bool gotPage = taken.errCode == 0 && taken.errDescription.isEmpty();
     SqliteStatement site = m_conn.prepare(
-        QStringLiteral("select url,content_compare,compareMode,comparePattern,compareTrim"
-                       " from sites where idSite = ?"),
+        QStringLiteral("select url,content_compare,compareMode,comparePattern,compareTrim,"
+                       "status,failedChecks,lastChecked from sites where idSite = ?"),
         {idSite});
     QByteArrayView reference; // the stored reference text, valid while site stays on its row
     CompareRule rule;
@@ -126,6 +128,9 @@ JudgedResult m::judgeSite(qint16 idSite, CheckResult &&result)
         judged.m_url = site.text(0);
         reference = site.utf8(1);
         rule = {compareModeFromName(site.text(2)), site.text(3), site.integer(4) != 0};
+        // Failing (checks failed, too few to count as down) or down after a check.
+        judged.m_previousFailed = site.integer(6) > 0
+            || (site.integer(5) == 0 && site.utf8(7).compare(QByteArrayView(schema::neverChecked)) > 0);
     }
     const PageComparison &comparison = comparisonFor(rule);
     if (!gotPage) {
@@ -135,6 +140,7 @@ JudgedResult m::judgeSite(qint16 idSite, CheckResult &&result)
         // The first page seen for a site becomes its reference, also in place
         // of a failure text that an older version stored as one.
         judged.m_becomesReference = true;
+        judged.m_replacedReference = reference.toByteArray();
         judged.m_verdict = comparison.judge(taken.content, taken.content, taken.httpStatus);
     } else if (comparison.comparesWholeText()
         && knownSameAsStored(taken.content, judged.m_page, reference)) {
@@ -183,7 +189,26 @@ QDateTime m::recordCheck(const JudgedResult &judged, Site *site, bool counted)
     }
     insertLog(idSite, judged.m_url, up, result.errCode, result.errDescription,
         up ? QByteArrayView() : QByteArrayView(judged.m_page), measures);
+    if (judged.m_becomesReference && !judged.m_replacedReference.isEmpty())
+        m_versions.keep(idSite, judged.m_replacedReference, now);
+    if (!up && m_settings.values().logChecks)
+        keepEvidenceOf(judged, now);
     return now;
+}
+
+void m::keepEvidenceOf(const JudgedResult &judged, const QDateTime &at)
+{
+    const qint16 idSite = judged.m_idSite;
+    const QString reason = evidence_capture::reasonOf(judged.m_result, judged.m_verdict);
+    if (!evidence_capture::isKept(judged.m_previousFailed, reason, m_evidence.newestReason(idSite)))
+        return;
+    // The credentials the request carried, as the site holds them.
+    const std::optional<Site> site = m_sites.find(idSite);
+    const QList<QByteArray> secrets
+        = site ? evidence_capture::credentialsOf(site->userName, site->password)
+               : QList<QByteArray>();
+    m_evidence.add(evidence_capture::capture(
+        idSite, judged.m_result, judged.m_verdict, judged.m_page, at, secrets));
 }
 
 } // namespace sentrel

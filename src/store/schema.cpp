@@ -1,6 +1,8 @@
 #include "store/schema.h"
 
+#include "store/evidence.h"
 #include "store/log_hours.h"
+#include "store/page_versions.h"
 #include "store/sqlite_connection.h"
 
 #include <algorithm>
@@ -119,6 +121,10 @@ const std::vector<Step> upgradeSteps{
     {{"sites", "trustedCert", "TEXT NOT NULL DEFAULT ''"}},
     // 6: the report's table of each address's uptime; off, the page as before.
     {{"control", "reportUptime", "BOOLEAN NOT NULL DEFAULT 0"}},
+    // 7: checks that the period reports leave out: inconclusive ones (this
+    // machine was offline) and those under maintenance; none in older rows.
+    {{"log", "inconclusive", "INTEGER NOT NULL DEFAULT 0"},
+        {"log", "maintenance", "INTEGER NOT NULL DEFAULT 0"}},
 };
 
 void createTables(SqliteConnection &connection)
@@ -146,6 +152,11 @@ void createLogIndexes(SqliteConnection &connection)
     connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_day ON log"
                                       " (substr(dateStamp, 1, 10), url, status, dateStamp,"
                                       " responseMs)"));
+    // A period report reads the checks of any span in time order from this
+    // index alone (see report/period_figures.cpp).
+    connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_period ON log"
+                                      " (dateStamp, idSite, status, responseMs, inconclusive,"
+                                      " maintenance)"));
 }
 
 // True when every step of ensure would leave the database as it is: the
@@ -167,9 +178,12 @@ bool isUpToDate(SqliteConnection &connection)
         bool exactName = false;
         bool found = false;
     };
-    std::array<Object, 8> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
+    std::array<Object, 13> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
         {"table", "control"}, {"index", "log_day"}, {"table", log_hours::tableName, true},
-        {"trigger", log_hours::triggerName}, {"index", "log_datestamp"}}};
+        {"trigger", log_hours::triggerName},
+        {"table", "evidence"}, {"index", "evidence_site"}, {"table", "pageversions"},
+        {"index", "pageversions_site"}, {"index", "log_period"},
+        {"index", "log_datestamp"}}};
     Object &replacedIndex = objects.back();
     SqliteStatement statement
         = connection.prepare(QStringLiteral("select type, name, lower(name) from sqlite_master"));
@@ -244,6 +258,8 @@ void ensure(SqliteConnection &connection)
     upgrade(connection, upgradeSteps);
     createLogIndexes(connection);
     log_hours::ensure(connection);
+    EvidenceTable::ensure(connection);
+    PageVersionTable::ensure(connection);
     transaction.commit();
 }
 
