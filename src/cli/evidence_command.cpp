@@ -24,7 +24,11 @@ QByteArray evidenceLine(const Evidence &evidence)
 {
     const QString status
         = evidence.httpStatus ? QString::number(*evidence.httpStatus) : QStringLiteral("-");
-    return (evidence.at.toLocalTime().toString(Qt::ISODate) + QLatin1Char(' ')
+    // Local time with its offset, so that a time in the hour a clock change
+    // repeats reads as one moment.
+    const QDateTime local = evidence.at.toLocalTime();
+    const QString at = local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+    return (at + QLatin1Char(' ')
         + evidenceKindName(evidence.kind) + QLatin1Char(' ') + status + QLatin1Char(' ')
         + oneLine(evidence.reason) + QLatin1Char(' ') + QString::number(evidence.bodyBytes))
         .toUtf8();
