@@ -5,7 +5,6 @@
 #include "report/period_report.h"
 #include "store/store.h"
 
-#include <QSaveFile>
 
 namespace sentrel::cli {
 
@@ -14,19 +13,15 @@ CommandOutput reportCommand(m &store, const QDate &from, const QDate &to, const 
 {
     CommandOutput output;
     const PeriodReport report = periodReport(store.connection(), from, to);
-    const QByteArray text
-        = periodReportText(report, periodFormatNamed(format).value_or(PeriodFormat::Html), nowUtc)
-              .toUtf8();
+    const QString text
+        = periodReportText(report, periodFormatNamed(format).value_or(PeriodFormat::Html), nowUtc);
     if (outputFile.isEmpty()) {
-        output.out = text;
+        output.out = text.toUtf8();
         return output;
     }
-    QSaveFile file(outputFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    output.err = writeReportFile(outputFile, text);
+    if (!output.err.isEmpty())
         output.exitCode = exitFailure;
-        output.err = QStringLiteral("The report cannot be written to %1: %2")
-                         .arg(outputFile, file.errorString());
-    }
     return output;
 }
 

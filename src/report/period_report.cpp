@@ -1,6 +1,7 @@
 // A period report written out: the HTML page and the CSV rows.
 #include "report/period_report.h"
 
+#include <QSaveFile>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -189,6 +190,15 @@ QString periodReportText(const PeriodReport &report, PeriodFormat format, const 
 {
     return format == PeriodFormat::Csv ? periodReportCsv(report)
                                        : periodReportHtml(report, madeUtc);
+}
+
+QString writeReportFile(const QString &path, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return QString();
+    return QStringLiteral("The report cannot be written to %1: %2").arg(path, file.errorString());
 }
 
 QString periodReportFileName(const QDate &from, const QDate &to, PeriodFormat format)

@@ -29,6 +29,10 @@ QString periodReportHtml(const PeriodReport &report, const QDateTime &madeUtc);
 QString periodReportCsv(const PeriodReport &report);
 QString periodReportText(const PeriodReport &report, PeriodFormat format, const QDateTime &madeUtc);
 
+// Writes the text whole into the file, in UTF-8, or not at all: answers why
+// not (empty when written).
+QString writeReportFile(const QString &path, const QString &text);
+
 // The file name the window writes a report to in the reports directory:
 // "period-FROM-TO.html" or ".csv".
 QString periodReportFileName(const QDate &from, const QDate &to, PeriodFormat format);

@@ -103,6 +103,14 @@ void m::openConnection()
     }
 }
 
+std::unique_ptr<SqliteConnection> m::openReader() const
+{
+    auto reader = std::make_unique<SqliteConnection>();
+    reader->open(m_databasePath);
+    reader->execute(QStringLiteral("PRAGMA query_only = 1; PRAGMA busy_timeout = 2000;"));
+    return reader;
+}
+
 void m::closeConnection()
 {
     m_conn.close();

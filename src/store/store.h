@@ -24,6 +24,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace sentrel {
@@ -178,6 +179,10 @@ public:
 
     // The open connection, for store members kept beside their subsystem.
     SqliteConnection &connection() { return m_conn; }
+    // A connection of its own on the database that only reads, for work that
+    // reads much on another thread (a period report) while this connection
+    // goes on: it sees the database as it was when its reading began.
+    std::unique_ptr<SqliteConnection> openReader() const;
     const PasswordProtector &passwords() const { return m_protector; }
 
     // ---- The text calls --------------------------------------------------

@@ -1,10 +1,12 @@
 #include "ui/main_window/window_commands.h"
 
 #include "alerts/alert_dispatch.h"
+#include "base/clock.h"
 #include "base/product_site.h"
 #include "engine/check_engine.h"
 #include "store/store.h"
 #include "store/store_error.h"
+#include "ui/main_window/report_dialog.h"
 #include "ui/setup/setup_dialog.h"
 #include "ui/site_editor/site_editor.h"
 #include "ui/widgets/message_box.h"
@@ -104,6 +106,16 @@ void WindowCommands::openOnlineHelp()
         productSiteRoot(m_programDirectory) + QStringLiteral("/coding/sentrel/docs.htm"));
 }
 
+void WindowCommands::openReport()
+{
+    if (!m_report)
+        m_report = new frmReport(
+            m_store, m_alerts, m_clock.nowUtc().toLocalTime().date(), m_window);
+    m_report->show();
+    m_report->raise();
+    m_report->activateWindow();
+}
+
 void WindowCommands::openHomePage()
 {
     m_alerts.openFileFromSystem(homePageUrl(m_programDirectory));
@@ -115,6 +127,8 @@ void WindowCommands::closeDialogs()
         delete m_siteEditor;
     if (m_setup)
         delete m_setup;
+    if (m_report)
+        delete m_report;
 }
 
 bool WindowCommands::eventFilter(QObject *watched, QEvent *event)

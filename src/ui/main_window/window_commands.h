@@ -13,6 +13,7 @@ class CheckEngine;
 class Clock;
 class PageFetch;
 class frmControl;
+class frmReport;
 class m;
 class site;
 
@@ -32,6 +33,8 @@ public:
     void deleteSiteAsked(qint16 id);
     void openSetup();
     void openOnlineHelp();
+    // Report...: one report window at a time.
+    void openReport();
     void openHomePage();
     // At shut-down: the editor and the setup dialog go.
     void closeDialogs();
@@ -61,6 +64,7 @@ private:
     QWidget &m_window;
     QPointer<site> m_siteEditor;
     QPointer<frmControl> m_setup;
+    QPointer<frmReport> m_report;
 };
 
 } // namespace sentrel

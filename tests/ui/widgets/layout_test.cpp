@@ -3,6 +3,7 @@
 // window, and the text panes stay readable.
 #include "ui/dialog_fixture.h"
 
+#include "ui/main_window/report_dialog.h"
 #include "ui/site_editor/content_dialog.h"
 #include "ui/site_editor/counters_dialog.h"
 #include "ui/site_editor/post_var_dialog.h"
@@ -100,6 +101,10 @@ protected:
             window->openSetup();
             return setupDialog();
         }
+        if (which == "frmReport") {
+            QTest::mouseClick(control<QWidget>(window.get(), "lblReportLink"), Qt::LeftButton);
+            return newestWindow<frmReport>(window.get());
+        }
         site *editor = openEditor(id);
         if (!editor || which == "site")
             return editor;
@@ -140,7 +145,8 @@ TEST_P(WindowLayoutTest, NoControlOverlapsAnotherAtItsOpeningOrSmallestSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowLayoutTest,
-    ::testing::Values("master", "site", "newPostVar", "frmContent", "frmCounters", "frmControl"),
+    ::testing::Values(
+        "master", "site", "newPostVar", "frmContent", "frmCounters", "frmControl", "frmReport"),
     [](const auto &info) { return info.param; });
 
 // The application's font for the life of a test, set before its windows are
@@ -183,7 +189,7 @@ std::vector<OpeningCase> openingCases()
     std::vector<OpeningCase> cases;
     for (const int points : {0, 11}) {
         for (const char *window :
-            {"master", "newPostVar", "frmContent", "frmCounters", "frmControl"})
+            {"master", "newPostVar", "frmContent", "frmCounters", "frmControl", "frmReport"})
             cases.push_back({window, CompareMode::Contains, points});
         for (const CompareMode mode :
             {CompareMode::Exact, CompareMode::Ignore, CompareMode::Contains, CompareMode::Status})
