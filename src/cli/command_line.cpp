@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "cli/site_export.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -56,10 +58,9 @@ QDate dateArgument(const QString &text)
 
 // The options of --evidence and --report (in this order: evidence, show,
 // report, format, output) into command; false, with command Invalid, when
-// they are wrong. otherVerbs tells whether --check-now or --send-test-mail
-// is set as well.
+// they are wrong. Neither goes with another command: the caller has seen to it.
 bool parseHistoryCommand(const QCommandLineParser &parser, CommandLine &command,
-    const std::array<QCommandLineOption, 5> &options, const std::array<bool, 2> &otherVerbs)
+    const std::array<QCommandLineOption, 5> &options)
 {
     const auto &[evidence, show, report, format, output] = options;
     const auto invalid = [&command](const QString &error) {
@@ -67,15 +68,10 @@ bool parseHistoryCommand(const QCommandLineParser &parser, CommandLine &command,
         command.error = error;
         return false;
     };
-    const bool anyOther = otherVerbs[0] || otherVerbs[1];
-    if (parser.isSet(evidence) && (parser.isSet(report) || anyOther))
-        return invalid(QStringLiteral("--evidence cannot go with another command."));
-    if (parser.isSet(report) && anyOther)
-        return invalid(QStringLiteral("--report cannot go with another command."));
     if (parser.isSet(show) && !parser.isSet(evidence))
         return invalid(QStringLiteral("--show goes with --evidence."));
-    if ((parser.isSet(format) || parser.isSet(output)) && !parser.isSet(report))
-        return invalid(QStringLiteral("--format and --output go with --report."));
+    if (parser.isSet(output) && !parser.isSet(report))
+        return invalid(QStringLiteral("--output goes with --report."));
 
     if (parser.isSet(evidence)) {
         bool ok = false;
@@ -152,24 +148,47 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("start"), QStringLiteral("Start monitoring as soon as the window opens."));
     const QCommandLineOption minimized(QStringLiteral("minimized"),
         QStringLiteral("Start hidden in the tray (shown as usual where the desktop has none)."));
-    parser.addOptions({dataDir, checkNow, sendTestMail, start, minimized});
+    const QCommandLineOption import(QStringLiteral("import"),
+        QStringLiteral("Without a window: add the sites of <file> (a list of URLs .txt/.list, "
+                       ".csv, .yaml/.yml, .opml or an export's .json), one line per entry, in "
+                       "one go (0: read, 1: not read or not added)."),
+        QStringLiteral("file"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+        QStringLiteral("With --import: say what would be added and skipped, and add nothing."));
+    const QCommandLineOption exportTo(QStringLiteral("export"),
+        QStringLiteral("Without a window: write every site to <file> (.csv or .json; - for CSV "
+                       "on standard output), without passwords."),
+        QStringLiteral("file"));
+    const QCommandLineOption serve(QStringLiteral("serve"),
+        QStringLiteral("Without a window: monitor as Start does, with alerts, reports and "
+                       "metrics, until SIGTERM or SIGINT (SIGHUP reads the settings and sites "
+                       "again); each change of a site's state is a line on stderr."));
+    const QCommandLineOption format(QStringLiteral("format"),
+        QStringLiteral("With --check-now: 'nagios' prints one line with performance data and "
+                       "exits as a monitoring plugin does (0 OK, 1 WARNING, 2 CRITICAL, 3 "
+                       "UNKNOWN). With --report: html (the default) or csv."),
+        QStringLiteral("format"));
+    const QCommandLineOption exportTargets(QStringLiteral("export-targets"),
+        QStringLiteral("Without a window: write the active sites to <file> ('-': standard "
+                       "output) as a Prometheus file_sd target list and exit."),
+        QStringLiteral("file"));
     const QCommandLineOption evidence(QStringLiteral("evidence"),
         QStringLiteral("Without a window: list what the failed checks of site <idsite> kept, "
                        "newest first (with --show N the Nth whole: headers, a blank line, the "
                        "body)."),
         QStringLiteral("idsite"));
     const QCommandLineOption show(QStringLiteral("show"),
-        QStringLiteral("With --evidence: print the Nth row of the list whole."), QStringLiteral("n"));
+        QStringLiteral("With --evidence: print the Nth row of the list whole."),
+        QStringLiteral("n"));
     const QCommandLineOption report(QStringLiteral("report"),
         QStringLiteral("Without a window: report every site's checks from <from> to the date "
                        "after it, TO (YYYY-MM-DD, local time, both counted), on standard output "
                        "or in --output FILE."),
         QStringLiteral("from"));
-    const QCommandLineOption format(QStringLiteral("format"),
-        QStringLiteral("With --report: html (the default) or csv."), QStringLiteral("format"));
     const QCommandLineOption output(QStringLiteral("output"),
         QStringLiteral("With --report: write the report to <file>."), QStringLiteral("file"));
-    parser.addOptions({evidence, show, report, format, output});
+    parser.addOptions({dataDir, checkNow, sendTestMail, start, minimized, import, dryRun, exportTo,
+        serve, format, exportTargets, evidence, show, report, output});
 
     CommandLine command;
     command.helpText = parser.helpText();
@@ -178,7 +197,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
         command.error = error;
         return command;
     };
-    if (!parser.parse(arguments))
+    const bool parsed = parser.parse(arguments);
+    // A monitoring plugin's wrong command line is still answered in its format.
+    if (parser.isSet(format) && parser.value(format) == QLatin1String("nagios"))
+        command.format = CommandLine::Format::Nagios;
+    if (!parsed)
         return invalid(parser.errorText());
     // --report takes TO as the one argument after its FROM.
     const qsizetype allowedArguments = parser.isSet(report) ? 1 : 0;
@@ -200,13 +223,50 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     command.startMonitoring = parser.isSet(start);
     command.minimized = parser.isSet(minimized);
-    if (parser.isSet(checkNow) && parser.isSet(sendTestMail))
-        return invalid(QStringLiteral("--check-now and --send-test-mail cannot go together."));
-    if (!parseHistoryCommand(parser, command, {evidence, show, report, format, output},
-            {parser.isSet(checkNow), parser.isSet(sendTestMail)}))
+    QStringList commands;
+    for (const QCommandLineOption *option : {&checkNow, &sendTestMail, &serve, &exportTargets,
+             &import, &exportTo, &evidence, &report}) {
+        if (parser.isSet(*option))
+            commands << QStringLiteral("--") + option->names().constFirst();
+    }
+    if (commands.size() > 1)
+        return invalid(QStringLiteral("%1 and %2 cannot go together.").arg(commands[0], commands[1]));
+    if (parser.isSet(dryRun) && !parser.isSet(import))
+        return invalid(QStringLiteral("--dry-run goes with --import."));
+    if (parser.isSet(import)) {
+        command.action = CommandLine::Action::Import;
+        command.fileName = parser.value(import);
+        command.dryRun = parser.isSet(dryRun);
+        if (command.fileName.isEmpty())
+            return invalid(QStringLiteral("--import needs a file."));
+        return command;
+    }
+    if (parser.isSet(exportTo)) {
+        command.action = CommandLine::Action::Export;
+        command.fileName = parser.value(exportTo);
+        if (!isExportName(command.fileName))
+            return invalid(QStringLiteral(
+                "--export writes a .csv or .json file, or - for CSV on standard output."));
+        return command;
+    }
+    if (parser.isSet(format) && !parser.isSet(report)) {
+        if (!parser.isSet(checkNow))
+            return invalid(QStringLiteral("--format goes with --check-now or --report."));
+        if (parser.value(format) != QLatin1String("nagios"))
+            return invalid(QStringLiteral("--format knows one format: nagios."));
+    }
+    if (!parseHistoryCommand(parser, command, {evidence, show, report, format, output}))
         return command;
     if (parser.isSet(checkNow))
         command.action = CommandLine::Action::CheckNow;
+    if (parser.isSet(serve))
+        command.action = CommandLine::Action::Serve;
+    if (parser.isSet(exportTargets)) {
+        command.targetsFile = parser.value(exportTargets);
+        if (command.targetsFile.isEmpty())
+            return invalid(QStringLiteral("--export-targets needs a file, or - for standard output."));
+        command.action = CommandLine::Action::ExportTargets;
+    }
     if (parser.isSet(sendTestMail)) {
         const QString address = parser.value(sendTestMail).trimmed();
         const bool plausible = address.contains(QLatin1Char('@'))

@@ -3,6 +3,7 @@
 #include "store/evidence.h"
 #include "store/log_hours.h"
 #include "store/page_versions.h"
+#include "store/site_pages.h"
 #include "store/sqlite_connection.h"
 
 #include <algorithm>
@@ -121,7 +122,13 @@ const std::vector<Step> upgradeSteps{
     {{"sites", "trustedCert", "TEXT NOT NULL DEFAULT ''"}},
     // 6: the report's table of each address's uptime; off, the page as before.
     {{"control", "reportUptime", "BOOLEAN NOT NULL DEFAULT 0"}},
-    // 7: checks that the period reports leave out: inconclusive ones (this
+    // 7: a site's tags, comma-separated, which the grid's filter looks at; none.
+    // (The page texts leave the sites table for sitePages: site_pages.h.)
+    {{"sites", "tags", "TEXT NOT NULL DEFAULT ''"}},
+    // 8: where the metrics are served and written; empty: neither, as before.
+    {{"control", "metricsListen", "TEXT NOT NULL DEFAULT ''"},
+        {"control", "metricsFile", "TEXT NOT NULL DEFAULT ''"}},
+    // 9: checks that the period reports leave out: inconclusive ones (this
     // machine was offline) and those under maintenance; none in older rows.
     {{"log", "inconclusive", "INTEGER NOT NULL DEFAULT 0"},
         {"log", "maintenance", "INTEGER NOT NULL DEFAULT 0"}},
@@ -178,12 +185,11 @@ bool isUpToDate(SqliteConnection &connection)
         bool exactName = false;
         bool found = false;
     };
-    std::array<Object, 13> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
+    std::array<Object, 14> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
         {"table", "control"}, {"index", "log_day"}, {"table", log_hours::tableName, true},
-        {"trigger", log_hours::triggerName},
-        {"table", "evidence"}, {"index", "evidence_site"}, {"table", "pageversions"},
-        {"index", "pageversions_site"}, {"index", "log_period"},
-        {"index", "log_datestamp"}}};
+        {"trigger", log_hours::triggerName}, {"table", "sitepages"}, {"table", "evidence"},
+        {"index", "evidence_site"}, {"table", "pageversions"}, {"index", "pageversions_site"},
+        {"index", "log_period"}, {"index", "log_datestamp"}}};
     Object &replacedIndex = objects.back();
     SqliteStatement statement
         = connection.prepare(QStringLiteral("select type, name, lower(name) from sqlite_master"));
@@ -258,6 +264,7 @@ void ensure(SqliteConnection &connection)
     upgrade(connection, upgradeSteps);
     createLogIndexes(connection);
     log_hours::ensure(connection);
+    site_pages::ensure(connection);
     EvidenceTable::ensure(connection);
     PageVersionTable::ensure(connection);
     transaction.commit();

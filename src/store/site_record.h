@@ -43,6 +43,9 @@ struct Site
     // certificate the user trusts for this site although no authority vouches
     // for it; empty: the system's authorities decide alone.
     QString trustedCert;
+    // Words the user files the site under, comma-separated ("shop, eu"); empty
+    // by default. The grid's filter looks at them as at the address.
+    QString tags;
 };
 
 // One POST variable of a site.

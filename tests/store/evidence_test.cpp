@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace sentrel::test {
@@ -167,12 +169,31 @@ TEST_F(EvidenceTest, ClearLogsEmptiesItAndCompactionKeepsIt)
     EXPECT_TRUE(store->evidenceList(id).isEmpty());
 }
 
+// A site deleted alone or with others takes its evidence and its past
+// versions along; the sites left keep theirs.
 TEST_F(EvidenceTest, DeletingASiteDeletesItsRows)
 {
-    const qint16 id = store->addSite();
-    store->keepEvidence(row(id, 1));
-    store->deleteSite(id);
-    EXPECT_EQ(scalar(u"select count(*) from evidence"_s), 0);
+    const auto oneByOne = [&](const QList<qint16> &ids) {
+        for (const qint16 id : ids)
+            store->deleteSite(id);
+    };
+    const auto together = [&](const QList<qint16> &ids) { store->deleteSites(ids); };
+    const std::function<void(const QList<qint16> &)> deletions[] = {oneByOne, together};
+    for (const auto &remove : deletions) {
+        const qint16 kept = store->addSite();
+        const QList<qint16> ids{store->addSite(), store->addSite()};
+        for (const qint16 id : ids + QList<qint16>{kept}) {
+            store->keepEvidence(row(id, 1));
+            store->updateContentCompare(id, u"first"_s);
+            store->updateContentCompare(id, u"second"_s);
+        }
+        remove(ids);
+        EXPECT_EQ(scalar(u"select count(*) from evidence where idSite <> ?"_s, {kept}), 0);
+        EXPECT_EQ(scalar(u"select count(*) from pageVersions where idSite <> ?"_s, {kept}), 0);
+        EXPECT_EQ(store->evidenceList(kept).size(), 1);
+        EXPECT_EQ(store->pageVersions(kept).size(), 1);
+        store->deleteSite(kept);
+    }
 }
 
 // Credentials never reach the table: not a Set-Cookie, not a header named for

@@ -46,7 +46,8 @@ TEST_F(PageVersionsTest, TheFirstPageKeepsTheFailureTextItReplaces)
 {
     const qint16 id = store->addSite();
     store->connection().run(
-        u"update sites set content_compare = '11:Connection refused' where idSite = ?"_s, {id});
+        u"insert into sitePages (idSite, content_compare) values (?, '11:Connection refused')"_s,
+        {id});
     store->testSite(id, u"the page"_s, 0, QString());
     EXPECT_EQ(store->getContentCompare(id), u"the page"_s);
     EXPECT_EQ(versionTexts(id), QStringList{u"11:Connection refused"_s});

@@ -81,7 +81,7 @@ CommandBar::CommandBar(
     // The commands, their keys, and what the keys say.
     const QKeySequence startKeys(Qt::Key_F5), stopKeys(Qt::SHIFT | Qt::Key_F5),
         newKeys(Qt::CTRL | Qt::Key_N), setupKeys(Qt::CTRL | Qt::Key_Comma), helpKeys(Qt::Key_F1),
-        quitKeys(Qt::CTRL | Qt::Key_Q), reportKeys(Qt::CTRL | Qt::Key_R);
+        quitKeys(Qt::CTRL | Qt::Key_Q), reportKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
     addShortcut(window, startKeys, &CommandBar::startRequested);
     addShortcut(window, stopKeys, &CommandBar::stopRequested);
     addShortcut(window, newKeys, &CommandBar::newSiteRequested);

@@ -12,6 +12,7 @@
 #include "ui/setup/desktop_frame.h"
 #include "ui/setup/mail_failure_list.h"
 #include "ui/setup/mail_security_frame.h"
+#include "ui/setup/metrics_frame.h"
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/dialog_keys.h"
@@ -69,6 +70,7 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     left->addWidget(buildConfigurationFrame());
+    left->addWidget(m_metrics = new MetricsFrame);
     left->addStretch(1);
     right->addWidget(m_certWarning = new CertificateWarningFrame);
     m_desktop = new DesktopFrame(m_store.programDirectory());
@@ -230,6 +232,7 @@ void frmControl::populateMe()
         m_certWarning->load(settings.certWarnDays);
         m_desktop->load(settings);
         m_mailSecurity->load(settings);
+        m_metrics->load(settings);
     });
 }
 
@@ -244,6 +247,10 @@ void frmControl::fillTimeoutList(std::optional<int> timeout)
 
 void frmControl::saveSettings()
 {
+    if (const QString refused = m_metrics->addressError(); !refused.isEmpty()) {
+        MessageBox::information(this, refused);
+        return;
+    }
     bool saved = false;
     guardAction(this, [&] {
         // With no entry selected the stored time-out stays as it is.
@@ -263,6 +270,7 @@ void frmControl::saveSettings()
         settings.certWarnDays = m_certWarning->warnDays();
         m_desktop->store(settings);
         m_mailSecurity->save(settings);
+        m_metrics->store(settings);
         m_store.saveSettings(settings);
         saved = true;
     });
