@@ -55,6 +55,33 @@ TransferFailure transferFailure(int result, long status, long osError, const QSt
     }
 }
 
+std::optional<TransferFailure> proxyFailure(
+    int result, long status, long proxyError, const QString &detail)
+{
+    if (status == 407)
+        return TransferFailure{QNetworkReply::ProxyAuthenticationRequiredError,
+            QStringLiteral("The proxy wants a valid user name and password (HTTP status 407)")};
+    switch (static_cast<CURLcode>(result)) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return TransferFailure{QNetworkReply::ProxyNotFoundError, detail};
+    case CURLE_COULDNT_CONNECT:
+        // A connect refused is the proxy's: the server beyond it is reached by the proxy.
+        return TransferFailure{QNetworkReply::ProxyConnectionRefusedError,
+            QStringLiteral("The proxy cannot be reached: ") + detail};
+    case CURLE_PROXY:
+        if (proxyError == CURLPX_USER_REJECTED || proxyError == CURLPX_NO_AUTH)
+            return TransferFailure{QNetworkReply::ProxyAuthenticationRequiredError,
+                QStringLiteral("The SOCKS proxy refused the user name and password: ") + detail};
+        return TransferFailure{QNetworkReply::UnknownProxyError, QStringLiteral("Proxy: ") + detail};
+    default:
+        break;
+    }
+    if (status >= 300)
+        return TransferFailure{QNetworkReply::UnknownProxyError,
+            QStringLiteral("The proxy refused the connection (HTTP status %1)").arg(status)};
+    return std::nullopt;
+}
+
 QString timeoutText(int seconds)
 {
     return seconds == 1 ? QStringLiteral("The request timed out after 1 second")

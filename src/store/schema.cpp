@@ -119,6 +119,20 @@ const std::vector<Step> upgradeSteps{
     {{"sites", "trustedCert", "TEXT NOT NULL DEFAULT ''"}},
     // 6: the report's table of each address's uptime; off, the page as before.
     {{"control", "reportUptime", "BOOLEAN NOT NULL DEFAULT 0"}},
+    // 7: the request as a site needs it (extra headers, a bearer token, a
+    // client certificate, its own time-out, redirects, the statuses expected,
+    // whether it takes the proxy) and the proxy of Setup. The defaults send
+    // every request as before: no proxy, the first answer after redirects.
+    {{"sites", "headers", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "authKind", "TEXT NOT NULL DEFAULT 'basic'"},
+        {"sites", "clientCert", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "clientCertPassWord", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "timeoutSeconds", "INTEGER NOT NULL DEFAULT 0"},
+        {"sites", "followRedirects", "BOOLEAN NOT NULL DEFAULT 1"},
+        {"sites", "expectStatus", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "useProxy", "BOOLEAN NOT NULL DEFAULT 1"},
+        {"control", "proxy", "TEXT DEFAULT ''"}, {"control", "proxyUserName", "TEXT DEFAULT ''"},
+        {"control", "proxyPassWord", "TEXT DEFAULT ''"}, {"control", "noProxy", "TEXT DEFAULT ''"}},
 };
 
 void createTables(SqliteConnection &connection)

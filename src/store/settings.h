@@ -40,6 +40,14 @@ struct Settings
     // reportUptime: the report ends in a table of each address's uptime and
     // average response time of the day.
     bool reportUptime = false;
+    // The proxy of checks, Load From Url, the certificate probe and the ad
+    // panel (never of mail): empty for none, "system" for the environment's
+    // https_proxy, http_proxy, all_proxy and no_proxy, or an address
+    // "http://host:port", "https://host:port", "socks5h://host:port".
+    QString proxy;
+    QString proxyUserName;
+    QString proxyPassWord; // in the clear here, protected at rest
+    QString noProxy; // comma-separated hosts and domains that go direct
 
     // The time-out every request and mail conversation waits, in whole seconds:
     // a missing, zero or negative time-out means defaultTimeoutSeconds.

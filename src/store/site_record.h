@@ -43,6 +43,18 @@ struct Site
     // certificate the user trusts for this site although no authority vouches
     // for it; empty: the system's authorities decide alone.
     QString trustedCert;
+    // The request as the site needs it (its Request frame); the defaults send
+    // the request as it always was.
+    QString headers; // extra request headers, one "Name: value" a line
+    QString authKind = QStringLiteral("basic"); // "bearer": password is the token
+    QString clientCert; // a PEM file (certificate and key) or a PKCS#12 file
+    QString clientCertPassWord; // its passphrase, in the clear here, protected at rest
+    int timeoutSeconds = 0; // 0: the Setup time-out
+    bool followRedirects = true; // false: the first answer is the page
+    QString expectStatus; // "200-299,301"; empty: any whole answer is the page
+    bool useProxy = true; // false: the site goes direct whatever Setup's proxy
+
+    bool bearer() const { return authKind.trimmed().compare(u"bearer", Qt::CaseInsensitive) == 0; }
 };
 
 // One POST variable of a site.

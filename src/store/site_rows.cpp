@@ -22,7 +22,9 @@ const QString arrayColumns = QStringLiteral(
 const QString siteColumns = arrayColumns
     + QStringLiteral(",compareMode,comparePattern,compareTrim,"
                      "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,"
-                     "responseMs,httpStatus,certDays,certWarned,trustedCert");
+                     "responseMs,httpStatus,certDays,certWarned,trustedCert,"
+                     "headers,authKind,clientCert,clientCertPassWord,timeoutSeconds,"
+                     "followRedirects,expectStatus,useProxy");
 
 template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
 {
@@ -90,6 +92,14 @@ Site read(const SqliteStatement &row, const PasswordProtector &protector)
     if (!row.isNull(25))
         site.certWarned = QDate::fromString(row.text(25), Qt::ISODate);
     site.trustedCert = row.text(26);
+    site.headers = row.text(27);
+    site.authKind = row.text(28);
+    site.clientCert = row.text(29);
+    site.clientCertPassWord = protector.unprotect(row.text(30));
+    site.timeoutSeconds = static_cast<int>(row.integer(31));
+    site.followRedirects = row.integer(32) != 0;
+    site.expectStatus = row.text(33);
+    site.useProxy = row.integer(34) != 0;
     return site;
 }
 

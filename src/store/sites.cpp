@@ -68,12 +68,18 @@ void SiteTable::save(const Site &site)
     m_conn.run(QStringLiteral("update sites set url = ?, method = ?, active = ?, tInterval = ?,"
                               " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?,"
                               " compareMode = ?, comparePattern = ?, compareTrim = ?,"
-                              " downAfter = ?, alertRecovery = ?, alertRepeat = ?"
+                              " downAfter = ?, alertRecovery = ?, alertRepeat = ?,"
+                              " headers = ?, authKind = ?, clientCert = ?, clientCertPassWord = ?,"
+                              " timeoutSeconds = ?, followRedirects = ?, expectStatus = ?,"
+                              " useProxy = ?"
                               " WHERE idSite = ?"),
         {site.url, site.method, site.active, site.interval, site.alertEmail, site.email,
             site.userName, m_passwords.toStore(site.id, site.password),
             compareModeName(site.compare.mode), site.compare.pattern, site.compare.trim,
-            site.downAfter, site.alertRecovery, site.alertRepeat, site.id});
+            site.downAfter, site.alertRecovery, site.alertRepeat, site.headers,
+            site.bearer() ? QStringLiteral("bearer") : QStringLiteral("basic"), site.clientCert,
+            m_passwords.certPassWordToStore(site.id, site.clientCertPassWord),
+            site.timeoutSeconds, site.followRedirects, site.expectStatus, site.useProxy, site.id});
 }
 
 void SiteTable::setTrustedCert(qint16 idSite, const QString &fingerprint)
