@@ -9,6 +9,18 @@
 
 namespace sentrel {
 
+namespace {
+
+// OpenSSL's words for an alert, without its codes: "tlsv13 alert certificate required".
+QString tlsAlertOf(const QString &detail)
+{
+    QString reason = detail.mid(detail.lastIndexOf(QLatin1String("::")) + 2);
+    const qsizetype errno_ = reason.indexOf(QLatin1String(", errno"));
+    return errno_ < 0 ? reason : reason.left(errno_);
+}
+
+} // namespace
+
 TransferFailure transferFailure(int result, long status, long osError, const QString &detail)
 {
     const bool answered = status > 0;
@@ -16,6 +28,11 @@ TransferFailure transferFailure(int result, long status, long osError, const QSt
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
+        // With TLS 1.3 a server that refuses the client (no client
+        // certificate, say) says so in an alert after the handshake.
+        if (!answered && detail.contains(QLatin1String(" alert ")))
+            return {QNetworkReply::SslHandshakeFailedError,
+                QStringLiteral("SSL handshake failed: ") + tlsAlertOf(detail)};
         if (answered)
             return {QNetworkReply::RemoteHostClosedError,
                 QStringLiteral("The connection closed before the whole page arrived")};
