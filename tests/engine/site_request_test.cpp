@@ -271,3 +271,64 @@ TEST_F(SiteRequestTest, AnIpv6LiteralAddressIsCheckedAndLoaded)
 
 } // namespace
 } // namespace sentrel::test
+
+namespace sentrel::test {
+namespace {
+
+// A database from before these columns and settings opens with the defaults,
+// and its sites are checked with the very request they always had: no extra
+// header, basic credentials, redirects followed, no proxy.
+class OlderDatabaseTest : public NetworkTest
+{
+};
+
+TEST_F(OlderDatabaseTest, OpensWithTheDefaultsAndChecksExactlyAsBefore)
+{
+    const qint16 id = addSite(server.url(u"/redirect"_s), u"post"_s, u"user"_s, u"pw"_s);
+    store->addPostVars(id, u"a"_s, u"1"_s);
+    for (const char *column : {"headers", "authKind", "clientCert", "clientCertPassWord",
+             "timeoutSeconds", "followRedirects", "expectStatus", "useProxy"})
+        store->connection().execute(u"ALTER TABLE sites DROP COLUMN "_s + QLatin1String(column));
+    for (const char *column : {"proxy", "proxyUserName", "proxyPassWord", "noProxy"})
+        store->connection().execute(u"ALTER TABLE control DROP COLUMN "_s + QLatin1String(column));
+    store->connection().execute(u"PRAGMA user_version = 6"_s);
+    reopen();
+
+    const Site site = store->site(id).value_or(Site{});
+    EXPECT_EQ(site.headers, QString());
+    EXPECT_FALSE(site.bearer());
+    EXPECT_EQ(site.clientCert, QString());
+    EXPECT_EQ(site.timeoutSeconds, 0);
+    EXPECT_TRUE(site.followRedirects);
+    EXPECT_EQ(site.expectStatus, QString());
+    EXPECT_TRUE(site.useProxy);
+    const Settings settings = store->settings();
+    EXPECT_EQ(settings.proxy, QString());
+    EXPECT_EQ(settings.noProxy, QString());
+
+    CheckEngine engine(*store, session);
+    int finished = 0;
+    QObject::connect(&engine, &CheckEngine::passFinished, &engine, [&] { ++finished; });
+    engine.startChecking();
+    engine.tmrCheckSites().stop();
+    ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
+    engine.stopChecking();
+
+    const QList<HttpRequestRecord> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2); // the POST and the redirect's GET
+    const HttpRequestRecord &post = requests.first();
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.body, "a=1");
+    QStringList names;
+    for (const auto &[name, value] : post.headers)
+        names.append(QString::fromLatin1(name));
+    EXPECT_EQ(names,
+        (QStringList{u"Host"_s, u"User-Agent"_s, u"Accept"_s, u"Content-Type"_s,
+            u"Accept-Encoding"_s, u"Authorization"_s, u"Content-Length"_s}));
+    EXPECT_EQ(post.header("Authorization"), "Basic " + QByteArray("user:pw").toBase64());
+    EXPECT_EQ(requests.last().path, u"/page"_s);
+    EXPECT_EQ(scalar(u"select status from sites where idSite = ?"_s, {id}).toBool(), true);
+}
+
+} // namespace
+} // namespace sentrel::test

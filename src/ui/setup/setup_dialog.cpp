@@ -12,6 +12,7 @@
 #include "ui/setup/desktop_frame.h"
 #include "ui/setup/mail_failure_list.h"
 #include "ui/setup/mail_security_frame.h"
+#include "ui/setup/proxy_frame.h"
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/dialog_keys.h"
@@ -69,6 +70,7 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     left->addWidget(buildConfigurationFrame());
+    left->addWidget(m_proxy = new ProxyFrame);
     left->addStretch(1);
     right->addWidget(m_certWarning = new CertificateWarningFrame);
     m_desktop = new DesktopFrame(m_store.programDirectory());
@@ -84,6 +86,9 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
         {m_btnTestAudio, "btnTestAudio"}, {m_btnBrowseProgram, "btnBrowseProgram"},
         {m_btnTestProgram, "btnTestProgram"}, {m_lblLogs, "lblLogs"}, {m_lblCompact, "lblCompact"},
         {m_lblReport, "lblReport"}});
+    // The proxy's test says how it went on the line of the other tests.
+    connect(m_proxy, &ProxyFrame::testing, this, &frmControl::showTestStatus);
+    connect(m_proxy, &ProxyFrame::tested, this, &frmControl::showTestResult);
     giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnOk")),
         findChild<QPushButton *>(QStringLiteral("btnCancel")));
 
@@ -230,6 +235,7 @@ void frmControl::populateMe()
         m_certWarning->load(settings.certWarnDays);
         m_desktop->load(settings);
         m_mailSecurity->load(settings);
+        m_proxy->load(settings);
     });
 }
 
@@ -245,6 +251,8 @@ void frmControl::fillTimeoutList(std::optional<int> timeout)
 void frmControl::saveSettings()
 {
     bool saved = false;
+    if (!m_proxy->checkProxy())
+        return;
     guardAction(this, [&] {
         // With no entry selected the stored time-out stays as it is.
         Settings settings = m_store.settings();
@@ -263,6 +271,7 @@ void frmControl::saveSettings()
         settings.certWarnDays = m_certWarning->warnDays();
         m_desktop->store(settings);
         m_mailSecurity->save(settings);
+        m_proxy->save(settings);
         m_store.saveSettings(settings);
         saved = true;
     });

@@ -5,7 +5,9 @@
 #include "alerts/alert_dispatch.h"
 #include "base/product_site.h"
 #include "base/timestamp.h"
+#include "support/http_server.h"
 #include "support/named_widget.h"
+#include "support/proxy_servers.h"
 #include "support/refused_port.h"
 #include "support/smtp_server.h"
 #include "support/sqlite_probe.h"
@@ -126,7 +128,7 @@ TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
     frmControl *dialog = openSetup(*window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     QList<QWidget *> stops;
-    for (const char *name : {"fraConfiguration", "grpCertWarning", "fraDesktop",
+    for (const char *name : {"fraConfiguration", "fraProxy", "grpCertWarning", "fraDesktop",
              "fraAdministration", "fraMailFailures", "btnOk", "btnCancel"})
         stops.append(control<QWidget>(dialog, name));
     const auto stopOf = [&stops](const QWidget *focused) {
@@ -148,7 +150,7 @@ TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
         focused = dialog->focusWidget();
     } while (focused && focused != first && visited.size() < 100);
     EXPECT_EQ(focused, first) << "round again";
-    EXPECT_EQ(order, (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6}))
+    EXPECT_EQ(order, (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6, 7}))
         << visited.join(u", "_s).toStdString();
 }
 
@@ -819,6 +821,63 @@ INSTANTIATE_TEST_SUITE_P(Days, CertWarningSetupTest,
         CertWarningCase{"ZeroIsOff", 0, false, 14, std::nullopt, std::nullopt},
         CertWarningCase{"SwitchedOff", 21, true, 21, std::nullopt, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sentrel::test
+
+namespace sentrel::test {
+namespace {
+
+// The proxy of Setup: saved (its password protected) and shown again; an
+// address that cannot be used is refused on OK; Test fetches an address
+// through a real proxy and says how it went.
+TEST_F(SetupTest, TheProxyIsSavedTestedAndRefusedWhenItCannotBeUsed)
+{
+    ForwardProxy proxy;
+    ASSERT_TRUE(proxy.isListening());
+    HttpServer server;
+    frmControl *dialog = openSetup(*window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(control<QLineEdit>(dialog, "tProxy")->text(), QString()) << "none at first";
+
+    control<QLineEdit>(dialog, "tProxy")->setText(u"ftp://proxy.example:21"_s);
+    click(dialog, u"OK"_s);
+    EXPECT_EQ(messages(), QStringList{u"The proxy cannot be used: a proxy address starts with"
+                                      " http://, https:// or socks5h://"_s});
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(store().settings().proxy, QString());
+
+    control<QLineEdit>(dialog, "tProxy")->setText(proxy.address());
+    control<QLineEdit>(dialog, "tProxyUserName")->setText(u"me"_s);
+    control<QLineEdit>(dialog, "tProxyPassWord")->setText(u"proxy-secret"_s);
+    control<QLineEdit>(dialog, "tNoProxy")->setText(u"intranet.example"_s);
+    const QString page = QString(server.url(u"/page"_s)).replace(u"127.0.0.1"_s, u"localhost"_s);
+    control<QLineEdit>(dialog, "tProxyTestUrl")->setText(page);
+    control<QPushButton>(dialog, "btnProxyTest")->click();
+    auto *status = control<QLabel>(dialog, "lblTestStatus");
+    ASSERT_TRUE(waitUntil([&] { return status->toolTip().contains(u"answered"_s); }))
+        << status->toolTip().toStdString();
+    EXPECT_TRUE(status->toolTip().startsWith(page + u" answered with HTTP status 200 in "_s));
+    EXPECT_TRUE(status->toolTip().endsWith(u", through "_s + proxy.address() + u"."_s));
+    EXPECT_TRUE(server.lastRequest().header("Via").contains("tinyproxy"));
+    EXPECT_EQ(store().settings().proxy, QString()) << "Test saves nothing";
+
+    click(dialog, u"OK"_s);
+    EXPECT_FALSE(dialog->isVisible());
+    const Settings saved = store().settings();
+    EXPECT_EQ(saved.proxy, proxy.address());
+    EXPECT_EQ(saved.proxyUserName, u"me"_s);
+    EXPECT_EQ(saved.proxyPassWord, u"proxy-secret"_s);
+    EXPECT_EQ(saved.noProxy, u"intranet.example"_s);
+    SqliteStatement row
+        = store().connection().prepare(u"select proxyPassWord from control where id = 1"_s);
+    ASSERT_TRUE(row.next());
+    EXPECT_FALSE(row.text(0).contains(u"proxy-secret"_s));
+
+    dialog = openSetup(*window);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tProxy")->text(), proxy.address());
+    EXPECT_EQ(control<QLineEdit>(dialog, "tProxyPassWord")->echoMode(), QLineEdit::Password);
+}
 
 } // namespace
 } // namespace sentrel::test
