@@ -1,6 +1,7 @@
 // Checks through Setup's proxy: a real forward proxy (plain HTTP and CONNECT,
 // with and without a login) and a real SOCKS5 proxy on 127.0.0.1 see the
 // checks; hosts of noProxy and sites with useProxy 0 go direct.
+#include "engine/certificate_probe.h"
 #include "engine/proxy_config.h"
 
 #include "base/certificate_fingerprint.h"
@@ -145,6 +146,26 @@ TEST_F(ProxyTest, AProxyThatCannotBeReachedFailsTheCheckSaying)
     EXPECT_TRUE(failureOf(id).startsWith(u"The proxy cannot be reached: "_s))
         << failureOf(id).toStdString();
     EXPECT_EQ(server.requestCount(), 0);
+}
+
+// The certificate probe goes through the proxy as the checks do.
+TEST_F(ProxyTest, TheCertificateProbeGoesThroughTheProxy)
+{
+    const TestCertificate &certificate = testCertificate();
+    HttpServer tls(certificate);
+    ForwardProxy proxy;
+    ASSERT_TRUE(proxy.isListening());
+    const QString url = byName(tls, u"/"_s);
+    CertificateProbe probe;
+    probe.setProxy(ProxyConfig::fromValues(proxy.address(), {}, {}, {}).routeFor(QUrl(url)));
+    std::optional<CertificateProbe::Result> result;
+    QObject::connect(&probe, &CertificateProbe::finished, &probe,
+        [&](const CertificateProbe::Result &got) { result = got; });
+    ASSERT_TRUE(probe.start(url));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->certificate, certificate.certificate) << result->failure.toStdString();
+    EXPECT_TRUE(proxy.log().contains(u"CONNECT localhost:%1"_s.arg(tls.port())))
+        << proxy.log().toStdString();
 }
 
 TEST(ProxyConfigTest, ReadsTheSettingAndTheEnvironmentAsCommandLineToolsDo)
