@@ -22,8 +22,8 @@ HttpOperation httpOperation(m &store, const Site &site)
 
 HttpOperation prepareSiteRequest(Inet &inet, m &store, const Site &site, const Settings &settings)
 {
-    inet.setRequestTimeout(site.timeoutSeconds > 0
-            ? std::min(site.timeoutSeconds, Settings::maxTimeoutSeconds)
+    inet.setRequestTimeout(site.request->timeoutSeconds > 0
+            ? std::min(site.request->timeoutSeconds, Settings::maxTimeoutSeconds)
             : settings.timeoutSeconds());
     inet.setURL(site.url);
     // With a bearer token the password field holds the token, and no user name goes.
@@ -31,12 +31,12 @@ HttpOperation prepareSiteRequest(Inet &inet, m &store, const Site &site, const S
     inet.setPassword(site.bearer() ? QString() : site.password);
     inet.setTrustedCertificate(site.trustedCert);
     Inet::Extras extras;
-    extras.headers = site.headers;
+    extras.headers = site.request->headers;
     extras.bearerToken = site.bearer() ? site.password : QString();
-    extras.clientCert = site.clientCert;
-    extras.clientCertPassWord = site.clientCertPassWord;
-    extras.followRedirects = site.followRedirects;
-    extras.useProxy = site.useProxy;
+    extras.clientCert = site.request->clientCert;
+    extras.clientCertPassWord = site.request->clientCertPassWord;
+    extras.followRedirects = site.request->followRedirects;
+    extras.useProxy = site.request->useProxy;
     inet.setExtras(extras);
     inet.setProxy(ProxyConfig::fromSettings(settings));
     return httpOperation(store, site);

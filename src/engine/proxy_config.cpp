@@ -52,6 +52,11 @@ QStringList hostsOf(const QString &list)
 
 } // namespace
 
+QString ProxyRoute::shownAddress() const
+{
+    return QUrl(address).adjusted(QUrl::RemoveUserInfo).toString();
+}
+
 std::optional<QString> ProxyConfig::settingError(const QString &proxy)
 {
     const QString text = proxy.trimmed();

@@ -19,6 +19,9 @@ struct ProxyRoute
     QString noProxy; // the hosts and domains that go direct, comma-separated, for redirects
 
     bool isDirect() const { return address.isEmpty(); }
+    // The address as it may be shown: without a user name and password that
+    // an environment's address may carry.
+    QString shownAddress() const;
 };
 
 // Setup's proxy as the requests use it: none, the environment's (as

@@ -96,7 +96,7 @@ void RequestPool::recordSlotFailure(int slot, int code, const QString &text)
 void RequestPool::failUnexpectedStatus(int slot)
 {
     RequestSlot &ended = m_slots[static_cast<size_t>(slot)];
-    const QString &expected = m_entries[ended.entry].site.expectStatus;
+    const QString &expected = m_entries[ended.entry].site.request->expectStatus;
     if (expected.trimmed().isEmpty())
         return;
     const StatusRanges ranges = StatusRanges::parse(expected);

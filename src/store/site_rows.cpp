@@ -92,14 +92,19 @@ Site read(const SqliteStatement &row, const PasswordProtector &protector)
     if (!row.isNull(25))
         site.certWarned = QDate::fromString(row.text(25), Qt::ISODate);
     site.trustedCert = row.text(26);
-    site.headers = row.text(27);
-    site.authKind = row.text(28);
-    site.clientCert = row.text(29);
-    site.clientCertPassWord = protector.unprotect(row.text(30));
-    site.timeoutSeconds = static_cast<int>(row.integer(31));
-    site.followRedirects = row.integer(32) != 0;
-    site.expectStatus = row.text(33);
-    site.useProxy = row.integer(34) != 0;
+    SiteRequest request;
+    request.headers = row.text(27);
+    if (row.utf8(28) != "basic")
+        request.authKind = row.text(28);
+    request.clientCert = row.text(29);
+    request.clientCertPassWord = protector.unprotect(row.text(30));
+    request.timeoutSeconds = static_cast<int>(row.integer(31));
+    request.followRedirects = row.integer(32) != 0;
+    request.expectStatus = row.text(33);
+    request.useProxy = row.integer(34) != 0;
+    // A site at the defaults shares their one copy.
+    if (!request.isDefault())
+        site.request = new SiteRequest(std::move(request));
     return site;
 }
 

@@ -76,10 +76,10 @@ void SiteTable::save(const Site &site)
         {site.url, site.method, site.active, site.interval, site.alertEmail, site.email,
             site.userName, m_passwords.toStore(site.id, site.password),
             compareModeName(site.compare.mode), site.compare.pattern, site.compare.trim,
-            site.downAfter, site.alertRecovery, site.alertRepeat, site.headers,
-            site.bearer() ? QStringLiteral("bearer") : QStringLiteral("basic"), site.clientCert,
-            m_passwords.certPassWordToStore(site.id, site.clientCertPassWord),
-            site.timeoutSeconds, site.followRedirects, site.expectStatus, site.useProxy, site.id});
+            site.downAfter, site.alertRecovery, site.alertRepeat, site.request->headers,
+            site.bearer() ? QStringLiteral("bearer") : QStringLiteral("basic"), site.request->clientCert,
+            m_passwords.certPassWordToStore(site.id, site.request->clientCertPassWord),
+            site.request->timeoutSeconds, site.request->followRedirects, site.request->expectStatus, site.request->useProxy, site.id});
 }
 
 void SiteTable::setTrustedCert(qint16 idSite, const QString &fingerprint)

@@ -355,10 +355,10 @@ TEST_F(ProgramTest, CheckNowNamesUnexpectedStatusesAndJsonRules)
             change(site);
             store->saveSite(site);
         };
-        add(web.url(u"/500"_s), [](Site &site) { site.expectStatus = u"200-299"_s; });
+        add(web.url(u"/500"_s), [](Site &site) { site.request->expectStatus = u"200-299"_s; });
         add(web.url(u"/health"_s),
             [](Site &site) { site.compare = {CompareMode::Json, u"/status == \"ok\""_s, false}; });
-        add(web.url(u"/404"_s), [](Site &site) { site.expectStatus = u"404"_s; });
+        add(web.url(u"/404"_s), [](Site &site) { site.request->expectStatus = u"404"_s; });
     }
 
     const ProgramRun checked = runHeadless({u"--check-now"_s});

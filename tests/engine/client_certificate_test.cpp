@@ -84,8 +84,8 @@ protected:
     {
         const qint16 id = addSite(u"https://%1/"_s.arg(tls.hostAndPort()));
         changeSite(*store, id, [&](Site &site) {
-            site.clientCert = clientCert;
-            site.clientCertPassWord = password;
+            site.request->clientCert = clientCert;
+            site.request->clientCertPassWord = password;
         });
         store->setTrustedCert(id, certificateFingerprint(testCertificate().certificate));
         return id;
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Certificates, ClientCertificateCaseTest,
 TEST_F(ClientCertificateTest, ThePassphraseIsStoredEncrypted)
 {
     const qint16 id = addTlsSite(path(u"client.p12"_s), passphrase);
-    EXPECT_EQ(store->site(id)->clientCertPassWord, passphrase);
+    EXPECT_EQ(store->site(id)->request->clientCertPassWord, passphrase);
     EXPECT_FALSE(siteField(id, "clientCertPassWord").toString().contains(passphrase));
     EXPECT_FALSE(siteField(id, "clientCertPassWord").toString().isEmpty());
 }

@@ -56,7 +56,7 @@ TEST_F(ProxyTest, PlainRequestsGoThroughTheProxyButNoProxyHostsAndDirectSitesDoN
     const qint16 proxied = addSite(byName(server, u"/page?site=proxied"_s));
     const qint16 bypassed = addSite(server.url(u"/page?site=bypassed"_s));
     const qint16 direct = addSite(byName(server, u"/page?site=direct"_s));
-    changeSite(*store, direct, [](Site &site) { site.useProxy = false; });
+    changeSite(*store, direct, [](Site &site) { site.request->useProxy = false; });
 
     ASSERT_TRUE(passOverAll());
     QHash<QString, bool> proxiedBySite;
@@ -195,6 +195,8 @@ TEST(ProxyConfigTest, ReadsTheSettingAndTheEnvironmentAsCommandLineToolsDo)
     EXPECT_EQ(system.routeFor(QUrl(u"https://other.test/"_s)).address, u"http://proxy.corp:3128"_s);
     EXPECT_EQ(system.routeFor(QUrl(u"http://other.test/"_s)).address, u"http://all.corp:8080"_s);
     EXPECT_TRUE(system.routeFor(http).isDirect());
+    const ProxyRoute withLogin{u"http://me:s3cret@proxy.corp:3128"_s};
+    EXPECT_EQ(withLogin.shownAddress(), u"http://proxy.corp:3128"_s);
 
     for (const QString &bad : {u"ftp://p:21"_s, u"http://p"_s, u"proxy:3128"_s, u"http://u:p@p:1"_s})
         EXPECT_TRUE(ProxyConfig::settingError(bad)) << bad.toStdString();

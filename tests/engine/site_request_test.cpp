@@ -66,8 +66,8 @@ TEST_F(SiteRequestTest, HeadersAndTheBearerTokenArriveAndAreStoredNowhere)
 {
     const QString token = u"tok-7f3a-secret"_s;
     const qint16 id = addSiteWith(server.url(u"/500"_s), [&](Site &site) {
-        site.headers = u"X-Api-Key: key-42\nAccept: application/json"_s;
-        site.authKind = u"bearer"_s;
+        site.request->headers = u"X-Api-Key: key-42\nAccept: application/json"_s;
+        site.request->authKind = u"bearer"_s;
         site.userName = u"ignored"_s;
         site.password = token;
     });
@@ -77,7 +77,7 @@ TEST_F(SiteRequestTest, HeadersAndTheBearerTokenArriveAndAreStoredNowhere)
     EXPECT_EQ(request.header("X-Api-Key"), "key-42");
     EXPECT_EQ(request.header("Accept"), "application/json");
     EXPECT_EQ(request.header("Authorization"), "Bearer " + token.toUtf8());
-    changeSite(*store, id, [](Site &site) { site.expectStatus = u"200"_s; });
+    changeSite(*store, id, [](Site &site) { site.request->expectStatus = u"200"_s; });
     ASSERT_TRUE(passOverAll());
     EXPECT_EQ(lastLog(id).value(2).toString(), u"HTTP status 500 is not expected"_s);
 
@@ -150,7 +150,7 @@ TEST_P(TimeoutTest, TheSitesOwnTimeOutWins)
     const TimeoutCase &c = GetParam();
     store->setControl(u"timeout"_s, c.setupSeconds);
     const qint16 id = addSiteWith(server.url(u"/slow?ms=%1"_s.arg(c.answerMs)),
-        [&](Site &site) { site.timeoutSeconds = c.siteSeconds; });
+        [&](Site &site) { site.request->timeoutSeconds = c.siteSeconds; });
 
     ASSERT_TRUE(passOverAll());
     EXPECT_EQ(lastLog(id).value(2).toString(), c.failure);
@@ -167,7 +167,7 @@ TEST_F(SiteRequestTest, WithoutFollowingRedirectsTheFirstAnswerIsThePage)
 {
     const qint16 follows = addSite(server.url(u"/redirect"_s));
     const qint16 stops
-        = addSiteWith(server.url(u"/redirect"_s), [](Site &site) { site.followRedirects = false; });
+        = addSiteWith(server.url(u"/redirect"_s), [](Site &site) { site.request->followRedirects = false; });
 
     ASSERT_TRUE(passOverAll());
     EXPECT_EQ(siteField(follows, "httpStatus").toInt(), 200);
@@ -198,7 +198,7 @@ TEST_P(ExpectStatusTest, AnotherStatusFailsTheCheck)
 {
     const StatusCase &c = GetParam();
     const qint16 id
-        = addSiteWith(server.url(c.path), [&](Site &site) { site.expectStatus = c.expected; });
+        = addSiteWith(server.url(c.path), [&](Site &site) { site.request->expectStatus = c.expected; });
 
     ASSERT_TRUE(passOverAll());
     const QVariantList log = lastLog(id);
@@ -246,7 +246,7 @@ TEST_F(SiteRequestTest, JsonRulesJudgeValidInvalidAndNonJsonPages)
 TEST_F(SiteRequestTest, RefusedHeadersFailTheCheckWithTheLine)
 {
     const qint16 id = addSiteWith(
-        server.url(u"/page"_s), [](Site &site) { site.headers = u"X-A: 1\nHost: other"_s; });
+        server.url(u"/page"_s), [](Site &site) { site.request->headers = u"X-A: 1\nHost: other"_s; });
 
     ASSERT_TRUE(passOverAll());
     EXPECT_EQ(lastLog(id).value(2).toString(),
@@ -295,13 +295,13 @@ TEST_F(OlderDatabaseTest, OpensWithTheDefaultsAndChecksExactlyAsBefore)
     reopen();
 
     const Site site = store->site(id).value_or(Site{});
-    EXPECT_EQ(site.headers, QString());
+    EXPECT_EQ(site.request->headers, QString());
     EXPECT_FALSE(site.bearer());
-    EXPECT_EQ(site.clientCert, QString());
-    EXPECT_EQ(site.timeoutSeconds, 0);
-    EXPECT_TRUE(site.followRedirects);
-    EXPECT_EQ(site.expectStatus, QString());
-    EXPECT_TRUE(site.useProxy);
+    EXPECT_EQ(site.request->clientCert, QString());
+    EXPECT_EQ(site.request->timeoutSeconds, 0);
+    EXPECT_TRUE(site.request->followRedirects);
+    EXPECT_EQ(site.request->expectStatus, QString());
+    EXPECT_TRUE(site.request->useProxy);
     const Settings settings = store->settings();
     EXPECT_EQ(settings.proxy, QString());
     EXPECT_EQ(settings.noProxy, QString());

@@ -119,7 +119,7 @@ void ProxyFrame::test()
     m_inet->setURL(url);
     m_through = route.isDirect()
         ? QStringLiteral("directly (no proxy for this address)")
-        : QStringLiteral("through ") + route.address;
+        : QStringLiteral("through ") + route.shownAddress();
     Q_EMIT testing(QStringLiteral("Fetching %1 %2 ...").arg(url, m_through));
     m_started.start();
     if (!m_inet->Execute(QStringLiteral("GET"), {}, {}))

@@ -94,7 +94,7 @@ void CertificateTrustRow::fetchCertificate()
     // Through Setup's proxy, as the site's checks go (unless the site goes direct).
     guardAction(m_trustedCert, [this] {
         const std::optional<Site> stored = m_store.site(m_idSite);
-        m_probe.setProxy(stored && !stored->useProxy
+        m_probe.setProxy(stored && !stored->request->useProxy
                 ? ProxyRoute{}
                 : ProxyConfig::fromSettings(m_store.settings()).routeFor(QUrl(m_url.text().trimmed())));
     });

@@ -49,7 +49,7 @@ RequestFrame::RequestFrame(QWidget *parent)
     m_timeout->setSpecialValueText(QStringLiteral("Setup's"));
     m_timeout->setToolTip(QStringLiteral("How long this site's request may take; Setup's: the"
                                          " TCP Timeout of Setup"));
-    m_expectStatus->setPlaceholderText(QStringLiteral("any, or e.g. 200-299,301"));
+    m_expectStatus->setPlaceholderText(QStringLiteral("any; 200-299,301"));
     m_expectStatus->setToolTip(
         QStringLiteral("An answer with another status fails the check"));
     m_useProxy->setToolTip(QStringLiteral("Off: this site goes direct, whatever Setup's proxy"));
@@ -94,29 +94,29 @@ RequestFrame::RequestFrame(QWidget *parent)
 
 void RequestFrame::load(const Site &record)
 {
-    m_headers->setPlainText(record.headers);
+    m_headers->setPlainText(record.request->headers);
     m_authKind->setCurrentIndex(record.bearer() ? 1 : 0);
-    m_clientCert->setText(record.clientCert);
-    m_clientCertPassWord->setText(record.clientCertPassWord);
-    m_timeout->setValue(std::clamp(record.timeoutSeconds, 0, maxTimeoutSeconds));
-    m_followRedirects->setChecked(record.followRedirects);
-    m_expectStatus->setText(record.expectStatus);
-    m_useProxy->setChecked(record.useProxy);
+    m_clientCert->setText(record.request->clientCert);
+    m_clientCertPassWord->setText(record.request->clientCertPassWord);
+    m_timeout->setValue(std::clamp(record.request->timeoutSeconds, 0, maxTimeoutSeconds));
+    m_followRedirects->setChecked(record.request->followRedirects);
+    m_expectStatus->setText(record.request->expectStatus);
+    m_useProxy->setChecked(record.request->useProxy);
     Q_EMIT authKindChanged(bearer());
 }
 
 void RequestFrame::store(Site &record) const
 {
-    record.headers = m_headers->toPlainText();
-    record.authKind = m_authKind->currentData().toString();
-    record.clientCert = m_clientCert->text().trimmed();
-    record.clientCertPassWord = m_clientCertPassWord->text();
+    record.request->headers = m_headers->toPlainText();
+    record.request->authKind = m_authKind->currentData().toString();
+    record.request->clientCert = m_clientCert->text().trimmed();
+    record.request->clientCertPassWord = m_clientCertPassWord->text();
     // A stored time-out above the box's range stays as it is.
-    if (m_timeout->value() != std::clamp(record.timeoutSeconds, 0, maxTimeoutSeconds))
-        record.timeoutSeconds = m_timeout->value();
-    record.followRedirects = m_followRedirects->isChecked();
-    record.expectStatus = m_expectStatus->text().trimmed();
-    record.useProxy = m_useProxy->isChecked();
+    if (m_timeout->value() != std::clamp(record.request->timeoutSeconds, 0, maxTimeoutSeconds))
+        record.request->timeoutSeconds = m_timeout->value();
+    record.request->followRedirects = m_followRedirects->isChecked();
+    record.request->expectStatus = m_expectStatus->text().trimmed();
+    record.request->useProxy = m_useProxy->isChecked();
 }
 
 bool RequestFrame::bearer() const

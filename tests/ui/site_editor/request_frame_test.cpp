@@ -43,15 +43,15 @@ TEST_F(DialogTest, TheRequestIsStoredAndShownAgain)
     EXPECT_EQ(messages(), QStringList());
     ASSERT_TRUE(editorGone());
     const Site saved = stored(id);
-    EXPECT_EQ(saved.headers, u"X-Api-Key: k1\nAccept: */*"_s);
+    EXPECT_EQ(saved.request->headers, u"X-Api-Key: k1\nAccept: */*"_s);
     EXPECT_TRUE(saved.bearer());
     EXPECT_EQ(saved.password, u"the-token"_s);
-    EXPECT_EQ(saved.clientCert, u"/etc/ssl/client.p12"_s);
-    EXPECT_EQ(saved.clientCertPassWord, u"p12-pass"_s);
-    EXPECT_EQ(saved.timeoutSeconds, 7);
-    EXPECT_FALSE(saved.followRedirects);
-    EXPECT_EQ(saved.expectStatus, u"200-299,301"_s);
-    EXPECT_FALSE(saved.useProxy);
+    EXPECT_EQ(saved.request->clientCert, u"/etc/ssl/client.p12"_s);
+    EXPECT_EQ(saved.request->clientCertPassWord, u"p12-pass"_s);
+    EXPECT_EQ(saved.request->timeoutSeconds, 7);
+    EXPECT_FALSE(saved.request->followRedirects);
+    EXPECT_EQ(saved.request->expectStatus, u"200-299,301"_s);
+    EXPECT_FALSE(saved.request->useProxy);
     SqliteStatement row = store().connection().prepare(
         u"select sPassWord, clientCertPassWord from sites where idSite = ?"_s, {id});
     ASSERT_TRUE(row.next());
@@ -99,8 +99,8 @@ TEST_P(RefusedRequestTest, IsRefusedNamingWhatAndNeverStored)
     EXPECT_EQ(messages(), QStringList{c.message});
     EXPECT_TRUE(editor->isVisible()) << "the editor stays open";
     EXPECT_EQ(QApplication::focusWidget(), control<QWidget>(editor, c.focused));
-    EXPECT_EQ(stored(id).headers, QString());
-    EXPECT_EQ(stored(id).expectStatus, QString());
+    EXPECT_EQ(stored(id).request->headers, QString());
+    EXPECT_EQ(stored(id).request->expectStatus, QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, RefusedRequestTest,
