@@ -1,7 +1,9 @@
 // Checks through Setup's proxy: a real forward proxy (plain HTTP and CONNECT,
 // with and without a login) and a real SOCKS5 proxy on 127.0.0.1 see the
 // checks; hosts of noProxy and sites with useProxy 0 go direct.
+#include "ads/ad_source.h"
 #include "engine/certificate_probe.h"
+#include "engine/inet.h"
 #include "engine/proxy_config.h"
 
 #include "base/certificate_fingerprint.h"
@@ -166,6 +168,22 @@ TEST_F(ProxyTest, TheCertificateProbeGoesThroughTheProxy)
     EXPECT_EQ(result->certificate, certificate.certificate) << result->failure.toStdString();
     EXPECT_TRUE(proxy.log().contains(u"CONNECT localhost:%1"_s.arg(tls.port())))
         << proxy.log().toStdString();
+}
+
+// The ad panel's downloads take the proxy too.
+TEST_F(ProxyTest, TheAdPanelsPicturesComeThroughTheProxy)
+{
+    ForwardProxy proxy;
+    ASSERT_TRUE(proxy.isListening());
+    useProxy(proxy.address());
+    server.setRoute(u"/ad.jpg"_s, 200, "not a picture", "image/jpeg");
+    Inet adInet(session);
+    AdSource source(adInet, *store);
+    bool done = false;
+    source.getAdImage(byName(server, u"/ad.jpg"_s), [&](const QImage &) { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_EQ(server.requestCount(u"/ad.jpg"_s), 1);
+    EXPECT_TRUE(viaProxy(server.lastRequest()));
 }
 
 TEST(ProxyConfigTest, ReadsTheSettingAndTheEnvironmentAsCommandLineToolsDo)
