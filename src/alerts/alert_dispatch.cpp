@@ -118,7 +118,9 @@ void AlertDispatch::startNextJob()
             port, [self, values, url = site.url](bool sent) {
                 if (!self)
                     return;
-                if (!sent)
+                if (sent)
+                    Q_EMIT self->alertDelivered(AlertChannel::Mail, true);
+                else
                     self->mailNotSent(url, self->m_mailer->failure());
                 self->afterMail(values);
             });
@@ -134,9 +136,10 @@ void AlertDispatch::afterMail(const AlertValues &values)
         // Read again: the settings in force once the mail has gone.
         const Settings settings = m_store.settings();
         if (settings.soundAlerts)
-            playWave(settings.soundFile);
+            Q_EMIT alertDelivered(AlertChannel::Sound, playWave(settings.soundFile) != 0);
         if (settings.programAlerts)
-            runProgram(settings.programCommand, values);
+            Q_EMIT alertDelivered(
+                AlertChannel::Program, runProgram(settings.programCommand, values));
     } catch (const std::exception &) {
     }
     finishJob();
@@ -148,6 +151,7 @@ void AlertDispatch::mailNotSent(const QString &url, const QString &reason)
     while (m_mailFailures.size() > keptMailFailures)
         m_mailFailures.removeLast();
     Q_EMIT mailFailed(QStringLiteral("Alert e-mail failed: ") + reason);
+    Q_EMIT alertDelivered(AlertChannel::Mail, false);
 }
 
 void AlertDispatch::finishJob()

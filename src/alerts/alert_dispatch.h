@@ -17,6 +17,9 @@ class m;
 class smtp;
 class SystemOperations;
 
+// The channels an alert goes out on.
+enum class AlertChannel { Mail, Sound, Program };
+
 // Raises the alerts for a site found down, in this order: the e-mail (when the
 // setting and the site's flag are both on), the sound, the program; and offers
 // the small desktop operations the windows share. An alert mail that fails is
@@ -80,6 +83,9 @@ public:
 Q_SIGNALS:
     // An alert mail failed: "Alert e-mail failed: " and the reason.
     void mailFailed(const QString &text);
+    // An alert went out on a channel, or failed to (a mail not taken by its
+    // server, a sound that would not play, a program that did not start).
+    void alertDelivered(AlertChannel channel, bool sent);
 
 private:
     struct Job

@@ -1,5 +1,7 @@
 #include "alerts/desktop_notifier.h"
 
+#include "engine/alert_policy.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -52,6 +54,19 @@ void DesktopNotifier::notify(const QString &summary, const QString &body)
                 m_open.clear();
             m_open.insert(reply.value());
         });
+}
+
+void DesktopNotifier::announce(const SiteAlert &alert)
+{
+    if (alert.kind == AlertKind::Recovered) {
+        const QString downFor = downForText(alert);
+        notify(QStringLiteral("Recovered: ") + alert.url,
+            downFor.isEmpty() ? QStringLiteral("The site is up again.")
+                              : QStringLiteral("The site is up again after being down for ")
+                    + downFor + QLatin1Char('.'));
+    } else {
+        notify(QStringLiteral("Down: ") + alert.url, alert.reason);
+    }
 }
 
 void DesktopNotifier::onActionInvoked(uint id, const QString &actionKey)

@@ -65,6 +65,11 @@ public:
     // Run control.
     void startChecking() { m_scheduler.startChecking(); }
     void stopChecking();
+    // Monitoring off without losing a result that has come: no site starts
+    // any more, the requests in flight get graceMs to end, and every result
+    // that has come is recorded before the pass finishes (passFinished).
+    // False when no pass is under way: there is nothing to wait for.
+    bool windDown(int graceMs);
     void tmrCheckSitesTick() { m_scheduler.tmrCheckSitesTick(); }
     // A site was added, activated or edited: it may fall due before the count
     // runs out, so the next tick counts again from the store.
@@ -80,6 +85,9 @@ public:
 
     // One pass: 0 = the active sites that are due, 1 = every active site.
     void checkSites(qint16 mode) { m_pass.checkSites(mode); }
+    // Check Now on chosen sites: a pass over them at once (inactive ones too);
+    // false, checking nothing, while another pass runs.
+    bool checkListed(const QList<qint16> &idSites) { return m_pass.checkListed(idSites); }
     // Cancels and destroys every request slot.
     void killAllSockets() { m_pass.pool().killAllSockets(); }
     // The sites of the current (or last) pass and its request slots.

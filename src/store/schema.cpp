@@ -1,6 +1,7 @@
 #include "store/schema.h"
 
 #include "store/log_hours.h"
+#include "store/site_pages.h"
 #include "store/sqlite_connection.h"
 
 #include <algorithm>
@@ -119,7 +120,13 @@ const std::vector<Step> upgradeSteps{
     {{"sites", "trustedCert", "TEXT NOT NULL DEFAULT ''"}},
     // 6: the report's table of each address's uptime; off, the page as before.
     {{"control", "reportUptime", "BOOLEAN NOT NULL DEFAULT 0"}},
-    // 7: the request as a site needs it (extra headers, a bearer token, a
+    // 7: a site's tags, comma-separated, which the grid's filter looks at; none.
+    // (The page texts leave the sites table for sitePages: site_pages.h.)
+    {{"sites", "tags", "TEXT NOT NULL DEFAULT ''"}},
+    // 8: where the metrics are served and written; empty: neither, as before.
+    {{"control", "metricsListen", "TEXT NOT NULL DEFAULT ''"},
+        {"control", "metricsFile", "TEXT NOT NULL DEFAULT ''"}},
+    // 9: the request as a site needs it (extra headers, a bearer token, a
     // client certificate, its own time-out, redirects, the statuses expected,
     // whether it takes the proxy) and the proxy of Setup. The defaults send
     // every request as before: no proxy, the first answer after redirects.
@@ -181,9 +188,9 @@ bool isUpToDate(SqliteConnection &connection)
         bool exactName = false;
         bool found = false;
     };
-    std::array<Object, 8> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
+    std::array<Object, 9> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
         {"table", "control"}, {"index", "log_day"}, {"table", log_hours::tableName, true},
-        {"trigger", log_hours::triggerName}, {"index", "log_datestamp"}}};
+        {"trigger", log_hours::triggerName}, {"table", "sitepages"}, {"index", "log_datestamp"}}};
     Object &replacedIndex = objects.back();
     SqliteStatement statement
         = connection.prepare(QStringLiteral("select type, name, lower(name) from sqlite_master"));
@@ -258,6 +265,7 @@ void ensure(SqliteConnection &connection)
     upgrade(connection, upgradeSteps);
     createLogIndexes(connection);
     log_hours::ensure(connection);
+    site_pages::ensure(connection);
     transaction.commit();
 }
 

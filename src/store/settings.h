@@ -40,6 +40,12 @@ struct Settings
     // reportUptime: the report ends in a table of each address's uptime and
     // average response time of the day.
     bool reportUptime = false;
+    // metricsListen: the address ("127.0.0.1:9469", "[::1]:9469") at which
+    // GET /metrics is served while Sentrel runs; empty: no metrics server.
+    QString metricsListen;
+    // metricsFile: the file the same metrics are written to after every pass,
+    // for a textfile collector; empty: none is written.
+    QString metricsFile;
     // The proxy of checks, Load From Url, the certificate probe and the ad
     // panel (never of mail): empty for none, "system" for the environment's
     // https_proxy, http_proxy, all_proxy and no_proxy, or an address

@@ -25,6 +25,11 @@ QString SitePasswords::certPassWordToStore(qint16 idSite, const QString &clientC
     return secretToStore(idSite, clientCertPassWord, "clientCertPassWord");
 }
 
+QString SitePasswords::headersToStore(qint16 idSite, const QString &headers)
+{
+    return secretToStore(idSite, headers, "headers");
+}
+
 QString SitePasswords::secretToStore(qint16 idSite, const QString &plain, const char *column)
 {
     if (plain.isEmpty()) {

@@ -72,6 +72,9 @@ struct Site
     // certificate the user trusts for this site although no authority vouches
     // for it; empty: the system's authorities decide alone.
     QString trustedCert;
+    // Words the user files the site under, comma-separated ("shop, eu"); empty
+    // by default. The grid's filter looks at them as at the address.
+    QString tags;
     // The request as the site needs it (its Request frame): shared by every
     // site at the defaults, which send the request as it always was, and
     // copied when one is changed, so that a site costs a pointer for it.

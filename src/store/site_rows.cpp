@@ -7,6 +7,7 @@
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace sentrel::site_rows {
@@ -22,7 +23,7 @@ const QString arrayColumns = QStringLiteral(
 const QString siteColumns = arrayColumns
     + QStringLiteral(",compareMode,comparePattern,compareTrim,"
                      "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,"
-                     "responseMs,httpStatus,certDays,certWarned,trustedCert,"
+                     "responseMs,httpStatus,certDays,certWarned,trustedCert,tags,"
                      "headers,authKind,clientCert,clientCertPassWord,timeoutSeconds,"
                      "followRedirects,expectStatus,useProxy");
 
@@ -55,9 +56,20 @@ QString selectArrayFields(const QString &conditionAndOrder)
 QString dueCondition(qint16 mode)
 {
     return mode == 0
-        ? QStringLiteral(" where datediff('n',[lastChecked],now()) >= tInterval AND active = true"
+        ? QStringLiteral(" where active = true AND datediff('n',[lastChecked],?) >= tInterval"
                          " ORDER BY idSite")
         : QStringLiteral(" where active = true ORDER BY idSite");
+}
+
+SqliteStatement prepareDue(
+    SqliteConnection &connection, bool arrayFields, qint16 mode, const QDateTime &nowUtc)
+{
+    const QString condition = dueCondition(mode);
+    const QString sql = arrayFields ? selectArrayFields(condition) : select(condition);
+    // The time is bound once for the statement, not read for every row.
+    if (mode == 0)
+        return connection.prepare(sql, {timestamp::toStored(nowUtc)});
+    return connection.prepare(sql);
 }
 
 Site read(const SqliteStatement &row, const PasswordProtector &protector)
@@ -92,16 +104,17 @@ Site read(const SqliteStatement &row, const PasswordProtector &protector)
     if (!row.isNull(25))
         site.certWarned = QDate::fromString(row.text(25), Qt::ISODate);
     site.trustedCert = row.text(26);
+    site.tags = row.text(27);
     SiteRequest request;
-    request.headers = row.text(27);
-    if (row.utf8(28) != "basic")
-        request.authKind = row.text(28);
-    request.clientCert = row.text(29);
-    request.clientCertPassWord = protector.unprotect(row.text(30));
-    request.timeoutSeconds = static_cast<int>(row.integer(31));
-    request.followRedirects = row.integer(32) != 0;
-    request.expectStatus = row.text(33);
-    request.useProxy = row.integer(34) != 0;
+    request.headers = protector.unprotect(row.text(28));
+    if (row.utf8(29) != "basic")
+        request.authKind = row.text(29);
+    request.clientCert = row.text(30);
+    request.clientCertPassWord = protector.unprotect(row.text(31));
+    request.timeoutSeconds = static_cast<int>(row.integer(32));
+    request.followRedirects = row.integer(33) != 0;
+    request.expectStatus = row.text(34);
+    request.useProxy = row.integer(35) != 0;
     // A site at the defaults shares their one copy.
     if (!request.isDefault())
         site.request = new SiteRequest(std::move(request));
@@ -110,9 +123,13 @@ Site read(const SqliteStatement &row, const PasswordProtector &protector)
 
 QList<Site> readAll(SqliteStatement &statement, const PasswordProtector &protector)
 {
+    // As many as the last list held: a list of every site grows only once.
+    thread_local qsizetype lastCount = 0;
     QList<Site> sites;
+    sites.reserve(lastCount);
     while (statement.next())
         sites.append(read(statement, protector));
+    lastCount = sites.size();
     return sites;
 }
 

@@ -53,7 +53,8 @@ protected:
         QString all;
         for (const QVariantList &row : rowsOf(store->connection(),
                  u"select url, errDescription, content from log union all"
-                 " select url, sPassWord, content_runtime from sites"_s))
+                 " select url, sPassWord || headers, content_runtime from sites"
+                 " left join sitePages using (idSite)"_s))
             for (const QVariant &value : row)
                 all += value.toString() + u'\n';
         QFile report(StatusReport(*store).createReport());
@@ -86,8 +87,12 @@ TEST_F(SiteRequestTest, HeadersAndTheBearerTokenArriveAndAreStoredNowhere)
     fetchPage(id);
     EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer " + token.toUtf8());
     EXPECT_EQ(server.lastRequest().header("X-Api-Key"), "key-42");
-    EXPECT_FALSE(everythingStored().contains(token));
+    // The headers may carry a key too: at rest they are protected as passwords are.
+    const QString stored = everythingStored();
+    EXPECT_FALSE(stored.contains(token));
+    EXPECT_FALSE(stored.contains(u"key-42"_s));
     EXPECT_EQ(store->site(id)->password, token);
+    EXPECT_EQ(store->site(id)->request->headers, u"X-Api-Key: key-42\nAccept: application/json"_s);
 }
 
 struct MethodCase

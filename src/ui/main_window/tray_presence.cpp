@@ -165,15 +165,7 @@ void TrayPresence::notifyTurn(const SiteAlert &alert)
                     m_tray->showMessage(summary, body);
             });
     }
-    if (alert.kind == AlertKind::Recovered) {
-        const QString downFor = downForText(alert);
-        m_notifier->notify(QStringLiteral("Recovered: ") + alert.url,
-            downFor.isEmpty() ? QStringLiteral("The site is up again.")
-                              : QStringLiteral("The site is up again after being down for ")
-                    + downFor + QLatin1Char('.'));
-    } else {
-        m_notifier->notify(QStringLiteral("Down: ") + alert.url, alert.reason);
-    }
+    m_notifier->announce(alert);
 }
 
 void TrayPresence::showFooter()

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -100,17 +101,30 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
     beside->addWidget(buildAlertsFrame(), 1);
     beside->addWidget(m_fraCompare = new CompareFrame, 1);
     left->addLayout(beside);
-    auto *request = new QHBoxLayout;
-    request->addWidget(m_fraRequest = new RequestFrame, 1);
-    request->addWidget(buildPostVarsFrame(), 1);
-    left->addLayout(request, 1);
+    // What the request sends (its headers, login, certificate and POST
+    // variables) has a page of its own beside the site, so that the editor
+    // fits a low screen whatever its fonts.
+    auto *sitePage = new QWidget;
+    sitePage->setLayout(left);
+    left->addStretch(1);
+    auto *requestPage = new QWidget;
+    auto *requestColumn = new QVBoxLayout(requestPage);
+    requestColumn->addWidget(m_fraRequest = new RequestFrame);
+    requestColumn->addWidget(buildPostVarsFrame(), 1);
+    auto *pages = new QTabWidget;
+    pages->setObjectName(QStringLiteral("editorPages"));
+    pages->addTab(sitePage, QStringLiteral("Site"));
+    pages->addTab(requestPage, QStringLiteral("Request"));
     // With a bearer token the user name goes nowhere.
     connect(m_fraRequest, &RequestFrame::authKindChanged, m_tUsername,
         [this](bool bearer) { m_tUsername->setEnabled(!bearer); });
     auto *columns = new QHBoxLayout(this);
-    columns->addLayout(left, 1);
+    columns->addWidget(pages, 1);
     columns->addWidget(buildControlFrame(), 0, Qt::AlignTop);
-    keepMinimumHeightForWidth(*this);
+    // On the page, whose layout's minimum is what counts: the pages' own
+    // height for a width is their preferred one, the variables' list at its
+    // full length.
+    keepMinimumHeightForWidth(*sitePage);
 
     // Load: at the main window's position, the interval list empty, the grid
     // at its header.
@@ -126,7 +140,8 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
         {m_tPost, "tPost"}, {m_tOther, "tOther"}, {m_cboMethod, "cboMethod"},
         {m_tActive, "tActive"}, {m_lbInterval, "lbInterval"},
         {m_tUsername, "tUsername"}, {m_tPassword, "tPassword"}, {m_cEmail, "cEmail"},
-        {m_tEmail, "tEmail"}, {m_pvName, "pvName"}, {m_pvValue, "pvValue"}, {m_grid1, "grid1"}});
+        {m_tEmail, "tEmail"}, {m_pvName, "pvName"}, {m_pvValue, "pvValue"}, {m_grid1, "grid1"},
+        {m_tTags, "tTags"}});
     giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnOk")),
         findChild<QPushButton *>(QStringLiteral("btnCancel")));
 }
@@ -205,6 +220,11 @@ QWidget *site::buildSiteFrame()
     // For an https server whose certificate no authority vouches for.
     m_certTrust = new CertificateTrustRow(m_store, m_idSite, *m_tUrl, this);
     m_certTrust->placeIn(*grid, 4);
+    // Words to find the site by in the main window's filter.
+    m_tTags = new QLineEdit;
+    m_tTags->setPlaceholderText(QStringLiteral("separated by commas"));
+    addLabel(QStringLiteral("Tags"), 5, m_tTags);
+    grid->addWidget(m_tTags, 5, 1);
     return m_fraSite;
 }
 
@@ -313,6 +333,7 @@ void site::populateMe()
     m_tPassword->setText(m_record.password);
     m_cEmail->setChecked(m_record.alertEmail);
     m_tEmail->setText(m_record.email);
+    m_tTags->setText(m_record.tags);
     m_alertPolicy->load(m_record);
     fillIntervalList(m_record.interval);
     m_fraSite->setTitle(QStringLiteral("Site ID: ") + QString::number(m_record.id));
@@ -386,6 +407,7 @@ void site::readControls()
     m_record.userName = m_tUsername->text();
     m_record.password = m_tPassword->text();
     m_record.compare = m_fraCompare->rule();
+    m_record.tags = m_tTags->text().trimmed();
     m_fraRequest->store(m_record);
 }
 

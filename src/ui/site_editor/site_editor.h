@@ -116,6 +116,7 @@ private:
     QLineEdit *m_pvName = nullptr;
     QLineEdit *m_pvValue = nullptr;
     QTableWidget *m_grid1 = nullptr;
+    QLineEdit *m_tTags = nullptr;
     CompareFrame *m_fraCompare = nullptr;
     RequestFrame *m_fraRequest = nullptr;
     QPointer<newPostVar> m_postVarDialog;

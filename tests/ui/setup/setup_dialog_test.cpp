@@ -5,6 +5,7 @@
 #include "alerts/alert_dispatch.h"
 #include "base/product_site.h"
 #include "base/timestamp.h"
+#include "metrics/metrics_service.h"
 #include "support/http_server.h"
 #include "support/named_widget.h"
 #include "support/proxy_servers.h"
@@ -28,6 +29,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -59,6 +62,41 @@ QPushButton *typeTestMailSettings(frmControl *dialog, const SmtpServer &mail)
     control<QLineEdit>(dialog, "tSmtp")->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
     control<QLineEdit>(dialog, "tEmail")->setText(u"me@example.com"_s);
     return findButton(dialog, u"Send Test E-mail"_s);
+}
+
+// Tabs from the control named first round the dialog: the focus passes the
+// named stops in their order, each control inside one of them or one itself,
+// then the given last stop, and comes back to the first.
+void tabRoundOf(QWidget *dialog, const char *firstName, const QList<const char *> &names,
+    QWidget *lastStop)
+{
+    QList<QWidget *> stops;
+    for (const char *name : names)
+        stops.append(control<QWidget>(dialog, name));
+    stops.append(lastStop);
+    const auto stopOf = [&stops](const QWidget *focused) {
+        for (qsizetype stop = 0; stop < stops.size(); ++stop)
+            if (stops[stop] == focused || stops[stop]->isAncestorOf(focused))
+                return stop;
+        return qsizetype(-1);
+    };
+    QWidget *first = control<QWidget>(dialog, firstName);
+    first->setFocus(Qt::TabFocusReason);
+    QList<qsizetype> order;
+    QStringList visited;
+    QWidget *focused = first;
+    do {
+        visited.append(focused->objectName());
+        if (order.isEmpty() || order.constLast() != stopOf(focused))
+            order.append(stopOf(focused));
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = dialog->focusWidget();
+    } while (focused && focused != first && visited.size() < 100);
+    EXPECT_EQ(focused, first) << "round again from " << firstName;
+    QList<qsizetype> expected;
+    for (qsizetype stop = 0; stop < stops.size(); ++stop)
+        expected.append(stop);
+    EXPECT_EQ(order, expected) << visited.join(u", "_s).toStdString();
 }
 
 void storeSettings(m &store)
@@ -98,7 +136,8 @@ TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
         const QWidget *widget = control<QWidget>(dialog, name);
         return widget->mapTo(dialog, QPoint(0, widget->height())).y();
     };
-    for (const char *setting : {"tEmail", "lbInterval", "cReports", "grpCertWarning", "fraDesktop"})
+    for (const char *setting :
+        {"tEmail", "lbInterval", "cReports", "grpCertWarning", "fraDesktop"})
         EXPECT_LE(bottom(setting), top("btnOk")) << setting;
     EXPECT_EQ(top("btnOk"), top("btnCancel"));
     EXPECT_LT(control<QWidget>(dialog, "btnOk")->mapTo(dialog, QPoint()).x(),
@@ -118,40 +157,32 @@ TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
         EXPECT_GE(left(frame), right("fraConfiguration")) << frame;
     EXPECT_EQ(top("grpCertWarning"), top("fraConfiguration"));
     EXPECT_LE(bottom("fraConfiguration"), top("btnOk"));
-    EXPECT_EQ(right("btnCancel"), right("fraMailFailures")) << "right-aligned under both columns";
+    EXPECT_EQ(right("btnCancel"), right("setupPages")) << "right-aligned under the pages";
+
+    // The proxy and the metrics have the next page, over OK and Cancel too.
+    control<QTabWidget>(dialog, "setupPages")->setCurrentIndex(1);
+    for (const char *setting : {"fraProxy", "fraMetrics"}) {
+        EXPECT_TRUE(control<QWidget>(dialog, setting)->isVisible()) << setting;
+        EXPECT_LE(bottom(setting), top("btnOk")) << setting;
+    }
+    EXPECT_LT(bottom("fraProxy"), top("fraMetrics"));
 }
 
 // Tab goes down the configuration, then down the frames beside it, then to
-// OK and Cancel, and comes round again.
+// OK and Cancel and the pages' tabs, and comes round again; on the next page
+// down its frames the same way.
 TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
 {
     frmControl *dialog = openSetup(*window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    QList<QWidget *> stops;
-    for (const char *name : {"fraConfiguration", "fraProxy", "grpCertWarning", "fraDesktop",
-             "fraAdministration", "fraMailFailures", "btnOk", "btnCancel"})
-        stops.append(control<QWidget>(dialog, name));
-    const auto stopOf = [&stops](const QWidget *focused) {
-        for (qsizetype stop = 0; stop < stops.size(); ++stop)
-            if (stops[stop] == focused || stops[stop]->isAncestorOf(focused))
-                return stop;
-        return qsizetype(-1);
-    };
-    QWidget *first = control<QWidget>(dialog, "tEmail");
-    first->setFocus(Qt::TabFocusReason);
-    QList<qsizetype> order;
-    QStringList visited;
-    QWidget *focused = first;
-    do {
-        visited.append(focused->objectName());
-        if (order.isEmpty() || order.constLast() != stopOf(focused))
-            order.append(stopOf(focused));
-        QTest::keyClick(focused, Qt::Key_Tab);
-        focused = dialog->focusWidget();
-    } while (focused && focused != first && visited.size() < 100);
-    EXPECT_EQ(focused, first) << "round again";
-    EXPECT_EQ(order, (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6, 7}))
-        << visited.join(u", "_s).toStdString();
+    auto *pages = control<QTabWidget>(dialog, "setupPages");
+    tabRoundOf(dialog, "tEmail",
+        {"fraConfiguration", "grpCertWarning", "fraDesktop", "fraAdministration",
+            "fraMailFailures", "btnOk", "btnCancel"},
+        pages->tabBar());
+    pages->setCurrentIndex(1);
+    tabRoundOf(dialog, "tProxy", {"fraProxy", "fraMetrics", "btnOk", "btnCancel"},
+        pages->tabBar());
 }
 
 TEST_F(SetupTest, OpensWithTheStoredSettings)
@@ -771,6 +802,42 @@ TEST_F(SetupTest, TheReportsUptimeTableIsOffUntilTicked)
     named<QCheckBox>(dialog, "cReportUptime")->setChecked(false);
     click(dialog, u"OK"_s);
     EXPECT_FALSE(store().settings().reportUptime);
+}
+
+// The metrics frame: what an address exposes is said as it is typed, an
+// address that is none is refused on OK, and a saved one is served at once.
+TEST_F(SetupTest, TheMetricsAddressSaysWhatItExposesAndIsServedOnceSaved)
+{
+    frmControl *dialog = openSetup(*window);
+    auto *listen = named<QLineEdit>(dialog, "tMetricsListen");
+    const auto exposure = [dialog] { return named<QLabel>(dialog, "lblMetricsExposure")->text(); };
+    EXPECT_TRUE(exposure().startsWith(u"Not served."_s)) << exposure().toStdString();
+    listen->setText(u"0.0.0.0:9469"_s);
+    EXPECT_TRUE(exposure().startsWith(u"Every machine that reaches this one"_s))
+        << exposure().toStdString();
+    listen->setText(u"[::]:9469"_s);
+    EXPECT_TRUE(exposure().startsWith(u"Every machine that reaches this one"_s));
+    listen->setText(u"[::1]:9469"_s);
+    EXPECT_EQ(exposure(), u"Only programs on this machine can read the metrics."_s);
+
+    listen->setText(u":9469"_s);
+    EXPECT_TRUE(exposure().contains(u"needs a host"_s)) << exposure().toStdString();
+    click(dialog, u"OK"_s);
+    EXPECT_TRUE(dialog->isVisible()) << "refused";
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().constFirst().contains(u"needs a host"_s));
+    EXPECT_EQ(store().settings().metricsListen, QString());
+
+    listen->setText(u"127.0.0.1:0"_s);
+    named<QLineEdit>(dialog, "tMetricsFile")->setText(u" /tmp/none/sentrel.prom "_s);
+    click(dialog, u"OK"_s);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(store().settings().metricsListen, u"127.0.0.1:0"_s);
+    EXPECT_EQ(store().settings().metricsFile, u"/tmp/none/sentrel.prom"_s);
+    const auto *service = window->findChild<metrics::MetricsService *>();
+    ASSERT_NE(service, nullptr);
+    EXPECT_TRUE(service->url().startsWith(u"http://127.0.0.1:"_s)) << service->url().toStdString();
+    EXPECT_EQ(named<QLineEdit>(openSetup(*window), "tMetricsListen")->text(), u"127.0.0.1:0"_s);
 }
 
 struct CertWarningCase
