@@ -207,11 +207,11 @@ void m::keepEvidenceOf(const JudgedResult &judged, const QDateTime &at)
         return;
     // The credentials the request carried, as the site holds them.
     const std::optional<Site> site = m_sites.find(idSite);
-    const QList<QByteArray> secrets
-        = site ? evidence_capture::credentialsOf(site->userName, site->password)
-               : QList<QByteArray>();
+    const evidence_capture::RequestCredentials credentials = site
+        ? evidence_capture::requestCredentialsOf(*site)
+        : evidence_capture::RequestCredentials();
     m_evidence.add(evidence_capture::capture(
-        idSite, judged.m_result, judged.m_verdict, judged.m_page, at, secrets));
+        idSite, judged.m_result, judged.m_verdict, judged.m_page, at, credentials));
 }
 
 } // namespace sentrel

@@ -2,6 +2,8 @@
 // that lets anybody in.
 #include "store/evidence_capture.h"
 
+#include "base/request_headers.h"
+
 #include <QByteArrayList>
 
 #include <algorithm>
@@ -48,9 +50,16 @@ bool startsWithScheme(QByteArrayView value)
         [&](const char *scheme) { return lower.startsWith(scheme); });
 }
 
-// The line as kept: its value hidden when it carries a credential.
-QByteArray keptLine(QByteArrayView line, const QList<QByteArray> &secrets)
+bool isSentByTheSite(QByteArrayView name, const QList<QByteArray> &headerNames)
 {
+    const QByteArray lower = name.toByteArray().toLower();
+    return headerNames.contains(lower);
+}
+
+// The line as kept: its value hidden when it carries a credential.
+QByteArray keptLine(QByteArrayView line, const RequestCredentials &credentials)
+{
+    const QList<QByteArray> &secrets = credentials.secrets;
     const qsizetype colon = line.indexOf(':');
     if (colon < 0) { // not a header line; kept unless it holds a credential
         const bool credential = startsWithScheme(line) || holdsSecret(line, secrets);
@@ -60,6 +69,7 @@ QByteArray keptLine(QByteArrayView line, const QList<QByteArray> &secrets)
     const QByteArrayView value = line.sliced(colon + 1).trimmed();
     // A challenge ("Bearer realm=...") names a scheme and carries nothing.
     const bool credential = holdsSecret(value, secrets)
+        || isSentByTheSite(name, credentials.headerNames)
         || (!isChallenge(name) && (namesCredential(name) || startsWithScheme(value)));
     return credential ? name.toByteArray() + ": " + hidden : line.toByteArray();
 }
@@ -101,14 +111,30 @@ QList<QByteArray> credentialsOf(const QString &userName, const QString &password
     return secrets;
 }
 
-QByteArray keptHeaders(QByteArrayView received, const QList<QByteArray> &secrets)
+RequestCredentials requestCredentialsOf(const Site &site)
+{
+    RequestCredentials credentials{credentialsOf(site.userName, site.password), {}};
+    for (const QByteArray &line : RequestHeaders::parse(site.request->headers).lines) {
+        const qsizetype colon = line.indexOf(':');
+        credentials.headerNames.append(line.first(colon).toLower());
+        const QByteArray value = line.sliced(colon + 1).trimmed();
+        if (value.isEmpty())
+            continue;
+        credentials.secrets.append(value);
+        if (startsWithScheme(value)) // "Token abc": abc also where it stands alone
+            credentials.secrets.append(value.sliced(value.indexOf(' ') + 1).trimmed());
+    }
+    return credentials;
+}
+
+QByteArray keptHeaders(QByteArrayView received, const RequestCredentials &credentials)
 {
     QByteArray kept;
     for (const QByteArray &raw : received.toByteArray().split('\n')) {
         const QByteArrayView line = QByteArrayView(raw).trimmed();
         if (line.isEmpty())
             continue;
-        const QByteArray shown = keptLine(line, secrets) + "\r\n";
+        const QByteArray shown = keptLine(line, credentials) + "\r\n";
         const qsizetype room = EvidenceTable::maxHeaderBytes - kept.size();
         if (shown.size() > room) {
             // A line too long for what is left is cut at the limit.
@@ -138,7 +164,7 @@ QByteArray keptBody(QByteArrayView page, const QList<QByteArray> &secrets)
 }
 
 Evidence capture(qint16 idSite, const CheckResult &result, const Verdict &verdict,
-    QByteArrayView page, const QDateTime &at, const QList<QByteArray> &secrets)
+    QByteArrayView page, const QDateTime &at, const RequestCredentials &credentials)
 {
     Evidence evidence;
     evidence.idSite = idSite;
@@ -154,10 +180,11 @@ Evidence capture(qint16 idSite, const CheckResult &result, const Verdict &verdic
         ? Evidence::Kind::Change
         : Evidence::Kind::Failure;
     evidence.statusLine = QString::fromLatin1(result.response.statusLine).trimmed();
-    evidence.headers = keptHeaders(result.response.headers, secrets);
+    evidence.headers = keptHeaders(result.response.headers, credentials);
     if (gotPage) {
-        evidence.body = keptBody(page, secrets);
-        evidence.bodyBytes = result.response.bodyBytes > 0 ? result.response.bodyBytes : page.size();
+        evidence.body = keptBody(page, credentials.secrets);
+        evidence.bodyBytes
+            = result.response.bodyBytes > 0 ? result.response.bodyBytes : page.size();
     }
     evidence.reason = reasonOf(result, verdict);
     evidence.remoteAddress = result.response.remoteAddress;

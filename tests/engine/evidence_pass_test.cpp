@@ -18,6 +18,20 @@ protected:
     Evidence whole(const Evidence &listed) { return store->evidence(listed.id).value(); }
 
     QString serverAddress() const { return u"127.0.0.1:%1"_s.arg(server.port()); }
+
+    // No secret in the kept headers or body, and each of the lines in the headers.
+    static void expectHidden(const Evidence &evidence, std::initializer_list<QByteArray> secrets,
+        std::initializer_list<const char *> lines)
+    {
+        for (const QByteArray &secret : secrets) {
+            EXPECT_FALSE(evidence.headers.contains(secret))
+                << secret.data() << " in " << evidence.headers.data();
+            EXPECT_FALSE(evidence.body.contains(secret)) << secret.data();
+        }
+        for (const char *line : lines)
+            EXPECT_TRUE(evidence.headers.contains(line))
+                << line << " in " << evidence.headers.data();
+    }
 };
 
 TEST_F(EvidencePassTest, A503KeepsItsStatusHeadersAndBody)
@@ -117,12 +131,11 @@ TEST_F(EvidencePassTest, NoCredentialIsKept)
     const qint16 id = addSite(server.url(u"/account"_s), u"GET"_s, u"monitor"_s, password);
     ASSERT_TRUE(startAndFinishPass());
 
-    server.setRoute(u"/account"_s, 401,
-        "<p>denied for Basic " + basic + " (password pa55-w0rd)</p>");
+    server.setRoute(
+        u"/account"_s, 401, "<p>denied for Basic " + basic + " (password pa55-w0rd)</p>");
     server.setRouteHeaders(u"/account"_s,
-        {{"Set-Cookie", "session=c00kie-value; HttpOnly"},
-            {"Authorization", "Bearer t0ken-value"}, {"X-Refresh-Token", "r3fresh-value"},
-            {"X-Echo-Authorization", "Basic " + basic},
+        {{"Set-Cookie", "session=c00kie-value; HttpOnly"}, {"Authorization", "Bearer t0ken-value"},
+            {"X-Refresh-Token", "r3fresh-value"}, {"X-Echo-Authorization", "Basic " + basic},
             {"WWW-Authenticate", "Basic realm=\"accounts\""}});
     ASSERT_TRUE(passOverAll());
 
@@ -130,17 +143,51 @@ TEST_F(EvidencePassTest, NoCredentialIsKept)
     ASSERT_EQ(rows.size(), 1);
     const Evidence evidence = whole(rows[0]);
     EXPECT_EQ(evidence.httpStatus, 401);
-    for (const QByteArray &secret : {QByteArray("c00kie-value"), QByteArray("t0ken-value"),
-             QByteArray("r3fresh-value"), basic, password.toUtf8()}) {
-        EXPECT_FALSE(evidence.headers.contains(secret)) << secret.data();
-        EXPECT_FALSE(evidence.body.contains(secret)) << secret.data();
-    }
-    for (const char *line :
+    expectHidden(evidence,
+        {QByteArray("c00kie-value"), QByteArray("t0ken-value"), QByteArray("r3fresh-value"), basic,
+            password.toUtf8()},
         {"Set-Cookie: [hidden]\r\n", "Authorization: [hidden]\r\n", "X-Refresh-Token: [hidden]\r\n",
-            "X-Echo-Authorization: [hidden]\r\n", "WWW-Authenticate: Basic realm=\"accounts\"\r\n"})
-        EXPECT_TRUE(evidence.headers.contains(line)) << line << " in " << evidence.headers.data();
+            "X-Echo-Authorization: [hidden]\r\n", "WWW-Authenticate: Basic realm=\"accounts\"\r\n"});
     EXPECT_EQ(evidence.body, QByteArray("<p>denied for Basic [hidden] (password [hidden])</p>"));
     EXPECT_EQ(server.lastAuthPassword(), password) << "the request itself carried it";
+}
+
+// The site's own request headers and its bearer token are not kept either:
+// an answer's header of one of their names, and their values wherever the
+// server sends them back.
+TEST_F(EvidencePassTest, TheSitesOwnHeadersAndTokenAreNotKept)
+{
+    server.setRoute(u"/api"_s, 200, "<p>ok</p>");
+    const qint16 id = addSite(server.url(u"/api"_s), u"GET"_s, QString(), u"t0ken-abc"_s);
+    changeSite(*store, id, [](Site &site) {
+        site.request->authKind = u"bearer"_s;
+        site.request->headers = u"X-Shop-Key: k3y-5566\nX-Tenant: acme-eu-7"_s;
+    });
+    ASSERT_TRUE(startAndFinishPass());
+
+    server.setRoute(
+        u"/api"_s, 403, "<p>key k3y-5566 of acme-eu-7 with Bearer t0ken-abc refused</p>");
+    server.setRouteHeaders(u"/api"_s,
+        {{"X-Shop-Key", "other-value"}, {"x-tenant", "acme-eu-7"}, {"X-Echo", "k3y-5566"},
+            {"X-Request-Id", "42"}});
+    ASSERT_TRUE(passOverAll());
+
+    const QList<Evidence> rows = evidenceOf(id);
+    ASSERT_EQ(rows.size(), 1);
+    const Evidence evidence = whole(rows[0]);
+    EXPECT_EQ(evidence.httpStatus, 403);
+    expectHidden(evidence,
+        {QByteArray("k3y-5566"), QByteArray("acme-eu-7"), QByteArray("t0ken-abc"),
+            QByteArray("other-value")},
+        {"X-Shop-Key: [hidden]\r\n", "x-tenant: [hidden]\r\n", "X-Echo: [hidden]\r\n",
+            "X-Request-Id: 42\r\n"});
+    EXPECT_EQ(
+        evidence.body, QByteArray("<p>key [hidden] of [hidden] with Bearer [hidden] refused</p>"));
+
+    // The request itself carried them.
+    const QList<QPair<QByteArray, QByteArray>> sent = server.lastRequest().headers;
+    EXPECT_TRUE(sent.contains(QPair<QByteArray, QByteArray>("X-Shop-Key", "k3y-5566")));
+    EXPECT_TRUE(sent.contains(QPair<QByteArray, QByteArray>("Authorization", "Bearer t0ken-abc")));
 }
 
 } // namespace

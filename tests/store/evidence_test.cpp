@@ -216,7 +216,7 @@ TEST(EvidenceCaptureTest, CredentialsAreHidden)
           "WWW-Authenticate: Bearer realm=\"api\", error=\"invalid_token\"\r\n"
           "Retry-After: 120\r\n";
 
-    const QByteArray kept = evidence_capture::keptHeaders(received, secrets);
+    const QByteArray kept = evidence_capture::keptHeaders(received, {secrets, {}});
 
     EXPECT_EQ(kept,
         QByteArray("Content-Type: text/html\r\n"
@@ -234,6 +234,32 @@ TEST(EvidenceCaptureTest, CredentialsAreHidden)
     const QByteArray page = "Hello admin, your password s3cret! and " + basic + " are wrong";
     const QByteArray body = evidence_capture::keptBody(page, secrets);
     EXPECT_EQ(body, QByteArray("Hello admin, your password [hidden] and [hidden] are wrong"));
+}
+
+// The site's own request headers are credentials too: an answer's header of
+// one of their names is hidden, and so are their values (and a token after
+// its scheme) wherever they stand.
+TEST(EvidenceCaptureTest, TheSitesOwnRequestHeadersAreHidden)
+{
+    Site site;
+    site.userName = u"admin"_s;
+    site.password = u"s3cret!"_s;
+    site.request->headers = u"Authorization: Token abc-123-xyz\nX-Tenant: acme-eu\n"_s;
+    const evidence_capture::RequestCredentials credentials
+        = evidence_capture::requestCredentialsOf(site);
+    const QByteArray received = "x-tenant: beta\r\n"
+                                "X-Trace: abc-123-xyz/7\r\n"
+                                "X-Served-For: acme-eu\r\n"
+                                "Content-Type: text/html\r\n";
+
+    EXPECT_EQ(evidence_capture::keptHeaders(received, credentials),
+        QByteArray("x-tenant: [hidden]\r\n"
+                   "X-Trace: [hidden]\r\n"
+                   "X-Served-For: [hidden]\r\n"
+                   "Content-Type: text/html\r\n"));
+    EXPECT_EQ(evidence_capture::keptBody(
+                  "token abc-123-xyz, tenant acme-eu, password s3cret!", credentials.secrets),
+        QByteArray("token [hidden], tenant [hidden], password [hidden]"));
 }
 
 // Headers are kept up to 16 kB, whole lines first; the body's first 64 kB,

@@ -94,6 +94,8 @@ QString DifferenceFrame::legend(const CompareRule &rule) const
         return capitalized(m_pageSide) + QStringLiteral(";\ngrey: what is not searched for");
     case CompareMode::Status:
         return capitalized(m_pageSide) + QStringLiteral(";\nonly its status counts");
+    case CompareMode::Json:
+        return capitalized(m_pageSide) + QStringLiteral(";\nits JSON rules decide");
     case CompareMode::Ignore:
         return sides + QStringLiteral("\n~ differs only in what is ignored (grey)");
     case CompareMode::Exact:
