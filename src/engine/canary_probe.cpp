@@ -29,7 +29,8 @@ QStringList CanaryProbe::addressesOf(const QString &setting)
     return addresses;
 }
 
-void CanaryProbe::start(const QStringList &addresses, int waitSeconds, Done done)
+void CanaryProbe::start(
+    const QStringList &addresses, int waitSeconds, const ProxyConfig &proxy, Done done)
 {
     cancel();
     m_done = std::move(done);
@@ -49,6 +50,7 @@ void CanaryProbe::start(const QStringList &addresses, int waitSeconds, Done done
         m_asks.append(inet);
         inet->setRequestTimeout(std::clamp(waitSeconds, 1, maxWaitSeconds));
         inet->setURL(m_addresses[i]);
+        inet->setProxy(proxy);
         connect(inet, &Inet::StateChanged, this, [this, i, inet](int state) {
             if (state == Inet::icResponseCompleted)
                 ended(i, true, QString());

@@ -13,10 +13,12 @@
 namespace sentrel {
 
 class Inet;
+class ProxyConfig;
 
 // Asks the canary addresses whether this machine reaches the network: all are
-// asked at once (HEAD, so that no page is read), and any whole HTTP answer,
-// whatever its status, from any of them is enough.
+// asked at once (HEAD, so that no page is read) through the proxy the checks
+// take, and any whole HTTP answer, whatever its status, from any of them is
+// enough.
 class CanaryProbe : public QObject
 {
     Q_OBJECT
@@ -35,9 +37,10 @@ public:
     // first maxAddresses.
     static QStringList addressesOf(const QString &setting);
 
-    // Asks the addresses, each for at most waitSeconds (and maxWaitSeconds);
-    // done follows from the event loop, once, unless the probe is cancelled.
-    void start(const QStringList &addresses, int waitSeconds, Done done);
+    // Asks the addresses through proxy, each for at most waitSeconds (and
+    // maxWaitSeconds); done follows from the event loop, once, unless the
+    // probe is cancelled.
+    void start(const QStringList &addresses, int waitSeconds, const ProxyConfig &proxy, Done done);
     bool isRunning() const { return static_cast<bool>(m_done); }
     // Nothing more is asked or told.
     void cancel();

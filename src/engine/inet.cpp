@@ -1,7 +1,9 @@
 #include "engine/inet.h"
 
 #include "base/certificate_fingerprint.h"
+#include "base/request_headers.h"
 #include "engine/body_text.h"
+#include "engine/client_certificate.h"
 #include "engine/content_decoder.h"
 #include "engine/curl_easy.h"
 #include "engine/curl_multi.h"
@@ -33,13 +35,8 @@ constexpr int maxRedirects = 20;
 // them at three times it (as a receive error); this limit comes first, so
 // that headers too large fail with one reason however they are too large.
 constexpr qint64 maxHeaderBytes = CURL_MAX_HTTP_HEADER;
-
-// An HTTP method is a token: letters, digits and a few marks, no blanks.
-bool isHttpToken(const QString &operation)
-{
-    static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
-    return token.match(operation).hasMatch();
-}
+// A proxy's answer that it wants a user name and password.
+constexpr long proxyAuthenticationStatus = 407;
 
 // The header lines of the text as "Name: value"; a line without a name is left out.
 QList<QByteArray> headerLines(const QString &headers)
@@ -55,6 +52,23 @@ QList<QByteArray> headerLines(const QString &headers)
     return lines;
 }
 
+// The name of a header line, in lower case.
+QByteArray nameOf(const QByteArray &line)
+{
+    return line.left(line.indexOf(':')).trimmed().toLower();
+}
+
+// The program's own header lines and the site's: a name the site gives
+// replaces the program's line of that name.
+void addSiteLines(QList<QByteArray> &lines, const QList<QByteArray> &site)
+{
+    QList<QByteArray> names;
+    for (const QByteArray &line : site)
+        names.append(nameOf(line));
+    lines.removeIf([&](const QByteArray &line) { return names.contains(nameOf(line)); });
+    lines.append(site);
+}
+
 // The value of a header line when it has that name (in lower case), else none.
 std::optional<QByteArray> headerValue(QByteArrayView line, QByteArrayView name)
 {
@@ -63,6 +77,22 @@ std::optional<QByteArray> headerValue(QByteArrayView line, QByteArrayView name)
     if (line.first(name.size()).compare(name, Qt::CaseInsensitive) != 0)
         return std::nullopt;
     return line.sliced(name.size() + 1).trimmed().toByteArray();
+}
+
+// "address:port" of the peer the transfer last spoke to, "[v6]:port" for
+// IPv6; empty when it connected to none.
+QString remoteAddressOf(CURL *handle)
+{
+    char *address = nullptr;
+    long port = 0;
+    if (curl_easy_getinfo(handle, CURLINFO_PRIMARY_IP, &address) != CURLE_OK || !address
+        || !*address)
+        return {};
+    curl_easy_getinfo(handle, CURLINFO_PRIMARY_PORT, &port);
+    const QString host = QString::fromLatin1(address);
+    return (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
+        .arg(host)
+        .arg(port);
 }
 
 QString headersTooLargeText()
@@ -128,8 +158,13 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     m_contentEncoding.clear();
     m_contentType.clear();
     m_headerBytes = 0;
+    m_statusLine.clear();
+    m_responseHeaders.clear();
+    m_remoteAddress.clear();
+    m_bodyBytes = 0;
     m_filePath.clear();
     m_decoder.reset();
+    m_viaProxy = false;
 
     const QUrl url(m_url.trimmed());
     const QString scheme = url.scheme().toLower();
@@ -156,6 +191,26 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
         fail(codeUnsupportedScheme, QStringLiteral("A file can only be read with GET"));
         return false;
     }
+    const RequestHeaders siteHeaders = RequestHeaders::parse(m_extras.headers);
+    if (siteHeaders.error) {
+        fail(codeBadAddress,
+            QStringLiteral("The request headers cannot be sent: ") + siteHeaders.error->message());
+        return false;
+    }
+    if (!isFile && m_extras.useProxy && m_proxy.error()) {
+        fail(codeProxyOther, *m_proxy.error());
+        return false;
+    }
+    std::shared_ptr<const ClientCertificate> clientCertificate;
+    if (!isFile && scheme == QLatin1String("https") && !m_extras.clientCert.trimmed().isEmpty()) {
+        QString why;
+        clientCertificate = ClientCertificate::load(
+            m_extras.clientCert.trimmed(), m_extras.clientCertPassWord, why);
+        if (!clientCertificate) {
+            fail(codeClientCertificate, why);
+            return false;
+        }
+    }
 
     m_headOnly = operation.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
     if (isFile) {
@@ -170,12 +225,23 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
         // Only the codings that are decoded here, in bounded steps.
         request.headerLines.append(
             QByteArray("Accept-Encoding: ") + ContentDecoder::acceptedEncodings);
-        if (!m_userName.isEmpty()) {
+        if (!m_extras.bearerToken.isEmpty()) {
+            request.headerLines.append("Authorization: Bearer " + m_extras.bearerToken.toUtf8());
+        } else if (!m_userName.isEmpty()) {
             const QByteArray credentials = (m_userName + QLatin1Char(':') + m_password).toUtf8();
             request.headerLines.append("Authorization: Basic " + credentials.toBase64());
         }
+        addSiteLines(request.headerLines, siteHeaders.lines);
         request.maxRedirects = maxRedirects;
         request.trustedFingerprint = m_trustedCert;
+        request.followRedirects = m_extras.followRedirects;
+        request.clientCertificate = std::move(clientCertificate);
+        const ProxyRoute route = m_extras.useProxy ? m_proxy.routeFor(url) : ProxyRoute{};
+        m_viaProxy = !route.isDirect();
+        request.proxy = route.address.toUtf8();
+        request.proxyUserName = route.userName.toUtf8();
+        request.proxyPassword = route.password.toUtf8();
+        request.noProxy = route.noProxy.toUtf8();
         if (!m_easy)
             m_easy = std::make_unique<CurlEasy>();
         m_easy->prepare(request, &Inet::onHeader, &Inet::onBody, static_cast<CurlClient *>(this));
@@ -241,16 +307,23 @@ size_t Inet::onHeader(char *data, size_t size, size_t count, void *self)
         // redirect followed before it has none.
         inet.m_contentEncoding.clear();
         inet.m_contentType.clear();
-    } else if (line.isEmpty()) {
+        inet.m_statusLine = line.toByteArray();
+        inet.m_responseHeaders.clear();
+        return size * count;
+    }
+    if (line.isEmpty()) {
         // Of the answer's own connection: after a redirect from https to http, none.
         inet.m_certExpiry = inet.m_easy->peerCertificateExpiry();
         if (!inet.m_receiving && !inet.m_notice.isActive())
             inet.m_notice.start(0);
-    } else if (auto coding = headerValue(line, "content-encoding")) {
-        inet.m_contentEncoding = *coding;
-    } else if (auto type = headerValue(line, "content-type")) {
-        inet.m_contentType = *type;
+        return size * count;
     }
+    // Kept as received (within the limit above), for a failed check's evidence.
+    inet.m_responseHeaders.append(data, qsizetype(size * count));
+    if (auto coding = headerValue(line, "content-encoding"))
+        inet.m_contentEncoding = *coding;
+    else if (auto type = headerValue(line, "content-type"))
+        inet.m_contentType = *type;
     return size * count;
 }
 
@@ -308,18 +381,30 @@ void Inet::transferEnded(int result)
     curl_easy_getinfo(m_easy->handle(), CURLINFO_RESPONSE_CODE, &status);
     if (status > 0)
         m_httpStatus = static_cast<int>(status);
+    m_remoteAddress = remoteAddressOf(m_easy->handle());
     if (status > 0 && !m_receiving) {
         const QPointer<Inet> self(this);
         reportReceiving();
         if (!self || !m_executing)
             return;
     }
-    if (result == CURLE_OK) {
+    if (result == CURLE_OK && !(m_viaProxy && status == proxyAuthenticationStatus)) {
         m_responseMs = m_started.elapsed();
         completeBody();
         return;
     }
-    if (result == CURLE_WRITE_ERROR && m_decoder
+    long connectStatus = 0;
+    curl_easy_getinfo(m_easy->handle(), CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    long proxyError = 0;
+    curl_easy_getinfo(m_easy->handle(), CURLINFO_PROXY_ERROR, &proxyError);
+    std::optional<TransferFailure> throughProxy;
+    if (m_viaProxy)
+        throughProxy = proxyFailure(
+            result, result == CURLE_OK ? status : connectStatus, proxyError, m_easy->failureDetail(result));
+    if (throughProxy) {
+        fail(throughProxy->code, throughProxy->text);
+        m_decoder.reset();
+    } else if (result == CURLE_WRITE_ERROR && m_decoder
         && m_decoder->fault() != ContentDecoder::Fault::None) {
         failOnBody();
     } else if (headersTooLarge(result)) {
@@ -401,6 +486,8 @@ void Inet::onTimeout()
 {
     if (!m_executing)
         return;
+    if (m_transferring)
+        m_remoteAddress = remoteAddressOf(m_easy->handle());
     stopTransfer();
     m_decoder.reset();
     m_filePath.clear();
@@ -429,6 +516,7 @@ void Inet::completeBody()
 
     auto done = std::exchange(m_openUrlDone, nullptr);
     const QByteArray bytes = m_decoder->takeBody();
+    m_bodyBytes = bytes.size();
     m_decoder.reset();
     m_body = bodyText(bytes, m_contentType);
     m_chunkPosition = 0;

@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "engine/check_engine.h"
+#include "engine/proxy_config.h"
 #include "store/check_result.h"
 #include "store/store.h"
 
@@ -17,13 +18,16 @@ bool failedAtNetworkLevel(const CheckResult &result)
 {
     // The codes the transfer gives these failures (transfer_outcome.cpp): a
     // refused or failed connect, a name not resolved, a time-out, a TLS
-    // handshake that did not complete.
+    // handshake that did not complete; through a proxy, the proxy not reached
+    // or its name not resolved (the way out of this machine is gone).
     switch (result.errCode) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TimeoutError:
     case QNetworkReply::SslHandshakeFailedError:
     case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
         return m::isFailureText(result.content);
     default:
         return false;
@@ -172,7 +176,8 @@ NetworkWatch::Judgement NetworkWatch::judgeNetworkFailure(const std::function<vo
 
 void NetworkWatch::ask(const std::function<void(bool, const QString &)> &done)
 {
-    m_probe.start(canaries(), m_store.settings().timeoutSeconds(),
+    const Settings &settings = m_store.settings();
+    m_probe.start(canaries(), settings.timeoutSeconds(), ProxyConfig::fromSettings(settings),
         [this, done](bool answered, const QString &failure) {
             m_engine.guard([&] { done(answered, failure); });
             Q_EMIT m_engine.canariesAsked(answered);

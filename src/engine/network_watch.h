@@ -18,8 +18,8 @@ struct CheckResult;
 class m;
 
 // Whether a check failed at the network level: no connection, the name not
-// resolved, no answer in time, the TLS handshake not completed. Such a failure
-// may be this machine's own rather than the site's.
+// resolved, no answer in time, the TLS handshake not completed, the proxy not
+// reached. Such a failure may be this machine's own rather than the site's.
 bool failedAtNetworkLevel(const CheckResult &result);
 
 // Whether this machine itself is offline, and when the checks go on. It is

@@ -3,6 +3,7 @@
 #include "engine/request_pool.h"
 
 #include "base/clock.h"
+#include "base/status_ranges.h"
 #include "engine/inet.h"
 #include "store/store.h"
 
@@ -88,8 +89,23 @@ void RequestPool::saveSocketData(int slot)
 void RequestPool::recordSlotFailure(int slot, int code, const QString &text)
 {
     RequestSlot &ended = m_slots[static_cast<size_t>(slot)];
-    ended.result = {QStringLiteral("11:") + text, code, text, 0, {}};
+    ended.result = {QStringLiteral("11:") + text, code, text, 0, {}, {}};
     ended.done = true;
+}
+
+void RequestPool::failUnexpectedStatus(int slot)
+{
+    RequestSlot &ended = m_slots[static_cast<size_t>(slot)];
+    const QString &expected = m_entries[ended.entry].site.request->expectStatus;
+    if (expected.trimmed().isEmpty())
+        return;
+    const StatusRanges ranges = StatusRanges::parse(expected);
+    if (ranges.error())
+        recordSlotFailure(slot, codeUnexpectedStatus,
+            QStringLiteral("The expected statuses cannot be read: ") + *ranges.error());
+    else if (!ranges.expects(ended.result.httpStatus))
+        recordSlotFailure(
+            slot, codeUnexpectedStatus, StatusRanges::unexpectedText(ended.result.httpStatus));
 }
 
 bool RequestPool::slotStateChanged(int slot, int state)
@@ -109,9 +125,10 @@ bool RequestPool::slotStateChanged(int slot, int state)
             ended.result.content = std::move(body);
             ended.result.httpStatus = inet.HttpStatus().value_or(0);
             ended.done = true;
+            failUnexpectedStatus(slot);
         }
     } catch (const std::exception &error) {
-        ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what()), 0, {}};
+        ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what()), 0, {}, {}};
         ended.done = true;
     }
     if (state != Inet::icError && state != Inet::icResponseCompleted)
@@ -120,6 +137,8 @@ bool RequestPool::slotStateChanged(int slot, int state)
     ended.result.measures = {inet.ResponseMs(), inet.HttpStatus(),
         wholeDaysUntil(expiry, m_store.clock().nowUtc()),
         expiry.isValid() ? std::optional(expiry.toSecsSinceEpoch()) : std::nullopt};
+    ended.result.response
+        = {inet.StatusLine(), inet.ResponseHeaders(), inet.RemoteAddress(), inet.BodyBytes()};
     // An ended request frees its slot at once rather than at the next tick.
     testInetConnection();
     return true;

@@ -1,6 +1,8 @@
 #include "store/schema.h"
 
+#include "store/evidence.h"
 #include "store/log_hours.h"
+#include "store/page_versions.h"
 #include "store/site_pages.h"
 #include "store/sqlite_connection.h"
 
@@ -126,7 +128,25 @@ const std::vector<Step> upgradeSteps{
     // 8: where the metrics are served and written; empty: neither, as before.
     {{"control", "metricsListen", "TEXT NOT NULL DEFAULT ''"},
         {"control", "metricsFile", "TEXT NOT NULL DEFAULT ''"}},
-    // 9: checks that could not tell (this machine was offline), logged apart;
+    // 9: the request as a site needs it (extra headers, a bearer token, a
+    // client certificate, its own time-out, redirects, the statuses expected,
+    // whether it takes the proxy) and the proxy of Setup. The defaults send
+    // every request as before: no proxy, the first answer after redirects.
+    {{"sites", "headers", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "authKind", "TEXT NOT NULL DEFAULT 'basic'"},
+        {"sites", "clientCert", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "clientCertPassWord", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "timeoutSeconds", "INTEGER NOT NULL DEFAULT 0"},
+        {"sites", "followRedirects", "BOOLEAN NOT NULL DEFAULT 1"},
+        {"sites", "expectStatus", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "useProxy", "BOOLEAN NOT NULL DEFAULT 1"},
+        {"control", "proxy", "TEXT DEFAULT ''"}, {"control", "proxyUserName", "TEXT DEFAULT ''"},
+        {"control", "proxyPassWord", "TEXT DEFAULT ''"}, {"control", "noProxy", "TEXT DEFAULT ''"}},
+    // 10: checks that the period reports leave out: inconclusive ones (this
+    // machine was offline) and those under maintenance; none in older rows.
+    {{"log", "inconclusive", "INTEGER NOT NULL DEFAULT 0"},
+        {"log", "maintenance", "INTEGER NOT NULL DEFAULT 0"}},
+    // 11: checks that could not tell (this machine was offline), logged apart;
     // good checks in a row before a down site is up again, and what the
     // checks remember of them; the answer time above which an up site is slow,
     // whether that is alerted, and whether the site is slow now; the addresses
@@ -172,6 +192,11 @@ void createLogIndexes(SqliteConnection &connection)
     connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_day ON log"
                                       " (substr(dateStamp, 1, 10), inconclusive, url, status,"
                                       " dateStamp, responseMs)"));
+    // A period report reads the checks of any span in time order from this
+    // index alone (see report/period_figures.cpp).
+    connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_period ON log"
+                                      " (dateStamp, idSite, status, responseMs, inconclusive,"
+                                      " maintenance)"));
 }
 
 // True when every step of ensure would leave the database as it is: the
@@ -193,9 +218,11 @@ bool isUpToDate(SqliteConnection &connection)
         bool exactName = false;
         bool found = false;
     };
-    std::array<Object, 9> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
+    std::array<Object, 14> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
         {"table", "control"}, {"index", "log_day"}, {"table", log_hours::tableName, true},
-        {"trigger", log_hours::triggerName}, {"table", "sitepages"}, {"index", "log_datestamp"}}};
+        {"trigger", log_hours::triggerName}, {"table", "sitepages"}, {"table", "evidence"},
+        {"index", "evidence_site"}, {"table", "pageversions"}, {"index", "pageversions_site"},
+        {"index", "log_period"}, {"index", "log_datestamp"}}};
     Object &replacedIndex = objects.back();
     SqliteStatement statement
         = connection.prepare(QStringLiteral("select type, name, lower(name) from sqlite_master"));
@@ -271,6 +298,8 @@ void ensure(SqliteConnection &connection)
     createLogIndexes(connection);
     log_hours::ensure(connection);
     site_pages::ensure(connection);
+    EvidenceTable::ensure(connection);
+    PageVersionTable::ensure(connection);
     transaction.commit();
 }
 

@@ -24,6 +24,8 @@ const QString siteColumns = arrayColumns
     + QStringLiteral(",compareMode,comparePattern,compareTrim,"
                      "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,"
                      "responseMs,httpStatus,certDays,certWarned,trustedCert,tags,"
+                     "headers,authKind,clientCert,clientCertPassWord,timeoutSeconds,"
+                     "followRedirects,expectStatus,useProxy,"
                      "upAfter,goodChecks,slowAfterMs,alertSlow,slow");
 
 template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
@@ -104,11 +106,24 @@ Site read(const SqliteStatement &row, const PasswordProtector &protector)
         site.certWarned = QDate::fromString(row.text(25), Qt::ISODate);
     site.trustedCert = row.text(26);
     site.tags = row.text(27);
-    site.upAfter = static_cast<qint16>(row.integer(28));
-    site.goodChecks = static_cast<qint16>(row.integer(29));
-    site.slowAfterMs = static_cast<qint32>(row.integer(30));
-    site.alertSlow = row.integer(31) != 0;
-    site.slow = row.integer(32) != 0;
+    SiteRequest request;
+    request.headers = protector.unprotect(row.text(28));
+    if (row.utf8(29) != "basic")
+        request.authKind = row.text(29);
+    request.clientCert = row.text(30);
+    request.clientCertPassWord = protector.unprotect(row.text(31));
+    request.timeoutSeconds = static_cast<int>(row.integer(32));
+    request.followRedirects = row.integer(33) != 0;
+    request.expectStatus = row.text(34);
+    request.useProxy = row.integer(35) != 0;
+    // A site at the defaults shares their one copy.
+    if (!request.isDefault())
+        site.request = new SiteRequest(std::move(request));
+    site.upAfter = static_cast<qint16>(row.integer(36));
+    site.goodChecks = static_cast<qint16>(row.integer(37));
+    site.slowAfterMs = static_cast<qint32>(row.integer(38));
+    site.alertSlow = row.integer(39) != 0;
+    site.slow = row.integer(40) != 0;
     return site;
 }
 

@@ -19,6 +19,7 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -318,6 +319,36 @@ TEST_F(ProgramTest, CheckNowWhileTheSystemIsDisconnectedChecksNothing)
     EXPECT_EQ(siteRow(*store, 1), (QVariantList{false, 0, 0, false, 0}));
 }
 
+// The statuses a site expects and its JSON rules give their reasons too.
+TEST_F(ProgramTest, CheckNowNamesUnexpectedStatusesAndJsonRules)
+{
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    web.setRoute(u"/health"_s, 200, R"({"status":"degraded"})", "application/json");
+    {
+        const auto store = openData();
+        const auto add = [&](const QString &url, const std::function<void(Site &)> &change) {
+            Site site = *store->site(store->addSite());
+            site.url = url;
+            change(site);
+            store->saveSite(site);
+        };
+        add(web.url(u"/500"_s), [](Site &site) { site.request->expectStatus = u"200-299"_s; });
+        add(web.url(u"/health"_s),
+            [](Site &site) { site.compare = {CompareMode::Json, u"/status == \"ok\""_s, false}; });
+        add(web.url(u"/404"_s), [](Site &site) { site.request->expectStatus = u"404"_s; });
+    }
+
+    const ProgramRun checked = runHeadless({u"--check-now"_s});
+
+    EXPECT_EQ(checked.exitCode, 1) << checked.text();
+    EXPECT_EQ(checked.out.trimmed().split(u'\n'),
+        (QStringList{u"DOWN 1 "_s + web.url(u"/500"_s) + u" HTTP status 500 is not expected"_s,
+            u"DOWN 2 "_s + web.url(u"/health"_s) + u" json: /status is \"degraded\", not \"ok\""_s,
+            u"UP 3 "_s + web.url(u"/404"_s)}))
+        << checked.text();
+}
+
 TEST_F(ProgramTest, CheckNowSaysWhyItCannotRun)
 {
     // No database yet: nothing to check.
@@ -589,6 +620,51 @@ TEST_F(ProgramTest, ASecondStartRefusesWhileTheRunningCopyAnswersWhateverTheLock
     EXPECT_EQ(first->state(), QProcess::Running) << "the first copy ran on";
     first->kill();
     first->waitForFinished(programWaitMs);
+}
+
+// A failed check's evidence and a period's report, from the program as a
+// script runs it; a report whose first day comes after its last is a wrong
+// command line.
+TEST_F(ProgramTest, EvidenceAndReportShowWhatTheChecksFound)
+{
+    const RefusedPort refused;
+    {
+        const auto store = openData();
+        const qint16 id = store->addSite();
+        changeSite(*store, id, [&](Site &site) { site.url = refused.url(); });
+    }
+    // The check's local day, also should midnight come while the test runs.
+    const QString firstDay = QDate::currentDate().toString(Qt::ISODate);
+    ASSERT_EQ(runHeadless({u"--check-now"_s}).exitCode, 1);
+
+    const ProgramRun evidence = runHeadless({u"--evidence"_s, u"1"_s});
+    EXPECT_EQ(evidence.exitCode, 0) << evidence.text();
+    const QStringList fields = evidence.out.trimmed().split(u' ');
+    ASSERT_GE(fields.size(), 4) << evidence.text();
+    EXPECT_EQ(fields.mid(1, 2), (QStringList{u"failure"_s, u"-"_s})) << evidence.text();
+    EXPECT_EQ(fields.last(), u"0"_s) << evidence.text();
+    EXPECT_EQ(evidence.out.count(u'\n'), 1) << evidence.text();
+    const ProgramRun shown = runHeadless({u"--evidence"_s, u"1"_s, u"--show"_s, u"1"_s});
+    EXPECT_EQ(shown.exitCode, 0) << shown.text();
+    EXPECT_EQ(shown.out, u"\n"_s) << "no answer, no headers, no body";
+
+    const QString lastDay = QDate::currentDate().toString(Qt::ISODate);
+    const QString csvFile = scratch.file(u"today.csv"_s);
+    const ProgramRun report = runHeadless(
+        {u"--report"_s, firstDay, lastDay, u"--format"_s, u"csv"_s, u"--output"_s, csvFile});
+    EXPECT_EQ(report.exitCode, 0) << report.text();
+    QFile csv(csvFile);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << report.text();
+    const QString row = QString::fromUtf8(csv.readAll()).split(u"\r\n"_s).value(1);
+    EXPECT_TRUE(row.startsWith(u"1,"_s + refused.url() + u",1,0,1,0.000,1,"_s))
+        << "checked once, down: " << row.toStdString();
+
+    const ProgramRun backwards = runHeadless({u"--report"_s, u"2026-03-02"_s, u"2026-03-01"_s});
+    EXPECT_EQ(backwards.exitCode, 2) << backwards.text();
+    EXPECT_TRUE(backwards.out.isEmpty()) << backwards.text();
+    EXPECT_TRUE(backwards.err.contains(u"2026-03-02"_s)) << backwards.text();
+    const ProgramRun noDate = runHeadless({u"--report"_s, u"2026-03-01"_s, u"soon"_s});
+    EXPECT_EQ(noDate.exitCode, 2) << noDate.text();
 }
 
 } // namespace

@@ -85,6 +85,7 @@ TEST_F(SchemaTest, ADatabaseFromBeforeTheMeasuresGainsThemAsNulls)
     connection().execute(u"DROP TRIGGER log_hours"_s);
     connection().execute(u"DROP TABLE logHours"_s);
     connection().execute(u"DROP INDEX log_day"_s);
+    connection().execute(u"DROP INDEX log_period"_s);
     for (const char *column : {"responseMs", "httpStatus", "certDays"}) {
         connection().execute(u"ALTER TABLE log DROP COLUMN %1"_s.arg(QLatin1String(column)));
         connection().execute(u"ALTER TABLE sites DROP COLUMN %1"_s.arg(QLatin1String(column)));
@@ -175,6 +176,7 @@ TEST_F(SchemaTest, ADatabaseFromBeforeOfflineChecksGainsThemWithTheDefaults)
 {
     const qint16 id = store->addSite();
     connection().execute(u"DROP INDEX log_day"_s);
+    connection().execute(u"DROP INDEX log_period"_s);
     connection().execute(u"DROP TRIGGER log_hours"_s);
     connection().execute(u"ALTER TABLE log DROP COLUMN inconclusive"_s);
     for (const char *column : {"upAfter", "goodChecks", "slowAfterMs", "alertSlow", "slow"})
@@ -282,7 +284,10 @@ INSTANTIATE_TEST_SUITE_P(Pieces, SchemaPieceTest,
     ::testing::Values(NamedText{"PostVars", u"DROP TABLE postVars"_s},
         NamedText{"LogIndex", u"DROP INDEX log_day"_s},
         NamedText{"HourlyTotalsTrigger", u"DROP TRIGGER log_hours"_s},
-        NamedText{"OlderLogIndex", u"CREATE INDEX log_dateStamp ON log (dateStamp)"_s}),
+        NamedText{"OlderLogIndex", u"CREATE INDEX log_dateStamp ON log (dateStamp)"_s},
+        NamedText{"Evidence", u"DROP TABLE evidence"_s},
+        NamedText{"PageVersions", u"DROP TABLE pageVersions"_s},
+        NamedText{"PeriodIndex", u"DROP INDEX log_period"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

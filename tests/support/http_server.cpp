@@ -543,6 +543,7 @@ HttpServer::Connection::Answer HttpServer::Connection::answerFor(
         answer.status = route->status;
         answer.body = route->body;
         answer.contentType = route->contentType;
+        answer.headers = route->headers;
     } else if (path == u"/slow") {
         const qint64 ms = number(QStringLiteral("ms"), server.m_slowDelayMs, 0, 3600 * 1000);
         answer.delayMs += int(ms);
@@ -828,6 +829,12 @@ HttpServer::HttpServer(QObject *parent) : QObject(parent), m_listener(new QTcpSe
     listen();
 }
 
+HttpServer::HttpServer(Ipv6, QObject *parent)
+    : QObject(parent), m_listener(new QTcpServer(this)), m_ipv6(true)
+{
+    listen();
+}
+
 HttpServer::HttpServer(const TestCertificate &certificate, QObject *parent)
     : QObject(parent), m_tls(true)
 {
@@ -850,7 +857,7 @@ void HttpServer::listen()
     // A TLS connection waits for its handshake before it is handed over.
     connect(
         m_listener, &QTcpServer::pendingConnectionAvailable, this, &HttpServer::acceptConnections);
-    if (!m_listener->listen(QHostAddress::LocalHost, 0))
+    if (!m_listener->listen(m_ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, 0))
         qWarning("HttpServer cannot listen: %s", qPrintable(m_listener->errorString()));
 }
 
@@ -874,8 +881,8 @@ quint16 HttpServer::port() const
 QString HttpServer::url(const QString &path) const
 {
     const QString slash = path.startsWith(u'/') ? QString() : QStringLiteral("/");
-    const QString origin
-        = m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:");
+    const QString host = m_ipv6 ? QStringLiteral("[::1]:") : QStringLiteral("127.0.0.1:");
+    const QString origin = (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) + host;
     return origin + QString::number(port()) + slash + path;
 }
 
@@ -887,7 +894,13 @@ void HttpServer::setPage(const QByteArray &body, const QByteArray &contentType)
 void HttpServer::setRoute(
     const QString &path, int status, const QByteArray &body, const QByteArray &contentType)
 {
-    m_routes.insert(path, Route{status, body, contentType});
+    m_routes.insert(path, Route{status, body, contentType, {}});
+}
+
+void HttpServer::setRouteHeaders(
+    const QString &path, const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    m_routes[path].headers = headers;
 }
 
 void HttpServer::removeRoute(const QString &path)

@@ -89,6 +89,9 @@ class HttpServer : public QObject
 
 public:
     explicit HttpServer(QObject *parent = nullptr);
+    // The same server on the IPv6 loopback address: url() names "http://[::1]:PORT/".
+    enum class Ipv6 { Loopback };
+    explicit HttpServer(Ipv6, QObject *parent = nullptr);
     // The same server speaking HTTPS with certificate; url() then names
     // "https://127.0.0.1:PORT/", an address the certificate is made for.
     explicit HttpServer(const TestCertificate &certificate, QObject *parent = nullptr);
@@ -107,6 +110,8 @@ public:
     void setRoute(const QString &path, int status, const QByteArray &body,
         const QByteArray &contentType = QByteArrayLiteral("text/html; charset=utf-8"));
     void removeRoute(const QString &path);
+    // Header lines the route set with setRoute() sends besides its own, in this order.
+    void setRouteHeaders(const QString &path, const QList<QPair<QByteArray, QByteArray>> &headers);
 
     // How long /slow without "?ms=" waits (1000 ms at first).
     void setSlowDelayMs(int ms);
@@ -174,6 +179,7 @@ private:
         int status = 200;
         QByteArray body;
         QByteArray contentType;
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
 
     void listen();
@@ -184,6 +190,7 @@ private:
 
     QTcpServer *m_listener = nullptr;
     bool m_tls = false;
+    bool m_ipv6 = false;
     QList<Connection *> m_connections;
     QHash<QString, Route> m_routes;
     QElapsedTimer m_clock;

@@ -22,6 +22,7 @@ class CanaryFrame;
 class DesktopFrame;
 class MetricsFrame;
 class MailSecurityFrame;
+class ProxyFrame;
 class TestMail;
 class m;
 
@@ -92,6 +93,7 @@ private:
     QPushButton *m_btnSendTestMail = nullptr;
     QLabel *m_lblTestStatus = nullptr; // what the last test did or does
     MailSecurityFrame *m_mailSecurity = nullptr;
+    ProxyFrame *m_proxy = nullptr;
     QPointer<TestMail> m_testMail;
     QLabel *m_lblLogs = nullptr;
     QLabel *m_lblCompact = nullptr;

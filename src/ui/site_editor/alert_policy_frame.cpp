@@ -41,9 +41,6 @@ AlertPolicyFrame::AlertPolicyFrame(QWidget *parent) : QWidget(parent)
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    // Its rows sit a little closer than the dialog's others, so that the
-    // editor, whose tallest frame this is, still fits a low screen.
-    grid->setVerticalSpacing(std::max(grid->verticalSpacing() / 2, 2));
     const auto addRow = [grid](int row, const QString &text, QWidget *field) {
         auto *label = new QLabel(text);
         label->setBuddy(field);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -19,6 +20,7 @@ class AlertPolicyFrame;
 class CertificateTrustRow;
 class CompareFrame;
 class PageFetch;
+class RequestFrame;
 class m;
 class newPostVar;
 
@@ -101,6 +103,8 @@ private:
     QLineEdit *m_tUrl = nullptr;
     QRadioButton *m_tGet = nullptr;
     QRadioButton *m_tPost = nullptr;
+    QRadioButton *m_tOther = nullptr; // one of the methods of cboMethod
+    QComboBox *m_cboMethod = nullptr;
     QCheckBox *m_tActive = nullptr;
     QListWidget *m_lbInterval = nullptr;
     QLineEdit *m_tUsername = nullptr;
@@ -114,6 +118,7 @@ private:
     QTableWidget *m_grid1 = nullptr;
     QLineEdit *m_tTags = nullptr;
     CompareFrame *m_fraCompare = nullptr;
+    RequestFrame *m_fraRequest = nullptr;
     QPointer<newPostVar> m_postVarDialog;
 };
 
