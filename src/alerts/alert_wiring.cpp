@@ -12,7 +12,7 @@ void sendAlertsThrough(CheckEngine &engine, AlertDispatch &alerts)
         if (alert.kind == AlertKind::Recovered)
             alerts.sendRecovery(alert.idSite, downForText(alert), std::move(done));
         else
-            alerts.sendAlerts(alert.idSite, std::move(done), alert.reason);
+            alerts.sendAlerts(alert.idSite, std::move(done), alert.reason, alert.downSince);
     });
     engine.setCertificateWarningSender([&alerts](qint16 idSite, int days, auto done) {
         alerts.sendCertificateWarning(idSite, days, std::move(done));

@@ -8,7 +8,6 @@
 #include "engine/check_engine.h"
 #include "store/store.h"
 
-#include <QTimer>
 
 #include <cstdio>
 
@@ -39,20 +38,26 @@ CheckNow::CheckNow(m &store, QObject *parent)
             const QString line = QLatin1String(siteStateOf(condition).word) + QLatin1Char(' ')
                 + QString::number(idSite) + QLatin1Char(' ') + url;
             m_anyDown = m_anyDown || condition == SiteCondition::Down;
+            // A site inside a maintenance window counts as up; its line names
+            // the reason of a failed check.
+            const bool reasonShown = condition == SiteCondition::Maintenance
+                ? !failure.isEmpty()
+                : condition != SiteCondition::Up;
             m_lines.insert(idSite,
-                condition == SiteCondition::Up
-                    ? line
-                    : line + QLatin1Char(' ') + oneLine(failureReason(failure)));
+                reasonShown ? line + QLatin1Char(' ') + oneLine(failureReason(failure)) : line);
             printKnown(false);
         });
     connect(m_engine.get(), &CheckEngine::passStarted, this,
         [this](const QList<qint16> &idSites) { m_order = idSites; });
     connect(m_engine.get(), &CheckEngine::failed, this,
         [this](const QString &message) { m_failure = message; });
-    // A failure is reported right after the pass ends: the answer waits a turn.
+    // A failure is reported right after the pass ends: the answer waits a
+    // turn. The pass's grouped alerts go out as it ends, and every alert still
+    // going out (one held for a site whose parent came up) is waited for.
     connect(m_engine.get(), &CheckEngine::passFinished, this, [this] {
         m_engine->stopChecking();
-        QTimer::singleShot(0, this, &CheckNow::conclude);
+        m_alerts->sendGroupNow();
+        m_alerts->whenIdle([this] { conclude(); });
     });
 }
 

@@ -20,9 +20,11 @@ namespace sentrel::cli {
 // --check-now: one pass over every active site, by the engine of the window's
 // Start (time-out, POST variables, credentials, log, counters, status and
 // alerts), with one line per checked site in site order on stdout:
-// "UP <idSite> <url>", "FAILING <idSite> <url> <reason>" or
-// "DOWN <idSite> <url> <reason>". Each line goes out as soon as it and every
-// line before it are known, so a slow site holds back only the lines after it.
+// "UP <idSite> <url>", "FAILING <idSite> <url> <reason>",
+// "DOWN <idSite> <url> <reason>" or, inside a maintenance window (which counts
+// as up), "MAINTENANCE <idSite> <url> [reason]". Each line goes out as soon as
+// it and every line before it are known, so a slow site holds back only the
+// lines after it. Grouped alerts go out when the pass ends.
 class CheckNow : public QObject
 {
     Q_OBJECT

@@ -29,7 +29,7 @@ PolicyOutcome recovered(
 } // namespace
 
 PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before, bool checkUp,
-    const QDateTime &nowUtc, bool muted)
+    const QDateTime &nowUtc, bool muted, const QString &reason)
 {
     if (checkUp)
         return recovered(policy, before, nowUtc, muted);
@@ -40,6 +40,7 @@ PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &befo
     track.failedChecks = std::min(before.failedChecks + 1, maxFailedChecks);
     if (!track.failingSince.isValid())
         track.failingSince = nowUtc;
+    track.lastReason = reason;
     if (!before.down && track.failedChecks < std::max(policy.downAfter, 1)) {
         outcome.condition = SiteCondition::Failing;
         return outcome;
@@ -47,18 +48,22 @@ PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &befo
     outcome.condition = SiteCondition::Down;
     track.down = true;
     const qint64 repeatSeconds = qint64(std::max(policy.alertRepeat, 0)) * 60;
+    const bool newError = policy.alertNewError && before.down && !before.lastReason.isEmpty()
+        && reason != before.lastReason;
     const bool due = !before.down || repeatSeconds == 0 || !before.lastAlert.isValid()
-        || before.lastAlert.secsTo(nowUtc) >= repeatSeconds;
+        || before.lastAlert.secsTo(nowUtc) >= repeatSeconds || newError;
     if (due && !muted) {
         outcome.alert = AlertKind::Down;
         track.lastAlert = nowUtc;
+        if (newError)
+            outcome.previousReason = before.lastReason;
     }
     return outcome;
 }
 
 AlertPolicy policyOf(const Site &site)
 {
-    return {site.downAfter, site.alertRecovery, site.alertRepeat};
+    return {site.downAfter, site.alertRecovery, site.alertRepeat, site.alertNewError};
 }
 
 bool neverChecked(const Site &site)
@@ -85,6 +90,7 @@ AlertTrack trackOf(const Site &site)
     track.failedChecks = std::max<int>(site.failedChecks, 0);
     track.failingSince = site.failingSince;
     track.lastAlert = site.lastAlert;
+    track.lastReason = site.lastFailure;
     return track;
 }
 
@@ -94,6 +100,7 @@ void recordOutcome(Site &site, const PolicyOutcome &outcome)
     site.failedChecks = static_cast<qint16>(outcome.track.failedChecks);
     site.failingSince = outcome.track.failingSince;
     site.lastAlert = outcome.track.lastAlert;
+    site.lastFailure = outcome.track.lastReason;
 }
 
 QString failureReason(const QString &requestFailure)

@@ -15,6 +15,7 @@ struct AlertPolicy
     int downAfter = 1; // consecutive failed checks before the site counts as down
     bool alertRecovery = false; // also alert when a down site is up again
     int alertRepeat = 0; // minutes between repeated alerts while down; 0: every failed check
+    bool alertNewError = false; // while down, a failure with another reason alerts again
 };
 
 // What the checks remember of a site between them, for its policy.
@@ -24,6 +25,7 @@ struct AlertTrack
     int failedChecks = 0; // consecutive failed checks up to now
     QDateTime failingSince; // UTC: the first failed check of this run of failures
     QDateTime lastAlert; // UTC: the last down alert that went out in this run
+    QString lastReason; // why the last check failed; empty after a good one
 };
 
 enum class AlertKind { None, Down, Recovered };
@@ -34,12 +36,16 @@ struct PolicyOutcome
     AlertKind alert = AlertKind::None;
     AlertTrack track; // to remember for the next check
     qint64 downSeconds = -1; // with a recovery: how long it was down, -1 when not known
+    // A down alert that is due because the failure's reason changed: the reason before.
+    QString previousReason;
 };
 
 // Applies the policy to one check: whether the site is up, failing or down, and
 // which alert goes out. While muted no alert goes out, and none counts as sent.
+// reason: why the check failed (empty when up), which a policy that alerts on
+// a new error compares with the last one.
 PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before, bool checkUp,
-    const QDateTime &nowUtc, bool muted);
+    const QDateTime &nowUtc, bool muted, const QString &reason = {});
 
 // One alert a check raises, or one turn of a site (down, up again).
 struct SiteAlert
@@ -50,6 +56,7 @@ struct SiteAlert
     qint64 downSeconds = -1; // with a recovery: how long it was down, -1 when not known
     QString reason; // why the check failed; empty for a recovery
     bool wasDown = false; // a down alert for a site down before: a repeat
+    QDateTime downSince; // UTC: the first failed check of the run; invalid when not known
 };
 
 // True while no check has been recorded for the site: its last check is the

@@ -11,7 +11,7 @@ CheckEngine::CheckEngine(m &store, TransferSession session, QObject *parent)
       m_pass(*this, store, std::move(session), m_scheduler, m_backOff)
 {
     connect(&m_scheduler.tmrCheckSites(), &QTimer::timeout, this,
-        [this] { m_pass.guardPass([this] { m_scheduler.tmrCheckSitesTick(); }); });
+        [this] { m_pass.guardPass([this] { tmrCheckSitesTick(); }); });
 }
 
 CheckEngine::~CheckEngine()
@@ -42,6 +42,13 @@ void CheckEngine::setAlertSender(std::function<void(qint16)> sendAlerts)
         sendAlerts(idSite);
         done();
     });
+}
+
+void CheckEngine::tmrCheckSitesTick()
+{
+    // A site still down when its window ends alerts then.
+    m_pass.recorder().releaseEndedWindows();
+    m_scheduler.tmrCheckSitesTick();
 }
 
 void CheckEngine::stopChecking()

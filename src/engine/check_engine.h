@@ -61,11 +61,18 @@ public:
     }
     // The width of the grid, which the progress bar of a pass spans.
     void setProgressTrackWidth(int width) { m_pass.setProgressTrackWidth(width); }
+    // The maintenance windows as the checks read them, in the local time zone
+    // (the system's unless set): inside one a site's checks raise no alert.
+    MaintenanceSchedule &maintenance() { return m_pass.recorder().maintenance(); }
+    void setTimeZone(const QTimeZone &zone) { maintenance().setTimeZone(zone); }
+    // The down alerts held for a maintenance window's end or a parent's recovery.
+    const HeldAlerts &heldAlerts() const { return m_pass.recorder().heldAlerts(); }
 
     // Run control.
     void startChecking() { m_scheduler.startChecking(); }
     void stopChecking();
-    void tmrCheckSitesTick() { m_scheduler.tmrCheckSitesTick(); }
+    // One tick: held alerts whose window has ended go out, then the countdown.
+    void tmrCheckSitesTick();
     // A site was added, activated or edited: it may fall due before the count
     // runs out, so the next tick counts again from the store.
     void recomputeCountdown() { m_scheduler.recomputeCountdown(); }

@@ -69,6 +69,7 @@ void CheckPass::checkSites(qint16 mode)
         QList<qint16> idSites;
         for (const PassEntry &entry : m_pool.entries())
             idSites.append(entry.site.id);
+        m_recorder.passBegins(idSites);
         Q_EMIT m_engine.passStarted(idSites);
         const int siteCount = m_pool.siteCount();
         if (siteCount == 0) {
@@ -216,6 +217,7 @@ void CheckPass::finish()
     m_pumpTimer.stop();
     m_phase = Phase::Idle;
     m_recorder.stopWaiting();
+    m_recorder.passEnded();
     m_isChecking = false;
     m_engine.indicators(m_scheduler.isRunning() ? RunState::pause : RunState::stop);
     Q_EMIT m_engine.passFinished();

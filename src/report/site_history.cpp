@@ -25,11 +25,12 @@ QString utcDatesList(const QDateTime &from, const QDateTime &to)
 }
 
 // The log rows of an address are read through the day index, one seek per
-// UTC date (substr(dateStamp, 1, 10), url, status, dateStamp, responseMs).
+// UTC date (substr(dateStamp, 1, 10), url, status, dateStamp, responseMs),
+// which holds no check made inside a maintenance window: they count nowhere.
 QString addressRowsSince(const QDateTime &from, const QDateTime &now, const QString &urlParameter)
 {
     return QStringLiteral(" from log where substr(dateStamp, 1, 10) in (") + utcDatesList(from, now)
-        + QStringLiteral(") and url = ") + urlParameter;
+        + QStringLiteral(") and url = ") + urlParameter + QStringLiteral(" and maintenance = 0");
 }
 
 constexpr qint64 secondsPerHour = 3600;

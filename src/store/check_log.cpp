@@ -13,16 +13,18 @@ CheckLog::CheckLog(SqliteConnection &connection, SettingsTable &settings)
 }
 
 void CheckLog::add(qint16 idSite, const QString &url, bool status, qint32 errCode,
-    const QString &errDescription, QByteArrayView content, const CheckMeasures &measures)
+    const QString &errDescription, QByteArrayView content, const CheckMeasures &measures,
+    bool maintenance)
 {
     if (!m_settings.values().logChecks)
         return;
     SqliteStatement insert = m_conn.prepare(
         QStringLiteral("insert into log (idSite,url,status,errCode,errDescription,content,"
-                       "dateStamp,responseMs,httpStatus,certDays)"
-                       " values (?1, ?2, ?3, ?4, ?5, ?9, now(), ?6, ?7, ?8)"),
+                       "dateStamp,responseMs,httpStatus,certDays,maintenance)"
+                       " values (?1, ?2, ?3, ?4, ?5, ?9, now(), ?6, ?7, ?8, ?10)"),
         {idSite, url, status, errCode, errDescription, sqlValue(measures.responseMs),
             sqlValue(measures.httpStatus), sqlValue(measures.certDays)});
+    insert.bind(10, maintenance ? 1 : 0);
     insert.bindUtf8(9, content);
     insert.next();
 }

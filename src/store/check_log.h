@@ -18,8 +18,10 @@ public:
     CheckLog(SqliteConnection &connection, SettingsTable &settings);
 
     // Adds the check's row when the settings log checks; content is UTF-8.
+    // maintenance: the check was made inside a maintenance window.
     void add(qint16 idSite, const QString &url, bool status, qint32 errCode,
-        const QString &errDescription, QByteArrayView content, const CheckMeasures &measures);
+        const QString &errDescription, QByteArrayView content, const CheckMeasures &measures,
+        bool maintenance = false);
     // Empties the log and its hourly totals together.
     void clear();
 

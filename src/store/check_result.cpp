@@ -43,7 +43,8 @@ const QString recordReferenceSql = measuresSet
 // The same with the alert state and the counters of the check's policy.
 const QString policySet = measuresSet
     + QStringLiteral(" status = ?5, failedChecks = ?6, failingSince = ?7, lastAlert = ?8,"
-                     " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),");
+                     " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),"
+                     " lastFailure = ?14,");
 const QString recordPolicySql
     = policySet + QStringLiteral(" content_runtime = ?13 where idSite = ?12");
 const QString recordPolicyReferenceSql = policySet
@@ -146,7 +147,8 @@ JudgedResult m::judgeSite(qint16 idSite, CheckResult &&result)
     return judged;
 }
 
-QDateTime m::recordCheck(const JudgedResult &judged, Site *site, bool counted)
+QDateTime m::recordCheck(
+    const JudgedResult &judged, Site *site, bool counted, bool inMaintenance)
 {
     Q_ASSERT(judged.isOpen()); // written in the result's commit, never on its own
     const qint16 idSite = judged.m_idSite;
@@ -168,6 +170,7 @@ QDateTime m::recordCheck(const JudgedResult &judged, Site *site, bool counted)
                     storedUtc(site->failingSince), storedUtc(site->lastAlert),
                     counted && up ? 1 : 0, counted && !up ? 1 : 0, maxCount, idSite});
         update.bindUtf8(13, judged.m_page);
+        update.bind(14, site->lastFailure.isEmpty() ? QVariant() : QVariant(site->lastFailure));
         update.next();
         site->lastChecked = now;
         if (counted) {
@@ -182,7 +185,7 @@ QDateTime m::recordCheck(const JudgedResult &judged, Site *site, bool counted)
         update.next();
     }
     insertLog(idSite, judged.m_url, up, result.errCode, result.errDescription,
-        up ? QByteArrayView() : QByteArrayView(judged.m_page), measures);
+        up ? QByteArrayView() : QByteArrayView(judged.m_page), measures, inMaintenance);
     return now;
 }
 

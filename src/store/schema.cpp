@@ -1,6 +1,7 @@
 #include "store/schema.h"
 
 #include "store/log_hours.h"
+#include "store/maintenance_table.h"
 #include "store/sqlite_connection.h"
 
 #include <algorithm>
@@ -119,6 +120,14 @@ const std::vector<Step> upgradeSteps{
     {{"sites", "trustedCert", "TEXT NOT NULL DEFAULT ''"}},
     // 6: the report's table of each address's uptime; off, the page as before.
     {{"control", "reportUptime", "BOOLEAN NOT NULL DEFAULT 0"}},
+    // 7: alerts for incidents. A check inside a maintenance window is logged
+    // as one (and left out of counts and uptimes); a site may depend on
+    // another, whose down state holds its alerts; a changed failure may alert
+    // again, the last failure's reason kept for it; alerts may be sent in
+    // groups (seconds; 0 sends each at once). Every site alerts as before.
+    {{"log", "maintenance", "INTEGER NOT NULL DEFAULT 0"}, {"sites", "dependsOn", "INTEGER"},
+        {"sites", "alertNewError", "BOOLEAN NOT NULL DEFAULT 0"},
+        {"sites", "lastFailure", "TEXT"}, {"control", "alertGroupSeconds", "INTEGER DEFAULT 0"}},
 };
 
 void createTables(SqliteConnection &connection)
@@ -133,6 +142,7 @@ void createTables(SqliteConnection &connection)
         connection.execute(QString::fromLatin1(createControl));
         connection.execute(QString::fromLatin1(insertDefaultControl));
     }
+    MaintenanceTable::ensure(connection);
 }
 
 // Indexes over columns that the steps add; made once the steps have run.
@@ -141,11 +151,14 @@ void createLogIndexes(SqliteConnection &connection)
     // The report counts and averages a day's rows per url and status from this
     // index alone, in its order (see report/day_results.cpp), and the counters
     // dialog reads an address's last 30 days through it; it replaces the
-    // plain index of dateStamp that older databases have.
+    // plain index of dateStamp that older databases have. It holds the rows
+    // the counts take in: a check inside a maintenance window is left out, and
+    // every reader of the index says so ("maintenance = 0") to read through it.
     connection.execute(QStringLiteral("DROP INDEX IF EXISTS log_dateStamp"));
-    connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_day ON log"
-                                      " (substr(dateStamp, 1, 10), url, status, dateStamp,"
-                                      " responseMs)"));
+    replaceWhenChanged(connection, "index", "log_day",
+        QStringLiteral("CREATE INDEX log_day ON log"
+                       " (substr(dateStamp, 1, 10), url, status, dateStamp, responseMs)"
+                       " WHERE maintenance = 0"));
 }
 
 // True when every step of ensure would leave the database as it is: the
@@ -167,9 +180,10 @@ bool isUpToDate(SqliteConnection &connection)
         bool exactName = false;
         bool found = false;
     };
-    std::array<Object, 8> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
+    std::array<Object, 9> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
         {"table", "control"}, {"index", "log_day"}, {"table", log_hours::tableName, true},
-        {"trigger", log_hours::triggerName}, {"index", "log_datestamp"}}};
+        {"trigger", log_hours::triggerName}, {"table", MaintenanceTable::tableName},
+        {"index", "log_datestamp"}}};
     Object &replacedIndex = objects.back();
     SqliteStatement statement
         = connection.prepare(QStringLiteral("select type, name, lower(name) from sqlite_master"));
@@ -185,6 +199,22 @@ bool isUpToDate(SqliteConnection &connection)
 }
 
 } // namespace
+
+void replaceWhenChanged(
+    SqliteConnection &connection, const char *type, const char *name, const QString &createSql)
+{
+    {
+        // Read and let go before anything is dropped: a statement under way locks the schema.
+        SqliteStatement stored = connection.prepare(
+            QStringLiteral("select sql from sqlite_master where type = ? and name = ?"),
+            {QString::fromLatin1(type), QString::fromLatin1(name)});
+        if (stored.next() && stored.text(0) == createSql)
+            return;
+    }
+    connection.execute(
+        QStringLiteral("DROP %1 IF EXISTS %2").arg(QLatin1String(type), QLatin1String(name)));
+    connection.execute(createSql);
+}
 
 QString createPostVarsTable(const QString &tableName)
 {

@@ -40,6 +40,9 @@ struct Settings
     // reportUptime: the report ends in a table of each address's uptime and
     // average response time of the day.
     bool reportUptime = false;
+    // alertGroupSeconds: the down and recovery alerts that arise within this
+    // many seconds of the first go out together; none or 0 sends each at once.
+    std::optional<int> alertGroupSeconds;
 
     // The time-out every request and mail conversation waits, in whole seconds:
     // a missing, zero or negative time-out means defaultTimeoutSeconds.
@@ -48,6 +51,15 @@ struct Settings
         if (!timeout || *timeout <= 0)
             return defaultTimeoutSeconds;
         return *timeout < maxTimeoutSeconds ? *timeout : maxTimeoutSeconds;
+    }
+
+    // The seconds alerts are grouped for: 0 (each at once) unless set above 0,
+    // a day at the most.
+    int groupSeconds() const
+    {
+        if (!alertGroupSeconds || *alertGroupSeconds <= 0)
+            return 0;
+        return *alertGroupSeconds < maxTimeoutSeconds ? *alertGroupSeconds : maxTimeoutSeconds;
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace sentrel {
 
 // One monitored site as the program holds it: a row of the sites table without
@@ -43,6 +45,13 @@ struct Site
     // certificate the user trusts for this site although no authority vouches
     // for it; empty: the system's authorities decide alone.
     QString trustedCert;
+    // dependsOn: the site this one depends on (a load balancer, a network);
+    // while it is down this site's down alerts are held. None: it depends on none.
+    std::optional<qint16> dependsOn;
+    // alertNewError: while down, a failure with another reason alerts again.
+    bool alertNewError = false;
+    // lastFailure: the reason of the last failed check; empty after a good one.
+    QString lastFailure;
 };
 
 // One POST variable of a site.

@@ -22,7 +22,8 @@ const QString arrayColumns = QStringLiteral(
 const QString siteColumns = arrayColumns
     + QStringLiteral(",compareMode,comparePattern,compareTrim,"
                      "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,"
-                     "responseMs,httpStatus,certDays,certWarned,trustedCert");
+                     "responseMs,httpStatus,certDays,certWarned,trustedCert,"
+                     "dependsOn,alertNewError,lastFailure");
 
 template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
 {
@@ -90,6 +91,9 @@ Site read(const SqliteStatement &row, const PasswordProtector &protector)
     if (!row.isNull(25))
         site.certWarned = QDate::fromString(row.text(25), Qt::ISODate);
     site.trustedCert = row.text(26);
+    site.dependsOn = optionalOf<qint16>(row, 27);
+    site.alertNewError = row.integer(28) != 0;
+    site.lastFailure = row.text(29);
     return site;
 }
 

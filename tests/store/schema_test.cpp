@@ -1,6 +1,7 @@
 #include "store/schema.h"
 #include "store/store.h"
 #include "store/store_error.h"
+#include "support/older_database.h"
 #include "support/store_fixture.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -151,6 +152,37 @@ TEST_F(SchemaTest, ADatabaseWithoutTheUptimeSettingReportsWithoutTheTable)
     EXPECT_FALSE(store->settings().reportUptime);
 }
 
+// A database from before maintenance windows, dependencies and grouped
+// alerts gains them at their defaults: no window, no dependency, each alert
+// at once; its log rows count as before, and the log's index and hourly
+// totals leave out the checks a window will mark from then on.
+TEST_F(SchemaTest, ADatabaseFromBeforeIncidentsOpensWithTheDefaults)
+{
+    const qint16 id = store->addSite();
+    store->writeLog(id, u"http://a.example/"_s, true, 0, QString(), QString());
+    revertToBeforeIncidents(connection());
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    const std::optional<Site> site = store->site(id);
+    ASSERT_TRUE(site);
+    EXPECT_FALSE(site->dependsOn);
+    EXPECT_FALSE(site->alertNewError);
+    EXPECT_EQ(site->lastFailure, QString());
+    EXPECT_EQ(store->settings().groupSeconds(), 0);
+    EXPECT_TRUE(store->maintenanceWindows().isEmpty());
+    EXPECT_EQ(scalar(u"select maintenance from log"_s), 0);
+    EXPECT_TRUE(scalar(u"select sql from sqlite_master where name = 'log_day'"_s)
+                    .toString()
+                    .endsWith(u"WHERE maintenance = 0"_s));
+    store->writeLog(id, u"http://a.example/"_s, true, 0, QString(), QString());
+    store->connection().run(u"insert into log (idSite, url, status, dateStamp, maintenance)"
+                            " values (?, 'http://a.example/', 0, now(), 1)"_s,
+        {id});
+    EXPECT_EQ(scalar(u"select sum(checks) from logHours"_s), 2) << "the window's check not counted";
+}
+
 // A database made before the mail security settings gains them with the
 // values that keep the plain conversation, its other settings untouched.
 TEST_F(SchemaTest, AnOlderDatabaseGainsTheMailSettingsWithThePlainConversation)
@@ -222,6 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, SchemaPieceTest,
     ::testing::Values(NamedText{"PostVars", u"DROP TABLE postVars"_s},
         NamedText{"LogIndex", u"DROP INDEX log_day"_s},
         NamedText{"HourlyTotalsTrigger", u"DROP TRIGGER log_hours"_s},
+        NamedText{"MaintenanceWindows", u"DROP TABLE maintenance"_s},
         NamedText{"OlderLogIndex", u"CREATE INDEX log_dateStamp ON log (dateStamp)"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
