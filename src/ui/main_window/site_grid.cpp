@@ -52,9 +52,10 @@ QString lastCheckedText(const Site &record, timestamp::GeneralTextFormatter &dat
 
 const SiteGrid::Look SiteGrid::inactiveLook{rgb(160, 160, 160), "inactive"};
 
-SiteGrid::Look SiteGrid::lookOf(const Site &record)
+SiteGrid::Look SiteGrid::lookOf(const Site &record) const
 {
-    const SiteState &state = siteStateOf(conditionOf(record));
+    const SiteState &state = siteStateOf(
+        m_covered.contains(record.id) ? SiteCondition::Maintenance : conditionOf(record));
     return {state.colour, state.said};
 }
 
@@ -69,8 +70,8 @@ SiteGrid::SiteGrid(m &store, std::function<bool()> passRunning, QWidget &parent)
     describeControls({{m_grid1, "Sites",
         "One row per site: its address, up count, down count and the time of its last test. "
         "The address shows green while the site is up, amber while it is failing, red while it "
-        "is down, light grey until its first check and grey while it is inactive. Return opens "
-        "the site, Delete deletes it."}});
+        "is down, blue while it is under maintenance, light grey until its first check and grey "
+        "while it is inactive. Return opens the site, Delete deletes it."}});
     // In the grid the arrows move, and Tab leaves it.
     m_grid1->setTabKeyNavigation(false);
     m_viewport->installEventFilter(this);
@@ -270,6 +271,37 @@ void SiteGrid::releaseStore()
     m_store = nullptr;
 }
 
+void SiteGrid::showMaintenance(const MaintenanceSchedule::Covered &covered)
+{
+    if (covered == m_covered || !m_store)
+        return;
+    const MaintenanceSchedule::Covered before = std::exchange(m_covered, covered);
+    try {
+        if (before.everySite || covered.everySite) {
+            colourAll(m_store->sites());
+            return;
+        }
+        // Only the sites whose state changes.
+        for (const qint16 id : before.sites + covered.sites) {
+            if (before.contains(id) != covered.contains(id))
+                refreshSite(id);
+        }
+    } catch (const std::exception &) {
+        // The rows keep what they showed; the next look tries again.
+        m_covered = before;
+    }
+}
+
+QList<qint16> SiteGrid::chosenSites(int row) const
+{
+    QList<qint16> ids;
+    for (const QModelIndex &index : m_grid1->selectionModel()->selectedRows())
+        ids.append(idAtRow(index.row()));
+    if (!ids.contains(idAtRow(row)))
+        ids = {idAtRow(row)};
+    return ids;
+}
+
 bool SiteGrid::keyPressed(const QKeyEvent &key)
 {
     const int row = m_grid1->currentRow();
@@ -291,6 +323,17 @@ bool SiteGrid::keyPressed(const QKeyEvent &key)
     }
 }
 
+QString SiteGrid::heldText(const Site &record) const
+{
+    // A down site whose parent is down too has its down alerts held.
+    if (!record.dependsOn || conditionOf(record) != SiteCondition::Down)
+        return QString();
+    const std::optional<Site> parent = m_store->site(*record.dependsOn);
+    if (!parent || conditionOf(*parent) != SiteCondition::Down)
+        return QString();
+    return QStringLiteral("held: %1 is down\n").arg(parent->url);
+}
+
 void SiteGrid::showMeasures(const QPoint &at, const QPoint &globalAt)
 {
     // Read when it is asked for.
@@ -299,7 +342,8 @@ void SiteGrid::showMeasures(const QPoint &at, const QPoint &globalAt)
     if (row >= 0 && m_store)
         guardAction(m_grid1->window(), [&] {
             if (const std::optional<Site> stored = m_store->site(idAtRow(row)))
-                QToolTip::showText(globalAt, siteMeasuresToolTip(*stored), m_grid1->viewport());
+                QToolTip::showText(globalAt, heldText(*stored) + siteMeasuresToolTip(*stored),
+                    m_grid1->viewport());
         });
 }
 
@@ -336,11 +380,14 @@ bool SiteGrid::eventFilter(QObject *watched, QEvent *event)
         const int row = fromKeys ? m_grid1->currentRow() : m_grid1->rowAt(request->pos().y());
         if (row < 0 || !m_grid1->item(row, 0))
             return false;
+        const QList<qint16> chosen = chosenSites(row);
         m_grid1->setCurrentCell(row, 1);
         popUpSiteMenu(*m_grid1, *m_store, idAtRow(row),
             fromKeys ? m_grid1->viewport()->mapToGlobal(
                 m_grid1->visualItemRect(m_grid1->item(row, 1)).center())
-                     : request->globalPos());
+                     : request->globalPos(),
+            {[this, chosen](mute::Choice until) { Q_EMIT snoozeRequested(chosen, until); },
+                [this, chosen] { Q_EMIT resumeRequested(chosen); }});
         return true;
     }
     default:

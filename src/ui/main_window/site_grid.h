@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/maintenance_schedule.h"
+#include "engine/mute.h"
 #include "store/site_record.h"
 
 #include <QHash>
@@ -28,7 +30,9 @@ class m;
 // screen reader hears the state in words after the address. Rows are found by
 // their site's id, which the hidden first column holds. A left press on a row
 // or Return asks for its site's editor, Delete for its deletion; a row's
-// tooltip tells its site's last measures, its context menu accepts the page.
+// tooltip tells its site's last measures, its context menu accepts the page
+// and snoozes the chosen sites' alerts. A site inside a maintenance window
+// shows as under maintenance.
 class SiteGrid : public QObject
 {
     Q_OBJECT
@@ -65,11 +69,20 @@ public:
     // rows answer no key, press or menu.
     void releaseStore();
 
+    // The sites inside a maintenance window now: the rows whose state that
+    // changes are coloured again.
+    void showMaintenance(const MaintenanceSchedule::Covered &covered);
+    // The sites of the chosen rows, else of the row given.
+    QList<qint16> chosenSites(int row) const;
+
 Q_SIGNALS:
     // A left press on a row, or Return on the current one.
     void editRequested(qint16 idSite);
     // Delete on the current row.
     void deleteRequested(qint16 idSite);
+    // The context menu's snooze entries, for the chosen sites.
+    void snoozeRequested(const QList<qint16> &idSites, mute::Choice until);
+    void resumeRequested(const QList<qint16> &idSites);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -81,7 +94,7 @@ private:
         quint32 colour; // red | green << 8 | blue << 16
         const char *word;
     };
-    static Look lookOf(const Site &record);
+    Look lookOf(const Site &record) const;
     static const Look inactiveLook;
 
     void refreshRow(const Site &record, timestamp::GeneralTextFormatter &dates,
@@ -89,6 +102,9 @@ private:
     void showLook(int row, const Look &look);
     bool keyPressed(const QKeyEvent &key);
     void showMeasures(const QPoint &at, const QPoint &globalAt);
+    // "held: <url> is down" and a line end while the site's down alerts wait
+    // for the site it depends on; empty otherwise.
+    QString heldText(const Site &record) const;
 
     m *m_store;
     std::function<bool()> m_passRunning;
@@ -100,6 +116,7 @@ private:
     // from before an edit, so its rows are read from the store.
     bool m_refilledInPass = false;
     QTimer m_rowRefresh;
+    MaintenanceSchedule::Covered m_covered; // the sites inside a window, as shown
 };
 
 } // namespace sentrel

@@ -28,6 +28,7 @@ struct TrayState
     Look look = Look::Stopped;
     QStringList downSites; // addresses, in site order
     QStringList failingSites; // the same
+    QStringList maintenanceSites; // the same: inside a maintenance window
     int notCheckedSites = 0;
     QString muteText; // "Alerts muted until ...", empty when not muted
     QString dataDirectory; // where the data is, when not in the usual place
@@ -38,12 +39,15 @@ struct TraySite
 {
     QString url;
     SiteCondition condition = SiteCondition::Up;
+    qint16 id = 0;
 };
 
 TrayState summarizeSites(bool monitoring, const QList<TraySite> &activeSites);
 
 // The tray icon: coloured by the state, a tool tip naming the down and the
-// failing sites, and a menu (Show Sentrel, Start, Stop, Mute alerts, Quit).
+// failing sites and those under maintenance, and a menu (Show Sentrel,
+// Start, Stop, Mute alerts, Snooze alerts of the sites down or failing,
+// Resume alerts, Quit).
 // Where the desktop has no tray it stays hidden and the program works as
 // without it; a tray that comes a little later (a tray host started after
 // Sentrel at login) can be waited for.
@@ -88,6 +92,8 @@ Q_SIGNALS:
     void stopRequested();
     void muteRequested(mute::Choice choice);
     void unmuteRequested();
+    void snoozeRequested(mute::Choice choice);
+    void resumeRequested();
     void quitRequested();
     void trayAppeared();
     void noTrayCame();
@@ -104,6 +110,7 @@ private:
     QAction *m_start = nullptr;
     QAction *m_stop = nullptr;
     QAction *m_unmute = nullptr;
+    QMenu *m_snoozeMenu = nullptr;
     TrayState m_state;
     bool m_stateShown = false;
 };

@@ -1,11 +1,15 @@
 #include "ui/main_window/tray_presence.h"
 
+#include "alerts/alert_group_window.h"
 #include "alerts/desktop_notifier.h"
 #include "base/clock.h"
+#include "base/short_list.h"
 #include "engine/check_engine.h"
+#include "engine/snooze.h"
 #include "store/store.h"
 #include "ui/main_window/site_grid.h"
 #include "ui/main_window/status_line.h"
+#include "ui/widgets/action_guard.h"
 
 #include <QDBusConnection>
 #include <QLabel>
@@ -25,8 +29,10 @@ TrayPresence::TrayPresence(m &store, CheckEngine &engine, const Clock &clock, De
       m_grid(grid),
       m_status(status),
       m_footer(footer),
-      m_window(window)
+      m_window(window),
+      m_turnGroup(new AlertGroupWindow(clock, this))
 {
+    connect(m_turnGroup, &AlertGroupWindow::due, this, &TrayPresence::notifyGathered);
 }
 
 void TrayPresence::start(int waitSeconds)
@@ -37,14 +43,16 @@ void TrayPresence::start(int waitSeconds)
     connect(m_tray, &TrayIcon::stopRequested, this, [this] { m_engine.stopChecking(); });
     connect(m_tray, &TrayIcon::muteRequested, this, &TrayPresence::mute);
     connect(m_tray, &TrayIcon::unmuteRequested, this, &TrayPresence::unmute);
+    connect(m_tray, &TrayIcon::snoozeRequested, this,
+        [this](mute::Choice until) { snooze(troubledSites(), until); });
+    connect(m_tray, &TrayIcon::resumeRequested, this, [this] { resume(std::nullopt); });
     connect(m_tray, &TrayIcon::quitRequested, this, &TrayPresence::quitRequested);
     connect(&m_engine, &CheckEngine::passFinished, this, &TrayPresence::update);
     connect(&m_engine, &CheckEngine::runStateChanged, this, [this] { update(); });
     connect(&m_engine, &CheckEngine::siteTurned, this, &TrayPresence::notifyTurn);
-    connect(&m_engine, &CheckEngine::siteChecked, this,
-        [this](qint16 idSite, const QString &, SiteCondition condition, const QString &) {
-            noteSite(idSite, condition);
-        });
+    // The state the result left the site in, whether or not a window covers it.
+    connect(&m_engine, &CheckEngine::siteRowChanged, this,
+        [this](const Site &recorded) { noteSite(recorded.id, conditionOf(recorded)); });
     // A tray host started after Sentrel (at login) brings its tray a little later.
     connect(m_tray, &TrayIcon::trayAppeared, this, [this] {
         showFooter();
@@ -87,7 +95,7 @@ void TrayPresence::keepSites(const QList<Site> &sites)
     m_trayOfRow.reserve(sites.size());
     for (const Site &record : sites)
         m_trayOfRow.append(record.active
-                ? std::optional<TraySite>({record.url, conditionOf(record)})
+                ? std::optional<TraySite>({record.url, conditionOf(record), record.id})
                 : std::nullopt);
 }
 
@@ -106,8 +114,11 @@ void TrayPresence::update()
     QList<TraySite> active;
     active.reserve(m_trayOfRow.size());
     for (const std::optional<TraySite> &traySite : std::as_const(m_trayOfRow)) {
-        if (traySite)
-            active.append(*traySite);
+        if (!traySite)
+            continue;
+        active.append(*traySite);
+        if (m_covered.contains(traySite->id))
+            active.last().condition = SiteCondition::Maintenance;
     }
     TrayState state = summarizeSites(m_engine.isRunning(), active);
     state.muteText = m_muteText;
@@ -144,14 +155,60 @@ void TrayPresence::showMuteState()
     update();
 }
 
-void TrayPresence::notifyTurn(const SiteAlert &alert)
+QList<qint16> TrayPresence::troubledSites() const
 {
-    try {
-        if (m_ended || !m_store.settings().desktopNotify)
-            return;
-    } catch (const std::exception &) {
-        return;
+    QList<qint16> ids;
+    for (const std::optional<TraySite> &traySite : m_trayOfRow) {
+        if (traySite && !m_covered.contains(traySite->id)
+            && (traySite->condition == SiteCondition::Down
+                || traySite->condition == SiteCondition::Failing))
+            ids.append(traySite->id);
     }
+    return ids;
+}
+
+void TrayPresence::snooze(const QList<qint16> &idSites, mute::Choice until)
+{
+    if (idSites.isEmpty() || m_ended)
+        return;
+    bool done = false;
+    guardAction(&m_window, [&] {
+        snooze::snoozeSites(
+            m_store, idSites, until, m_clock.nowUtc(), m_engine.maintenance().timeZone());
+        done = true;
+    });
+    if (!done)
+        return;
+    const QTimeZone &zone = m_engine.maintenance().timeZone();
+    const QString untilWhen = mute::untilText(mute::endOf(until, m_clock.nowUtc(), zone), m_clock.nowUtc(), zone);
+    m_status.showStatus(QStringLiteral("Alerts of %1 snoozed: under maintenance %2")
+                            .arg(idSites.size() == 1 ? QStringLiteral("1 site")
+                                                     : QStringLiteral("%1 sites").arg(idSites.size()),
+                                untilWhen.isEmpty() ? QStringLiteral("until you resume them") : untilWhen));
+    Q_EMIT maintenanceChanged();
+}
+
+void TrayPresence::resume(const std::optional<QList<qint16>> &idSites)
+{
+    if (m_ended)
+        return;
+    int ended = 0;
+    guardAction(&m_window, [&] { ended = snooze::resumeSites(m_store, idSites, m_clock.nowUtc()); });
+    m_status.showStatus(ended > 0 ? QStringLiteral("Alerts resumed")
+                                  : QStringLiteral("No snoozed alerts to resume"));
+    Q_EMIT maintenanceChanged();
+}
+
+void TrayPresence::showMaintenance(const MaintenanceSchedule::Covered &covered)
+{
+    if (covered == m_covered)
+        return;
+    m_covered = covered;
+    update();
+}
+
+DesktopNotifier &TrayPresence::notifier()
+{
     if (!m_notifier) {
         // The session bus is asked for only now: a program that never notifies
         // never connects to it.
@@ -164,16 +221,84 @@ void TrayPresence::notifyTurn(const SiteAlert &alert)
                 if (m_tray)
                     m_tray->showMessage(summary, body);
             });
+        connect(m_notifier, &DesktopNotifier::showRequested, this, &TrayPresence::showWindow);
+        connect(m_notifier, &DesktopNotifier::differenceRequested, this,
+            &TrayPresence::differenceRequested);
+        connect(m_notifier, &DesktopNotifier::snoozeRequested, this,
+            [this](const QList<qint16> &idSites) { snooze(idSites, mute::Choice::OneHour); });
     }
-    if (alert.kind == AlertKind::Recovered) {
-        const QString downFor = downForText(alert);
-        m_notifier->notify(QStringLiteral("Recovered: ") + alert.url,
-            downFor.isEmpty() ? QStringLiteral("The site is up again.")
-                              : QStringLiteral("The site is up again after being down for ")
-                    + downFor + QLatin1Char('.'));
-    } else {
-        m_notifier->notify(QStringLiteral("Down: ") + alert.url, alert.reason);
+    return *m_notifier;
+}
+
+void TrayPresence::notifyTurn(const SiteAlert &alert)
+{
+    int groupSeconds = 0;
+    try {
+        if (m_ended || !m_store.settings().desktopNotify)
+            return;
+        groupSeconds = m_store.settings().groupSeconds();
+    } catch (const std::exception &) {
+        return;
     }
+    // While alerts are grouped, the turns of the group's time are one notification.
+    if (groupSeconds > 0 || m_turnGroup->isOpen()) {
+        m_gatheredTurns.append(alert);
+        m_turnGroup->open(groupSeconds);
+        return;
+    }
+    notify({alert});
+}
+
+void TrayPresence::notifyGathered()
+{
+    if (!m_ended)
+        notify(std::exchange(m_gatheredTurns, {}));
+}
+
+void TrayPresence::notify(const QList<SiteAlert> &turns)
+{
+    if (turns.isEmpty())
+        return;
+    NotificationAbout about;
+    QStringList down;
+    QStringList lines;
+    for (const SiteAlert &turn : turns) {
+        if (!about.sites.contains(turn.idSite))
+            about.sites.append(turn.idSite);
+        if (turn.kind == AlertKind::Down) {
+            down << turn.url;
+            about.differenceSite = down.size() == 1 ? turn.idSite : 0;
+            lines << QStringLiteral("Down: %1 (%2)").arg(turn.url, turn.reason);
+        } else {
+            lines << QStringLiteral("Up again: ") + turn.url;
+        }
+    }
+    if (turns.size() == 1) {
+        const SiteAlert &alert = turns.constFirst();
+        if (alert.kind == AlertKind::Recovered) {
+            const QString downFor = downForText(alert);
+            notifier().notify(QStringLiteral("Recovered: ") + alert.url,
+                downFor.isEmpty() ? QStringLiteral("The site is up again.")
+                                  : QStringLiteral("The site is up again after being down for ")
+                        + downFor + QLatin1Char('.'),
+                about);
+        } else {
+            notifier().notify(QStringLiteral("Down: ") + alert.url, alert.reason, about);
+        }
+        return;
+    }
+    const qsizetype up = turns.size() - down.size();
+    const auto sites = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("1 site") : QStringLiteral("%1 sites").arg(n);
+    };
+    QStringList summary;
+    if (!down.isEmpty())
+        summary << sites(down.size()) + QStringLiteral(" down");
+    if (up > 0)
+        summary << (down.isEmpty() ? sites(up) + QStringLiteral(" up again")
+                                   : QStringLiteral("%1 up again").arg(up));
+    notifier().notify(summary.join(QStringLiteral(", ")),
+        shortList(lines).join(QLatin1Char('\n')), about);
 }
 
 void TrayPresence::showFooter()

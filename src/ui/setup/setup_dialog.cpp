@@ -8,6 +8,7 @@
 #include "base/product_site.h"
 #include "report/status_report.h"
 #include "store/store.h"
+#include "ui/setup/alert_group_row.h"
 #include "ui/setup/certificate_warning_frame.h"
 #include "ui/setup/desktop_frame.h"
 #include "ui/setup/mail_failure_list.h"
@@ -17,7 +18,9 @@
 #include "ui/widgets/dialog_keys.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/file_dialog.h"
+#include "ui/widgets/maintenance_frame.h"
 #include "ui/widgets/message_box.h"
+#include "ui/widgets/ok_cancel_row.h"
 #include "ui/widgets/screen_placement.h"
 
 #include <QCheckBox>
@@ -69,7 +72,7 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     left->addWidget(buildConfigurationFrame());
-    left->addStretch(1);
+    left->addWidget(m_maintenance = new MaintenanceFrame(m_store), 1);
     right->addWidget(m_certWarning = new CertificateWarningFrame);
     m_desktop = new DesktopFrame(m_store.programDirectory());
     right->addWidget(m_desktop);
@@ -148,7 +151,8 @@ QWidget *frmControl::buildConfigurationFrame()
     m_lblTestStatus = new ElidedLabel;
     m_lblTestStatus->setObjectName(QStringLiteral("lblTestStatus"));
     grid->addWidget(m_lblTestStatus, grid->rowCount(), 1, 1, 3);
-    addRow(QStringLiteral("TCP Timeout"), m_lbInterval);
+    const int timeoutRow = addRow(QStringLiteral("TCP Timeout"), m_lbInterval);
+    grid->addWidget(m_alertGroup = new AlertGroupRow, timeoutRow, 2, 1, 2);
     auto *flags = new QHBoxLayout;
     for (QCheckBox *flag : {m_cEmail, m_cAudio, m_cProgram, m_cLogs, m_cReports})
         flags->addWidget(flag);
@@ -173,14 +177,9 @@ QWidget *frmControl::buildConfigurationFrame()
 
 QLayout *frmControl::buildButtonRow()
 {
-    auto *btnOk = new QPushButton(QStringLiteral("OK"));
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    auto *btnCancel = new QPushButton(QStringLiteral("Cancel"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QPushButton *btnOk = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QHBoxLayout *buttons = okCancelRow(btnOk, btnCancel);
     connect(btnOk, &QPushButton::clicked, this, &frmControl::saveSettings);
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::hide);
     return buttons;
@@ -230,6 +229,8 @@ void frmControl::populateMe()
         m_certWarning->load(settings.certWarnDays);
         m_desktop->load(settings);
         m_mailSecurity->load(settings);
+        m_alertGroup->load(settings);
+        m_maintenance->showEverySite();
     });
 }
 
@@ -263,6 +264,7 @@ void frmControl::saveSettings()
         settings.certWarnDays = m_certWarning->warnDays();
         m_desktop->store(settings);
         m_mailSecurity->save(settings);
+        m_alertGroup->store(settings);
         m_store.saveSettings(settings);
         saved = true;
     });

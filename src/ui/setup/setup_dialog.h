@@ -16,10 +16,12 @@ class QPushButton;
 namespace sentrel {
 
 class AlertDispatch;
+class AlertGroupRow;
 class CertificateWarningFrame;
 class Clock;
 class DesktopFrame;
 class MailSecurityFrame;
+class MaintenanceFrame;
 class TestMail;
 class m;
 
@@ -88,6 +90,8 @@ private:
     QPushButton *m_btnSendTestMail = nullptr;
     QLabel *m_lblTestStatus = nullptr; // what the last test did or does
     MailSecurityFrame *m_mailSecurity = nullptr;
+    AlertGroupRow *m_alertGroup = nullptr;
+    MaintenanceFrame *m_maintenance = nullptr; // the windows of every site
     QPointer<TestMail> m_testMail;
     QLabel *m_lblLogs = nullptr;
     QLabel *m_lblCompact = nullptr;

@@ -2,16 +2,20 @@
 
 #include "store/site_record.h"
 
+#include <QList>
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QSpinBox;
 
 namespace sentrel {
 
 // The site editor's controls for a site's alert policy, in its Alerts frame:
 // how many failed checks in a row make the site down, whether its recovery is
-// alerted too, and how often alerts repeat while it stays down.
+// alerted too, how often alerts repeat while it stays down, whether a new
+// failure alerts again, and the site it depends on (whose down state holds
+// its down alerts).
 class AlertPolicyFrame : public QWidget
 {
     Q_OBJECT
@@ -21,7 +25,8 @@ public:
 
     explicit AlertPolicyFrame(QWidget *parent = nullptr);
 
-    void load(const Site &record);
+    // sites: every site, of which the others may be depended on.
+    void load(const Site &record, const QList<Site> &sites);
     // Writes the controls' values into the site's policy fields.
     void store(Site &record) const;
 
@@ -29,6 +34,8 @@ private:
     QSpinBox *m_downAfter = nullptr;
     QCheckBox *m_alertRecovery = nullptr;
     QSpinBox *m_alertRepeat = nullptr;
+    QCheckBox *m_alertNewError = nullptr;
+    QComboBox *m_dependsOn = nullptr;
 };
 
 } // namespace sentrel

@@ -13,6 +13,7 @@
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/dialog_keys.h"
+#include "ui/widgets/maintenance_frame.h"
 #include "ui/widgets/message_box.h"
 #include "ui/widgets/minimum_height_for_width.h"
 #include "ui/widgets/screen_placement.h"
@@ -97,7 +98,10 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
     left->addWidget(buildPostVarsFrame(), 1);
     auto *columns = new QHBoxLayout(this);
     columns->addLayout(left, 1);
-    columns->addWidget(buildControlFrame(), 0, Qt::AlignTop);
+    auto *right = new QVBoxLayout;
+    right->addWidget(buildControlFrame());
+    right->addWidget(m_maintenance = new MaintenanceFrame(m_store), 1);
+    columns->addLayout(right);
     keepMinimumHeightForWidth(*this);
 
     // Load: at the main window's position, the interval list empty, the grid
@@ -288,7 +292,8 @@ void site::populateMe()
     m_tPassword->setText(m_record.password);
     m_cEmail->setChecked(m_record.alertEmail);
     m_tEmail->setText(m_record.email);
-    m_alertPolicy->load(m_record);
+    m_alertPolicy->load(m_record, m_store.sites());
+    m_maintenance->showSite(m_record);
     fillIntervalList(m_record.interval);
     m_fraSite->setTitle(QStringLiteral("Site ID: ") + QString::number(m_record.id));
     m_tUrl->setText(m_record.url);
@@ -356,6 +361,15 @@ void site::readControls()
     m_record.compare = m_fraCompare->rule();
 }
 
+bool site::checkDependency()
+{
+    const QString loop = m_store.dependencyLoop(m_idSite, m_record.dependsOn);
+    if (loop.isEmpty())
+        return true;
+    MessageBox::information(this, loop);
+    return false;
+}
+
 bool site::checkAlertEmail()
 {
     if (!m_cEmail->isChecked() || AlertDispatch::isEmail(m_tEmail->text()))
@@ -368,7 +382,7 @@ bool site::checkAlertEmail()
 bool site::saveSite()
 {
     readControls();
-    if (!checkAlertEmail() || !m_fraCompare->checkPattern())
+    if (!checkAlertEmail() || !m_fraCompare->checkPattern() || !checkDependency())
         return false;
     m_record.id = m_idSite;
     m_store.saveSite(m_record);
@@ -477,6 +491,14 @@ void site::openContentDialog()
     auto *content = new frmContent(m_store, m_pageFetch, m_idSite, *this);
     guardAction(content, [content] { content->populateMe(); });
     content->show();
+}
+
+void site::showDifference()
+{
+    auto *content = new frmContent(m_store, m_pageFetch, m_idSite, *this);
+    guardAction(content, [content] { content->populateMe(); });
+    content->show();
+    content->showDifference();
 }
 
 void site::siteRecorded(const Site &recorded)

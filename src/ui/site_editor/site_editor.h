@@ -18,6 +18,7 @@ class AlertDispatch;
 class AlertPolicyFrame;
 class CertificateTrustRow;
 class CompareFrame;
+class MaintenanceFrame;
 class PageFetch;
 class m;
 class newPostVar;
@@ -44,6 +45,10 @@ public:
     // True when the alert address may be saved; otherwise says so and
     // puts the focus on tEmail.
     bool checkAlertEmail();
+    // True unless the site it is to depend on leads back to it; then says so.
+    bool checkDependency();
+    // Opens the content dialog with the difference of the last page shown.
+    void showDifference();
     // The Apply button: true when the site was written.
     bool saveSite();
     void savePostVars();
@@ -113,6 +118,7 @@ private:
     QLineEdit *m_pvValue = nullptr;
     QTableWidget *m_grid1 = nullptr;
     CompareFrame *m_fraCompare = nullptr;
+    MaintenanceFrame *m_maintenance = nullptr;
     QPointer<newPostVar> m_postVarDialog;
 };
 

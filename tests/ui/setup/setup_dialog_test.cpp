@@ -119,14 +119,14 @@ TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
     EXPECT_EQ(right("btnCancel"), right("fraMailFailures")) << "right-aligned under both columns";
 }
 
-// Tab goes down the configuration, then down the frames beside it, then to
-// OK and Cancel, and comes round again.
+// Tab goes down the configuration and the maintenance windows under it, then
+// down the frames beside them, then to OK and Cancel, and comes round again.
 TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
 {
     frmControl *dialog = openSetup(*window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     QList<QWidget *> stops;
-    for (const char *name : {"fraConfiguration", "grpCertWarning", "fraDesktop",
+    for (const char *name : {"fraConfiguration", "fraMaintenance", "grpCertWarning", "fraDesktop",
              "fraAdministration", "fraMailFailures", "btnOk", "btnCancel"})
         stops.append(control<QWidget>(dialog, name));
     const auto stopOf = [&stops](const QWidget *focused) {
@@ -148,7 +148,7 @@ TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
         focused = dialog->focusWidget();
     } while (focused && focused != first && visited.size() < 100);
     EXPECT_EQ(focused, first) << "round again";
-    EXPECT_EQ(order, (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6}))
+    EXPECT_EQ(order, (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6, 7}))
         << visited.join(u", "_s).toStdString();
 }
 

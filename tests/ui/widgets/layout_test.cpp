@@ -6,6 +6,7 @@
 #include "ui/site_editor/content_dialog.h"
 #include "ui/site_editor/counters_dialog.h"
 #include "ui/site_editor/post_var_dialog.h"
+#include "ui/widgets/maintenance_window_dialog.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -107,6 +108,10 @@ protected:
             pressRow(control<QTableWidget>(editor, "grid1"), 0);
             return newestWindow<newPostVar>(editor);
         }
+        if (which == "maintenanceWindow") {
+            control<QPushButton>(editor, "btnAddMaintenance")->click();
+            return newestWindow<MaintenanceWindowDialog>(control<QWidget>(editor, "fraMaintenance"));
+        }
         if (which == "frmCounters") {
             click(editor, u"Counters"_s);
             return openedFrom<frmCounters>(editor);
@@ -140,7 +145,8 @@ TEST_P(WindowLayoutTest, NoControlOverlapsAnotherAtItsOpeningOrSmallestSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowLayoutTest,
-    ::testing::Values("master", "site", "newPostVar", "frmContent", "frmCounters", "frmControl"),
+    ::testing::Values("master", "site", "newPostVar", "frmContent", "frmCounters", "frmControl",
+        "maintenanceWindow"),
     [](const auto &info) { return info.param; });
 
 // The application's font for the life of a test, set before its windows are
@@ -183,7 +189,7 @@ std::vector<OpeningCase> openingCases()
     std::vector<OpeningCase> cases;
     for (const int points : {0, 11}) {
         for (const char *window :
-            {"master", "newPostVar", "frmContent", "frmCounters", "frmControl"})
+            {"master", "newPostVar", "frmContent", "frmCounters", "frmControl", "maintenanceWindow"})
             cases.push_back({window, CompareMode::Contains, points});
         for (const CompareMode mode :
             {CompareMode::Exact, CompareMode::Ignore, CompareMode::Contains, CompareMode::Status})
