@@ -153,11 +153,12 @@ void createLogIndexes(SqliteConnection &connection)
     // dialog reads an address's last 30 days through it; it replaces the
     // plain index of dateStamp that older databases have. It holds the rows
     // the counts take in: a check inside a maintenance window is left out, and
-    // every reader of the index says so ("maintenance = 0") to read through it.
+    // every reader of the index says so ("maintenance = 0") to read through it;
+    // the column itself ends the key, so that such a reader needs no table row.
     connection.execute(QStringLiteral("DROP INDEX IF EXISTS log_dateStamp"));
     replaceWhenChanged(connection, "index", "log_day",
         QStringLiteral("CREATE INDEX log_day ON log"
-                       " (substr(dateStamp, 1, 10), url, status, dateStamp, responseMs)"
+                       " (substr(dateStamp, 1, 10), url, status, dateStamp, responseMs, maintenance)"
                        " WHERE maintenance = 0"));
 }
 
