@@ -144,7 +144,6 @@ TEST_P(AlertGroupTest, SendsTheAlertsOfAWindowTogether)
 }
 
 const char *const single = "A WEB SITE ERROR HAS OCCURED - message from sentrel";
-const char *const recovered = "A WEB SITE HAS RECOVERED - message from sentrel";
 
 INSTANTIATE_TEST_SUITE_P(Table, AlertGroupTest,
     ::testing::ValuesIn(std::vector<GroupCase>{
