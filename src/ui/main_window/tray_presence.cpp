@@ -1,14 +1,12 @@
 #include "ui/main_window/tray_presence.h"
 
-#include "alerts/alert_group_window.h"
-#include "alerts/desktop_notifier.h"
 #include "base/clock.h"
-#include "base/short_list.h"
 #include "engine/check_engine.h"
 #include "engine/snooze.h"
 #include "store/store.h"
 #include "ui/main_window/site_grid.h"
 #include "ui/main_window/status_line.h"
+#include "ui/main_window/turn_notices.h"
 #include "ui/widgets/action_guard.h"
 
 #include <QDBusConnection>
@@ -30,9 +28,17 @@ TrayPresence::TrayPresence(m &store, CheckEngine &engine, const Clock &clock, De
       m_status(status),
       m_footer(footer),
       m_window(window),
-      m_turnGroup(new AlertGroupWindow(clock, this))
+      m_notices(new TurnNotices(store, clock, m_desktop.notificationBus, this))
 {
-    connect(m_turnGroup, &AlertGroupWindow::due, this, &TrayPresence::notifyGathered);
+    connect(m_notices, &TurnNotices::showRequested, this, &TrayPresence::showWindow);
+    connect(m_notices, &TurnNotices::undelivered, this,
+        [this](const QString &summary, const QString &body) {
+            if (m_tray && !m_ended)
+                m_tray->showMessage(summary, body);
+        });
+    connect(m_notices, &TurnNotices::differenceRequested, this, &TrayPresence::differenceRequested);
+    connect(m_notices, &TurnNotices::snoozeRequested, this,
+        [this](const QList<qint16> &idSites) { snooze(idSites, mute::Choice::OneHour); });
 }
 
 void TrayPresence::start(int waitSeconds)
@@ -49,7 +55,10 @@ void TrayPresence::start(int waitSeconds)
     connect(m_tray, &TrayIcon::quitRequested, this, &TrayPresence::quitRequested);
     connect(&m_engine, &CheckEngine::passFinished, this, &TrayPresence::update);
     connect(&m_engine, &CheckEngine::runStateChanged, this, [this] { update(); });
-    connect(&m_engine, &CheckEngine::siteTurned, this, &TrayPresence::notifyTurn);
+    connect(&m_engine, &CheckEngine::siteTurned, this, [this](const SiteAlert &alert) {
+        if (!m_ended)
+            m_notices->notifyTurn(alert);
+    });
     // The state the result left the site in, whether or not a window covers it.
     connect(&m_engine, &CheckEngine::siteRowChanged, this,
         [this](const Site &recorded) { noteSite(recorded.id, conditionOf(recorded)); });
@@ -70,6 +79,8 @@ void TrayPresence::end()
 {
     m_tray->hide();
     m_tray->disconnect(this);
+    m_notices->stop();
+    m_notices->disconnect(this);
     m_ended = true;
 }
 
@@ -205,100 +216,6 @@ void TrayPresence::showMaintenance(const MaintenanceSchedule::Covered &covered)
         return;
     m_covered = covered;
     update();
-}
-
-DesktopNotifier &TrayPresence::notifier()
-{
-    if (!m_notifier) {
-        // The session bus is asked for only now: a program that never notifies
-        // never connects to it.
-        m_notifier = new DesktopNotifier(
-            m_desktop.notificationBus ? *m_desktop.notificationBus : QDBusConnection::sessionBus(),
-            this);
-        connect(m_notifier, &DesktopNotifier::clicked, this, &TrayPresence::showWindow);
-        connect(m_notifier, &DesktopNotifier::undelivered, this,
-            [this](const QString &summary, const QString &body) {
-                if (m_tray)
-                    m_tray->showMessage(summary, body);
-            });
-        connect(m_notifier, &DesktopNotifier::showRequested, this, &TrayPresence::showWindow);
-        connect(m_notifier, &DesktopNotifier::differenceRequested, this,
-            &TrayPresence::differenceRequested);
-        connect(m_notifier, &DesktopNotifier::snoozeRequested, this,
-            [this](const QList<qint16> &idSites) { snooze(idSites, mute::Choice::OneHour); });
-    }
-    return *m_notifier;
-}
-
-void TrayPresence::notifyTurn(const SiteAlert &alert)
-{
-    int groupSeconds = 0;
-    try {
-        if (m_ended || !m_store.settings().desktopNotify)
-            return;
-        groupSeconds = m_store.settings().groupSeconds();
-    } catch (const std::exception &) {
-        return;
-    }
-    // While alerts are grouped, the turns of the group's time are one notification.
-    if (groupSeconds > 0 || m_turnGroup->isOpen()) {
-        m_gatheredTurns.append(alert);
-        m_turnGroup->open(groupSeconds);
-        return;
-    }
-    notify({alert});
-}
-
-void TrayPresence::notifyGathered()
-{
-    if (!m_ended)
-        notify(std::exchange(m_gatheredTurns, {}));
-}
-
-void TrayPresence::notify(const QList<SiteAlert> &turns)
-{
-    if (turns.isEmpty())
-        return;
-    NotificationAbout about;
-    QStringList down;
-    QStringList lines;
-    for (const SiteAlert &turn : turns) {
-        if (!about.sites.contains(turn.idSite))
-            about.sites.append(turn.idSite);
-        if (turn.kind == AlertKind::Down) {
-            down << turn.url;
-            about.differenceSite = down.size() == 1 ? turn.idSite : 0;
-            lines << QStringLiteral("Down: %1 (%2)").arg(turn.url, turn.reason);
-        } else {
-            lines << QStringLiteral("Up again: ") + turn.url;
-        }
-    }
-    if (turns.size() == 1) {
-        const SiteAlert &alert = turns.constFirst();
-        if (alert.kind == AlertKind::Recovered) {
-            const QString downFor = downForText(alert);
-            notifier().notify(QStringLiteral("Recovered: ") + alert.url,
-                downFor.isEmpty() ? QStringLiteral("The site is up again.")
-                                  : QStringLiteral("The site is up again after being down for ")
-                        + downFor + QLatin1Char('.'),
-                about);
-        } else {
-            notifier().notify(QStringLiteral("Down: ") + alert.url, alert.reason, about);
-        }
-        return;
-    }
-    const qsizetype up = turns.size() - down.size();
-    const auto sites = [](qsizetype n) {
-        return n == 1 ? QStringLiteral("1 site") : QStringLiteral("%1 sites").arg(n);
-    };
-    QStringList summary;
-    if (!down.isEmpty())
-        summary << sites(down.size()) + QStringLiteral(" down");
-    if (up > 0)
-        summary << (down.isEmpty() ? sites(up) + QStringLiteral(" up again")
-                                   : QStringLiteral("%1 up again").arg(up));
-    notifier().notify(summary.join(QStringLiteral(", ")),
-        shortList(lines).join(QLatin1Char('\n')), about);
 }
 
 void TrayPresence::showFooter()

@@ -19,10 +19,9 @@ class QWidget;
 
 namespace sentrel {
 
-class AlertGroupWindow;
 class CheckEngine;
 class Clock;
-class DesktopNotifier;
+class TurnNotices;
 class SiteGrid;
 class StatusLine;
 class m;
@@ -88,11 +87,6 @@ Q_SIGNALS:
 
 private:
     void noteSite(qint16 idSite, SiteCondition condition);
-    void notifyTurn(const SiteAlert &alert);
-    // The turns gathered while alerts are grouped, in one notification.
-    void notifyGathered();
-    void notify(const QList<SiteAlert> &turns);
-    DesktopNotifier &notifier();
     // The active sites the tray counts as down or failing.
     QList<qint16> troubledSites() const;
 
@@ -108,9 +102,7 @@ private:
     TrayIcon *m_tray = nullptr;
     bool m_showIfNoTray = false; // started minimized, waiting for a tray
     QList<std::optional<TraySite>> m_trayOfRow; // by grid row; none for an inactive site
-    DesktopNotifier *m_notifier = nullptr;
-    AlertGroupWindow *m_turnGroup = nullptr;
-    QList<SiteAlert> m_gatheredTurns;
+    TurnNotices *m_notices;
     MaintenanceSchedule::Covered m_covered;
     QString m_muteText; // as shown: "Alerts muted until ...", empty when not muted
     QString m_footerText;
