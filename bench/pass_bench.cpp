@@ -38,6 +38,7 @@
 #include "bench_pass.h"
 #include "bench_run.h"
 #include "bench_server.h"
+#include "bench_stall.h"
 #include "engine/check_engine.h"
 #include "stamped_page.h"
 #include "store/password_protector.h"
@@ -80,56 +81,7 @@ double millisecondsBetween(SteadyClock::time_point from, SteadyClock::time_point
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The application, timing every event it delivers on the main thread: the
-// longest delivery while watching is the longest the event loop was blocked.
-// Everything the engine does runs inside one (a timer, a socket notice, a
-// posted event); only the outermost delivery counts, so a nested loop does not
-// split a stall in two.
-class StallWatchingApplication : public QCoreApplication
-{
-public:
-    StallWatchingApplication(int &argc, char **argv) : QCoreApplication(argc, argv) { }
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (QThread::currentThread() != thread())
-            return QCoreApplication::notify(receiver, event);
-        if (m_depth++ > 0) {
-            const bool handled = QCoreApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        const auto start = SteadyClock::now();
-        bool handled = false;
-        try {
-            handled = QCoreApplication::notify(receiver, event);
-        } catch (...) {
-            --m_depth;
-            throw;
-        }
-        --m_depth;
-        if (m_watching)
-            m_longest = std::max(m_longest, millisecondsBetween(start, SteadyClock::now()));
-        return handled;
-    }
-
-    void startWatching()
-    {
-        m_longest = 0;
-        m_watching = true;
-    }
-    // The longest delivery since startWatching(), in milliseconds.
-    double stopWatching()
-    {
-        m_watching = false;
-        return m_longest;
-    }
-
-private:
-    int m_depth = 0;
-    bool m_watching = false;
-    double m_longest = 0;
-};
+using StallWatchingApplication = StallWatching<QCoreApplication>;
 
 // The sites, as a user would have entered them: active, GET, checked every ten
 // minutes, each on its own path of the server.

@@ -8,6 +8,7 @@
 #include "bench_figures.h"
 #include "bench_insert.h"
 #include "bench_run.h"
+#include "bench_settle.h"
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
 #include "store/store.h"
@@ -17,7 +18,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -84,14 +85,6 @@ void populate(const QString &directory, const PasswordProtector &protector, cons
     connection.execute(QStringLiteral("COMMIT"));
 }
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
 int run(const QString &directory)
 {
     const QByteArray key = PasswordProtector::generateKey();
@@ -112,7 +105,7 @@ int run(const QString &directory)
         const QString status = window->findChild<QLabel *>(QStringLiteral("lStatus"))->text();
         if (status != QStringLiteral("Ready ..."))
             throw std::runtime_error("start-up ended on \"" + status.toStdString() + '"');
-        const int rows = window->findChild<QTableWidget *>(QStringLiteral("grid1"))->rowCount();
+        const int rows = window->findChild<QTableView *>(QStringLiteral("grid1"))->model()->rowCount();
         if (rows != siteCount)
             throw std::runtime_error("the grid holds " + std::to_string(rows) + " rows");
     };

@@ -16,6 +16,7 @@
 #include "base/clock.h"
 #include "bench_pass.h"
 #include "bench_run.h"
+#include "bench_settle.h"
 #include "bench_server.h"
 #include "engine/check_engine.h"
 #include "store/password_protector.h"
@@ -25,7 +26,7 @@
 
 #include <QApplication>
 #include <QString>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <cstdio>
 #include <memory>
@@ -54,14 +55,6 @@ void populate(const QString &directory, const QByteArray &key, const ServerProce
     store.setControl(QStringLiteral("clogs"), true);
 }
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
 int run(const QString &directory)
 {
     ServerProcess server(QStringLiteral("sentrel-bench-http-server"),
@@ -77,7 +70,7 @@ int run(const QString &directory)
     master window(setup);
     window.show();
     settle();
-    if (window.findChild<QTableWidget *>(QStringLiteral("grid1"))->rowCount() != siteCount)
+    if (window.findChild<QTableView *>(QStringLiteral("grid1"))->model()->rowCount() != siteCount)
         throw std::runtime_error("the grid does not show every site");
 
     CheckEngine &engine = window.engine();

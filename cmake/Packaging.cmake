@@ -42,6 +42,17 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR
                @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION share/doc/sentrel)
 
+# The systemd user unit of the service (sentrel --serve), naming the program
+# where it is installed: made at install time, when the prefix is known (a
+# package's is /usr, under the staging DESTDIR).
+install(CODE "
+  set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/sentrel.service\")
+  set(SENTREL_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/bin/sentrel\")
+  message(STATUS \"Installing: \${unit}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/sentrel.service.in\" \"\${unit}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
+")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sentrel)
 set(CPACK_PACKAGE_VENDOR Sentrel)

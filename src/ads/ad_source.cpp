@@ -30,7 +30,7 @@ AdSource::AdSource(Inet &adInet, m &store, QObject *parent)
 {
 }
 
-void AdSource::getAdData(std::function<void(const AdList &)> done)
+void AdSource::getAdData(const std::function<void(const AdList &)> &done)
 {
     // The time-out is the one the last picture download left on the control.
     const QString directory = adsDirectoryUrl(m_store.programDirectory());
@@ -44,7 +44,8 @@ void AdSource::getAdData(std::function<void(const AdList &)> done)
         answerLater([done] { done(AdList()); });
 }
 
-void AdSource::getAdImage(const QString &imgLocation, std::function<void(const QImage &)> done)
+void AdSource::getAdImage(
+    const QString &imgLocation, const std::function<void(const QImage &)> &done)
 {
     const QUrl location(imgLocation.trimmed());
     if (location.isLocalFile() && m_store.isStoreFile(location.toLocalFile())) {

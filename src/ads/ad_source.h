@@ -25,10 +25,11 @@ public:
 
     // The list from data.txt; an empty list with the default settings when it
     // cannot be downloaded or read.
-    void getAdData(std::function<void(const AdList &)> done);
+    void getAdData(const std::function<void(const AdList &)> &done);
     // The picture at imgLocation, else default.jpg, else a null image when that
     // cannot be loaded either.
-    void getAdImage(const QString &imgLocation, std::function<void(const QImage &)> done);
+    void getAdImage(
+        const QString &imgLocation, const std::function<void(const QImage &)> &done);
 
 private:
     QImage keepAndLoad(const QByteArray &bytes) const;

@@ -255,7 +255,9 @@ void AlertDispatch::sendMails(QList<Mail> mails, std::function<void()> then)
         mail.message, port, [self, url = mail.url, mails, then](bool sent) {
             if (!self)
                 return;
-            if (!sent)
+            if (sent)
+                Q_EMIT self->alertDelivered(AlertChannel::Mail, true);
+            else
                 self->mailNotSent(url, self->m_mailer->failure());
             try {
                 self->sendMails(mails, then);
@@ -271,10 +273,11 @@ void AlertDispatch::afterMails(const QList<AlertValues> &programs)
         // Read again: the settings in force once the mail has gone.
         const Settings settings = m_store.settings();
         if (settings.soundAlerts)
-            playWave(settings.soundFile);
+            Q_EMIT alertDelivered(AlertChannel::Sound, playWave(settings.soundFile) != 0);
         if (settings.programAlerts) {
             for (const AlertValues &values : programs)
-                runProgram(settings.programCommand, values);
+                Q_EMIT alertDelivered(
+                    AlertChannel::Program, runProgram(settings.programCommand, values));
         }
     } catch (const std::exception &) {
     }
@@ -287,6 +290,7 @@ void AlertDispatch::mailNotSent(const QString &url, const QString &reason)
     while (m_mailFailures.size() > keptMailFailures)
         m_mailFailures.removeLast();
     Q_EMIT mailFailed(QStringLiteral("Alert e-mail failed: ") + reason);
+    Q_EMIT alertDelivered(AlertChannel::Mail, false);
 }
 
 void AlertDispatch::finishJob()

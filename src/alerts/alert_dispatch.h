@@ -20,6 +20,9 @@ class smtp;
 class SystemOperations;
 struct Site;
 
+// The channels an alert goes out on.
+enum class AlertChannel { Mail, Sound, Program };
+
 // Raises the alerts for a site found down, in this order: the e-mail (when the
 // setting and the site's flag are both on), the sound, the program; and offers
 // the small desktop operations the windows share. An alert mail that fails is
@@ -97,6 +100,11 @@ public:
 Q_SIGNALS:
     // An alert mail failed: "Alert e-mail failed: " and the reason.
     void mailFailed(const QString &text);
+    // An alert went out on a channel, or failed to (a mail not taken by its
+    // server, a sound that would not play, a program that did not start). A
+    // group's mail to one address and its sound count once each, its program
+    // once for each site.
+    void alertDelivered(AlertChannel channel, bool sent);
 
 private:
     // One site's alert: down (for reason, since downSince), a certificate

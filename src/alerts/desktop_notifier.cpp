@@ -1,5 +1,7 @@
 #include "alerts/desktop_notifier.h"
 
+#include "engine/alert_policy.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -91,6 +93,20 @@ void DesktopNotifier::send(const Pending &notification)
                 m_open.clear();
             m_open.insert(reply.value(), notification.about);
         });
+}
+
+void DesktopNotifier::announce(const SiteAlert &alert, const About &about)
+{
+    if (alert.kind == AlertKind::Recovered) {
+        const QString downFor = downForText(alert);
+        notify(QStringLiteral("Recovered: ") + alert.url,
+            downFor.isEmpty() ? QStringLiteral("The site is up again.")
+                              : QStringLiteral("The site is up again after being down for ")
+                    + downFor + QLatin1Char('.'),
+            about);
+    } else {
+        notify(QStringLiteral("Down: ") + alert.url, alert.reason, about);
+    }
 }
 
 void DesktopNotifier::onActionInvoked(uint id, const QString &actionKey)

@@ -18,6 +18,8 @@ struct NotificationAbout
     qint16 differenceSite = 0;
 };
 
+struct SiteAlert;
+
 // Desktop notifications through the freedesktop notification service on the
 // session bus. A notification that no service takes (no bus, no service, an
 // error) is handed on by undelivered, for the tray icon to show instead.
@@ -46,6 +48,9 @@ public:
     // Shows a notification without waiting; a click on it (its default action)
     // is clicked(), its buttons the signals below.
     void notify(const QString &summary, const QString &body, const About &about = {});
+    // Announces that a site went down ("Down: <url>" and the reason) or is up
+    // again ("Recovered: <url>" and how long it was down).
+    void announce(const SiteAlert &alert, const About &about = {});
     // Whether the service's notification id is one of ours, still open.
     bool isOpen(uint id) const { return m_open.contains(id); }
 

@@ -35,7 +35,7 @@ QList<QByteArray> textLines(const QString &text)
 QString messageIdDomain(const MimeMail &mail)
 {
     static const QRegularExpression domain(QStringLiteral("^[A-Za-z0-9.-]+$"));
-    const QString fromDomain = mail.from.section(QLatin1Char('@'), -1).trimmed();
+    QString fromDomain = mail.from.section(QLatin1Char('@'), -1).trimmed();
     if (mail.from.contains(QLatin1Char('@')) && domain.match(fromDomain).hasMatch())
         return fromDomain;
     if (domain.match(mail.localHostName).hasMatch())
@@ -97,7 +97,7 @@ MimeBody MimeBody::encode(const QString &text, bool serverTakesEightBit)
 
 QByteArray encodedHeaderText(const QString &text)
 {
-    const QByteArray utf8 = singleLine(text).toUtf8();
+    QByteArray utf8 = singleLine(text).toUtf8();
     if (isAscii(utf8))
         return utf8;
     QList<QByteArray> words;

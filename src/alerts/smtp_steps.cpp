@@ -248,7 +248,7 @@ QString smtp::stepName() const
         return {};
     if (m_step == Step::Helo && secure())
         return QStringLiteral("EHLO");
-    const QString name = QString::fromLatin1(stepRules[static_cast<int>(m_step)].name);
+    QString name = QString::fromLatin1(stepRules[static_cast<int>(m_step)].name);
     if (m_step == Step::Connecting || m_step == Step::Handshake)
         return name + QLatin1Char(' ') + m_server;
     return name;

@@ -26,7 +26,7 @@ TestMail::~TestMail() = default;
 
 void TestMail::send(const QString &server, const MailAccount &account, const QString &from,
     const QString &to, int waitSeconds, const QString &homePageUrl,
-    std::function<void(const TestMailOutcome &)> done)
+    const std::function<void(const TestMailOutcome &)> &done)
 {
     const QString mailServer = server.trimmed();
     m_waitSeconds = qMax(waitSeconds, smtp::minimumWaitSeconds);

@@ -42,7 +42,7 @@ public:
     // once, from the event loop, unless this object is destroyed first.
     void send(const QString &server, const MailAccount &account, const QString &from,
         const QString &to, int waitSeconds, const QString &homePageUrl,
-        std::function<void(const TestMailOutcome &)> done);
+        const std::function<void(const TestMailOutcome &)> &done);
 
 Q_SIGNALS:
     // What the mail waits for now, and how long at most: "Connecting to

@@ -35,7 +35,7 @@ bool isUsualProgramDirectory(const QString &programDirectory, const QString &exe
 
 QString perUserProgramDirectory(const QString &resourceDirectory)
 {
-    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(perUser);
     // A file that cannot be copied is missed as it would be in any other
     // program directory: the store reports what it needs and cannot have.
@@ -45,7 +45,7 @@ QString perUserProgramDirectory(const QString &resourceDirectory)
 
 QString prepareDataDirectory(const QString &directory, const QString &executableDirectory)
 {
-    const QString path = QDir(directory).absolutePath();
+    QString path = QDir(directory).absolutePath();
     if (!QDir().mkpath(path))
         return {};
     seedMissingFiles(installedResourceDirectory(executableDirectory), path);

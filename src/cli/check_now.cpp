@@ -5,29 +5,18 @@
 #include "alerts/system_operations.h"
 #include "base/site_state.h"
 #include "cli/command_line.h"
+#include "cli/state_line.h"
 #include "engine/check_engine.h"
 #include "store/store.h"
-
 
 #include <cstdio>
 
 namespace sentrel::cli {
 
-namespace {
-
-// One line of output: a reason from a server may hold line breaks.
-QString oneLine(QString text)
-{
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
-
-} // namespace
-
-CheckNow::CheckNow(m &store, QObject *parent)
+CheckNow::CheckNow(m &store, Format format, QObject *parent)
     : QObject(parent),
       m_store(store),
+      m_format(format),
       m_desktop(std::make_unique<DesktopOperations>()),
       m_alerts(std::make_unique<AlertDispatch>(store, *m_desktop)),
       m_engine(std::make_unique<CheckEngine>(store, newTransferSession()))
@@ -35,18 +24,18 @@ CheckNow::CheckNow(m &store, QObject *parent)
     sendAlertsThrough(*m_engine, *m_alerts);
     connect(m_engine.get(), &CheckEngine::siteChecked, this,
         [this](qint16 idSite, const QString &url, SiteCondition condition, const QString &failure) {
-            const QString line = QLatin1String(siteStateOf(condition).word) + QLatin1Char(' ')
-                + QString::number(idSite) + QLatin1Char(' ') + url;
             m_anyDown = m_anyDown || condition == SiteCondition::Down;
-            // A site inside a maintenance window counts as up; its line names
-            // the reason of a failed check.
-            const bool reasonShown = condition == SiteCondition::Maintenance
-                ? !failure.isEmpty()
-                : condition != SiteCondition::Up;
-            m_lines.insert(idSite,
-                reasonShown ? line + QLatin1Char(' ') + oneLine(failureReason(failure)) : line);
+            CheckedSite &checked = m_checked[idSite];
+            checked.idSite = idSite;
+            checked.url = url;
+            checked.condition = condition;
+            if (m_format == Format::Nagios)
+                return;
+            m_lines.insert(idSite, stateLine(idSite, url, condition, failure));
             printKnown(false);
         });
+    connect(m_engine.get(), &CheckEngine::siteRowChanged, this,
+        [this](const Site &site) { m_checked[site.id].responseMs = site.measures.responseMs; });
     connect(m_engine.get(), &CheckEngine::passStarted, this,
         [this](const QList<qint16> &idSites) { m_order = idSites; });
     connect(m_engine.get(), &CheckEngine::failed, this,
@@ -92,6 +81,20 @@ void CheckNow::printKnown(bool pastGaps)
 
 void CheckNow::conclude()
 {
+    if (m_format == Format::Nagios) {
+        QList<CheckedSite> sites;
+        for (const qint16 idSite : std::as_const(m_order)) {
+            if (m_checked.contains(idSite))
+                sites << m_checked.value(idSite);
+        }
+        const PluginOutput output = m_failure.isEmpty()
+            ? nagiosSummary(sites)
+            : nagiosUnknown(QStringLiteral("the check could not run to its end: ") + m_failure);
+        std::printf("%s\n", output.line.toLocal8Bit().constData());
+        std::fflush(stdout);
+        m_done(output.exitCode);
+        return;
+    }
     // A pass cut short by a failure leaves gaps: what is known still goes out.
     printKnown(true);
     if (!m_failure.isEmpty()) {

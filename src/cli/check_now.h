@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/nagios_summary.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -24,12 +26,16 @@ namespace sentrel::cli {
 // "DOWN <idSite> <url> <reason>" or, inside a maintenance window (which counts
 // as up), "MAINTENANCE <idSite> <url> [reason]". Each line goes out as soon as
 // it and every line before it are known, so a slow site holds back only the
-// lines after it. Grouped alerts go out when the pass ends.
+// lines after it. Grouped alerts go out when the pass ends. In the
+// monitoring-plugin format it prints one line for the whole pass instead
+// (nagios_summary.h), with that convention's exit code.
 class CheckNow : public QObject
 {
     Q_OBJECT
 public:
-    explicit CheckNow(m &store, QObject *parent = nullptr);
+    enum class Format { Lines, Nagios };
+
+    explicit CheckNow(m &store, Format format = Format::Lines, QObject *parent = nullptr);
     ~CheckNow() override;
 
     // done receives the exit code once the pass has ended and the lines are out.
@@ -42,12 +48,14 @@ private:
     void conclude();
 
     m &m_store;
+    Format m_format;
     std::unique_ptr<DesktopOperations> m_desktop;
     std::unique_ptr<AlertDispatch> m_alerts;
     std::unique_ptr<CheckEngine> m_engine;
     QList<qint16> m_order; // the sites of the pass, in its order
     qsizetype m_printed = 0; // how many of them have their line out
     QHash<qint16, QString> m_lines; // by site id, until printed
+    QHash<qint16, CheckedSite> m_checked; // by site id, for the plugin's line
     bool m_anyDown = false;
     QString m_failure;
     std::function<void(int)> m_done;

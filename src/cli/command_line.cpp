@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "cli/site_export.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -66,7 +68,32 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("start"), QStringLiteral("Start monitoring as soon as the window opens."));
     const QCommandLineOption minimized(QStringLiteral("minimized"),
         QStringLiteral("Start hidden in the tray (shown as usual where the desktop has none)."));
-    parser.addOptions({dataDir, checkNow, sendTestMail, start, minimized});
+    const QCommandLineOption import(QStringLiteral("import"),
+        QStringLiteral("Without a window: add the sites of <file> (a list of URLs .txt/.list, "
+                       ".csv, .yaml/.yml, .opml or an export's .json), one line per entry, in "
+                       "one go (0: read, 1: not read or not added)."),
+        QStringLiteral("file"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+        QStringLiteral("With --import: say what would be added and skipped, and add nothing."));
+    const QCommandLineOption exportTo(QStringLiteral("export"),
+        QStringLiteral("Without a window: write every site to <file> (.csv or .json; - for CSV "
+                       "on standard output), without passwords."),
+        QStringLiteral("file"));
+    const QCommandLineOption serve(QStringLiteral("serve"),
+        QStringLiteral("Without a window: monitor as Start does, with alerts, reports and "
+                       "metrics, until SIGTERM or SIGINT (SIGHUP reads the settings and sites "
+                       "again); each change of a site's state is a line on stderr."));
+    const QCommandLineOption format(QStringLiteral("format"),
+        QStringLiteral("With --check-now: 'nagios' prints one line with performance data and "
+                       "exits as a monitoring plugin does (0 OK, 1 WARNING, 2 CRITICAL, 3 "
+                       "UNKNOWN)."),
+        QStringLiteral("format"));
+    const QCommandLineOption exportTargets(QStringLiteral("export-targets"),
+        QStringLiteral("Without a window: write the active sites to <file> ('-': standard "
+                       "output) as a Prometheus file_sd target list and exit."),
+        QStringLiteral("file"));
+    parser.addOptions({dataDir, checkNow, sendTestMail, start, minimized, import, dryRun, exportTo,
+        serve, format, exportTargets});
 
     CommandLine command;
     command.helpText = parser.helpText();
@@ -75,7 +102,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
         command.error = error;
         return command;
     };
-    if (!parser.parse(arguments))
+    const bool parsed = parser.parse(arguments);
+    // A monitoring plugin's wrong command line is still answered in its format.
+    if (parser.isSet(format) && parser.value(format) == QLatin1String("nagios"))
+        command.format = CommandLine::Format::Nagios;
+    if (!parsed)
         return invalid(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return invalid(QStringLiteral("Unexpected argument '%1'.")
@@ -95,10 +126,48 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     command.startMonitoring = parser.isSet(start);
     command.minimized = parser.isSet(minimized);
-    if (parser.isSet(checkNow) && parser.isSet(sendTestMail))
-        return invalid(QStringLiteral("--check-now and --send-test-mail cannot go together."));
+    QStringList commands;
+    for (const QCommandLineOption *option :
+        {&checkNow, &sendTestMail, &serve, &exportTargets, &import, &exportTo}) {
+        if (parser.isSet(*option))
+            commands << QStringLiteral("--") + option->names().constFirst();
+    }
+    if (commands.size() > 1)
+        return invalid(QStringLiteral("%1 and %2 cannot go together.").arg(commands[0], commands[1]));
+    if (parser.isSet(dryRun) && !parser.isSet(import))
+        return invalid(QStringLiteral("--dry-run goes with --import."));
+    if (parser.isSet(import)) {
+        command.action = CommandLine::Action::Import;
+        command.fileName = parser.value(import);
+        command.dryRun = parser.isSet(dryRun);
+        if (command.fileName.isEmpty())
+            return invalid(QStringLiteral("--import needs a file."));
+        return command;
+    }
+    if (parser.isSet(exportTo)) {
+        command.action = CommandLine::Action::Export;
+        command.fileName = parser.value(exportTo);
+        if (!isExportName(command.fileName))
+            return invalid(QStringLiteral(
+                "--export writes a .csv or .json file, or - for CSV on standard output."));
+        return command;
+    }
+    if (parser.isSet(format)) {
+        if (!parser.isSet(checkNow))
+            return invalid(QStringLiteral("--format goes with --check-now."));
+        if (parser.value(format) != QLatin1String("nagios"))
+            return invalid(QStringLiteral("--format knows one format: nagios."));
+    }
     if (parser.isSet(checkNow))
         command.action = CommandLine::Action::CheckNow;
+    if (parser.isSet(serve))
+        command.action = CommandLine::Action::Serve;
+    if (parser.isSet(exportTargets)) {
+        command.targetsFile = parser.value(exportTargets);
+        if (command.targetsFile.isEmpty())
+            return invalid(QStringLiteral("--export-targets needs a file, or - for standard output."));
+        command.action = CommandLine::Action::ExportTargets;
+    }
     if (parser.isSet(sendTestMail)) {
         const QString address = parser.value(sendTestMail).trimmed();
         const bool plausible = address.contains(QLatin1Char('@'))

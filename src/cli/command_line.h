@@ -8,13 +8,31 @@ namespace sentrel::cli {
 // What the command line asks for.
 struct CommandLine
 {
-    enum class Action { Window, Help, Version, CheckNow, SendTestMail, Invalid };
+    enum class Action {
+        Window,
+        Help,
+        Version,
+        CheckNow,
+        SendTestMail,
+        Import,
+        Export,
+        Serve,
+        ExportTargets,
+        Invalid
+    };
+    // How --check-now prints its results: a line per site, or the one line of
+    // the monitoring-plugin convention (--format nagios).
+    enum class Format { Lines, Nagios };
 
     Action action = Action::Window;
     QString dataDirectory; // --data-dir; empty for the usual program directory
     bool startMonitoring = false; // --start: the window starts monitoring at once
     bool minimized = false; // --minimized: the window starts hidden in the tray
     QString mailAddress; // --send-test-mail
+    QString fileName; // --import, --export ("-": standard output)
+    bool dryRun = false; // --dry-run: an import that adds nothing
+    Format format = Format::Lines; // --format
+    QString targetsFile; // --export-targets: a path, or "-" for standard output
     QString error; // why the line is Invalid
     QString helpText;
 };

@@ -5,7 +5,11 @@
 #include "base/product_site.h"
 #include "cli/check_now.h"
 #include "cli/command_line.h"
+#include "cli/export_targets.h"
 #include "cli/headless_session.h"
+#include "cli/import_command.h"
+#include "cli/nagios_summary.h"
+#include "cli/serve_command.h"
 #include "store/store.h"
 
 #include <QCoreApplication>
@@ -23,7 +27,8 @@ void printTo(std::FILE *stream, const QString &text)
 }
 
 // --send-test-mail: through the mail server and sender of Setup, with its time-out.
-void sendTestMail(m &store, const QString &address, QObject *context, std::function<void(int)> done)
+void sendTestMail(
+    m &store, const QString &address, QObject *context, const std::function<void(int)> &done)
 {
     const Settings settings = store.settings();
     auto *mail = new TestMail(store.clock(), context);
@@ -50,6 +55,11 @@ int runHeadless(int argc, char *argv[])
         printTo(stdout, versionText());
         return exitSuccess;
     case CommandLine::Action::Invalid:
+        if (command.format == CommandLine::Format::Nagios) {
+            const PluginOutput output = nagiosUnknown(command.error);
+            printTo(stdout, output.line);
+            return output.exitCode;
+        }
         printTo(stderr,
             QStringLiteral("sentrel: %1\nTry 'sentrel --help' for more information.")
                 .arg(command.error));
@@ -59,31 +69,67 @@ int runHeadless(int argc, char *argv[])
         return exitCannotRun;
     case CommandLine::Action::CheckNow:
     case CommandLine::Action::SendTestMail:
+    case CommandLine::Action::Import:
+    case CommandLine::Action::Export:
+    case CommandLine::Action::Serve:
+    case CommandLine::Action::ExportTargets:
         break;
     }
 
-    HeadlessSession session(command.dataDirectory);
+    const bool plugin = command.format == CommandLine::Format::Nagios;
+    // The service makes its database on its first start, as the window does.
+    HeadlessSession session(command.dataDirectory, command.action == CommandLine::Action::Serve);
     std::unique_ptr<CheckNow> check;
+    std::unique_ptr<ServeCommand> serve;
     const auto finish = [](int code) { QCoreApplication::exit(code); };
+    const auto cannotRun = [&](const QString &reason) {
+        if (plugin) {
+            const PluginOutput output = nagiosUnknown(reason);
+            printTo(stdout, output.line);
+            finish(output.exitCode);
+            return;
+        }
+        printTo(stderr, reason);
+        finish(exitCannotRun);
+    };
     session.open(
         [&](m &store) {
             try {
-                if (command.action == CommandLine::Action::CheckNow) {
-                    check = std::make_unique<CheckNow>(store);
+                switch (command.action) {
+                case CommandLine::Action::Import:
+                    finish(runImport(store, command.fileName, command.dryRun));
+                    break;
+                case CommandLine::Action::Export:
+                    finish(runExport(store, command.fileName));
+                    break;
+                case CommandLine::Action::CheckNow:
+                    check = std::make_unique<CheckNow>(
+                        store, plugin ? CheckNow::Format::Nagios : CheckNow::Format::Lines);
                     check->run(finish);
-                } else {
+                    break;
+                case CommandLine::Action::Serve:
+                    serve = std::make_unique<ServeCommand>(store);
+                    serve->run(finish);
+                    break;
+                case CommandLine::Action::ExportTargets:
+                    if (const QString error = exportTargets(store, command.targetsFile);
+                        !error.isEmpty()) {
+                        printTo(stderr, QStringLiteral("The targets cannot be written: ") + error);
+                        finish(exitFailure);
+                    } else {
+                        finish(exitSuccess);
+                    }
+                    break;
+                default:
                     sendTestMail(store, command.mailAddress, &session, finish);
                 }
             } catch (const std::exception &error) { // a store failure reading the settings
-                printTo(stderr, QString::fromUtf8(error.what()));
-                finish(exitCannotRun);
+                cannotRun(QString::fromUtf8(error.what()));
             }
         },
-        [&](const QString &reason) {
-            printTo(stderr, reason);
-            finish(exitCannotRun);
-        });
+        cannotRun);
     const int code = QCoreApplication::exec();
+    serve.reset();
     check.reset();
     return code;
 }

@@ -14,8 +14,8 @@
 
 namespace sentrel::cli {
 
-HeadlessSession::HeadlessSession(const QString &dataDirectory, QObject *parent)
-    : QObject(parent), m_dataDirectory(dataDirectory)
+HeadlessSession::HeadlessSession(const QString &dataDirectory, bool makesDatabase, QObject *parent)
+    : QObject(parent), m_dataDirectory(dataDirectory), m_makesDatabase(makesDatabase)
 {
 }
 
@@ -53,9 +53,9 @@ void HeadlessSession::open(
         return fail(m_lock->errorString());
     }
 
-    // A command never makes a database: that is the window's first start.
+    // A command never makes a database but the service: that is a first start.
     const QString database = QDir(m_programDirectory).filePath(m::databaseFileName);
-    if (!QFileInfo(database).isFile())
+    if (!m_makesDatabase && !QFileInfo(database).isFile())
         return fail(QStringLiteral("There is no database in %1.")
                         .arg(QDir::toNativeSeparators(m_programDirectory)));
 

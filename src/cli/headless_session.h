@@ -16,12 +16,15 @@ namespace sentrel::cli {
 
 // What the commands without a window share with the window's start-up: the
 // program directory (--data-dir or the usual one), its lock, the password key
-// and the store, which must already hold a database.
+// and the store, which must already hold a database (unless it is to be made).
 class HeadlessSession : public QObject
 {
     Q_OBJECT
 public:
-    explicit HeadlessSession(const QString &dataDirectory, QObject *parent = nullptr);
+    // makesDatabase: a database that is missing is made (as the window's
+    // first start makes it) rather than refused.
+    explicit HeadlessSession(
+        const QString &dataDirectory, bool makesDatabase = false, QObject *parent = nullptr);
     ~HeadlessSession() override;
 
     // Calls ready with the open store, or failed with the reason it cannot be
@@ -33,6 +36,7 @@ private:
     void openStore(const QByteArray &key);
 
     QString m_dataDirectory;
+    bool m_makesDatabase = false;
     QString m_programDirectory;
     std::unique_ptr<InstanceLock> m_lock;
     std::unique_ptr<PasswordKeyLoader> m_keyLoader;

@@ -15,7 +15,7 @@ constexpr int httpsPort = 443;
 
 QUrl httpsUrl(const QString &url)
 {
-    const QUrl parsed(url.trimmed());
+    QUrl parsed(url.trimmed());
     if (!parsed.isValid() || parsed.host().isEmpty()
         || parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
         return {};
@@ -104,7 +104,7 @@ void CertificateProbe::onFailure(const QString &why)
     finish(result);
 }
 
-void CertificateProbe::finish(Result result)
+void CertificateProbe::finish(const Result &result)
 {
     if (!isRunning())
         return;

@@ -52,7 +52,7 @@ private:
     void onSslErrors(const QList<QSslError> &errors);
     void onEncrypted();
     void onFailure(const QString &why);
-    void finish(Result result);
+    void finish(const Result &result);
 
     std::unique_ptr<QSslSocket> m_socket;
     QTimer m_timeout;

@@ -38,7 +38,7 @@ void CheckEngine::setAlertSender(std::function<void(qint16, std::function<void()
 
 void CheckEngine::setAlertSender(std::function<void(qint16)> sendAlerts)
 {
-    setAlertSender([sendAlerts = std::move(sendAlerts)](qint16 idSite, std::function<void()> done) {
+    setAlertSender([sendAlerts = std::move(sendAlerts)](qint16 idSite, const std::function<void()> &done) {
         sendAlerts(idSite);
         done();
     });
@@ -56,6 +56,14 @@ void CheckEngine::stopChecking()
     m_scheduler.stopChecking();
     // A pass under way notices at once rather than at its next event.
     m_pass.pumpSoon();
+}
+
+bool CheckEngine::windDown(int graceMs)
+{
+    // The pass drains first, so that switching monitoring off ends no pass early.
+    const bool passUnderWay = m_pass.windDown(graceMs);
+    m_scheduler.stopChecking();
+    return passUnderWay;
 }
 
 } // namespace sentrel

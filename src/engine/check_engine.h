@@ -71,6 +71,11 @@ public:
     // Run control.
     void startChecking() { m_scheduler.startChecking(); }
     void stopChecking();
+    // Monitoring off without losing a result that has come: no site starts
+    // any more, the requests in flight get graceMs to end, and every result
+    // that has come is recorded before the pass finishes (passFinished).
+    // False when no pass is under way: there is nothing to wait for.
+    bool windDown(int graceMs);
     // One tick: held alerts whose window has ended go out, then the countdown.
     void tmrCheckSitesTick();
     // A site was added, activated or edited: it may fall due before the count
@@ -87,6 +92,9 @@ public:
 
     // One pass: 0 = the active sites that are due, 1 = every active site.
     void checkSites(qint16 mode) { m_pass.checkSites(mode); }
+    // Check Now on chosen sites: a pass over them at once (inactive ones too);
+    // false, checking nothing, while another pass runs.
+    bool checkListed(const QList<qint16> &idSites) { return m_pass.checkListed(idSites); }
     // Cancels and destroys every request slot.
     void killAllSockets() { m_pass.pool().killAllSockets(); }
     // The sites of the current (or last) pass and its request slots.

@@ -46,25 +46,75 @@ CheckPass::CheckPass(CheckEngine &engine, m &store, TransferSession session,
     m_pumpTimer.setInterval(0);
     QObject::connect(
         &m_pumpTimer, &QTimer::timeout, &m_engine, [this] { guardPass([this] { pump(); }); });
+
+    m_graceTimer.setSingleShot(true);
+    QObject::connect(&m_graceTimer, &QTimer::timeout, &m_engine,
+        [this] { guardPass([this] { endGrace(); }); });
 }
 
 void CheckPass::shutDown()
 {
+    m_graceTimer.stop();
     m_pumpTimer.stop();
     m_tmrInet.stop();
     m_pool.killAllSockets();
 }
 
+bool CheckPass::windDown(int graceMs)
+{
+    if (!m_isChecking)
+        return false;
+    // Draining, the pass starts no site and records every result, whether
+    // monitoring is on or not.
+    if (m_phase == Phase::Launch)
+        m_phase = Phase::Drain;
+    m_graceTimer.start(graceMs);
+    pumpSoon();
+    return true;
+}
+
+void CheckPass::endGrace()
+{
+    if (m_phase == Phase::Idle)
+        return;
+    // Every result that has come is committed; alerts still going out are
+    // waited for no more, and the requests in flight are given up.
+    m_recorder.stopWaiting();
+    for (int slot = 0; slot < m_pool.socketCount(); ++slot) {
+        if (m_pool.slot(slot).done) {
+            takeResult(slot);
+            m_recorder.stopWaiting();
+        }
+    }
+    finish();
+}
+
 void CheckPass::checkSites(qint16 mode)
+{
+    runPass([this, mode] { return m_store.dueSites(mode); });
+}
+
+bool CheckPass::checkListed(const QList<qint16> &idSites)
+{
+    if (m_isChecking)
+        return false;
+    // Asked for by the user: it runs to its end while monitoring is off, and
+    // a Stop while monitoring is on ends it as it ends any pass.
+    m_listedWhileStopped = !m_scheduler.isRunning();
+    runPass([this, idSites] { return m_store.sitesWithIds(idSites); });
+    return true;
+}
+
+void CheckPass::runPass(const std::function<QList<Site>()> &readSites)
 {
     if (m_isChecking)
         return;
     m_engine.indicators(RunState::start);
     m_isChecking = true;
-    guardPass([this, mode] {
+    guardPass([this, &readSites] {
         // The settings are read once for the pass, not once for each result.
         m_store.holdSettings();
-        m_pool.initSockets(m_store.dueSites(mode));
+        m_pool.initSockets(readSites());
         m_tmrInet.start();
         QList<qint16> idSites;
         for (const PassEntry &entry : m_pool.entries())
@@ -151,7 +201,7 @@ bool CheckPass::launch()
 
 bool CheckPass::finishedOnStop()
 {
-    if (m_scheduler.isRunning())
+    if (m_scheduler.isRunning() || m_listedWhileStopped)
         return false;
     finish();
     return true;
@@ -215,7 +265,9 @@ void CheckPass::finish()
     m_store.releaseSettings();
     m_tmrInet.stop();
     m_pumpTimer.stop();
+    m_graceTimer.stop();
     m_phase = Phase::Idle;
+    m_listedWhileStopped = false;
     m_recorder.stopWaiting();
     m_recorder.passEnded();
     m_isChecking = false;

@@ -30,6 +30,9 @@ public:
 
     // One pass: 0 = the active sites that are due, 1 = every active site.
     void checkSites(qint16 mode);
+    // One pass over these sites (active or not) now, in site order; false,
+    // doing nothing, while a pass runs.
+    bool checkListed(const QList<qint16> &idSites);
     // Runs one step of the engine from the event loop: a failure ends the pass
     // under way and is reported, so no exception reaches the event loop.
     void guardPass(const std::function<void()> &step);
@@ -37,6 +40,11 @@ public:
     void pumpSoon();
     // Nothing more runs: the timers stop and every request slot goes.
     void shutDown();
+    // Winds the pass under way down: no further site starts, the requests in
+    // flight get graceMs to end, every result that has come is recorded, then
+    // the pass finishes (requests still in flight then are given up, and their
+    // sites stay due). False when no pass is under way.
+    bool windDown(int graceMs);
 
     bool isChecking() const { return m_isChecking; }
     // The width of the grid, which the progress bar of a pass spans.
@@ -50,6 +58,8 @@ public:
 private:
     enum class Phase { Idle, Launch, Drain };
 
+    // Starts a pass over the sites that readSites answers.
+    void runPass(const std::function<QList<Site>()> &readSites);
     void pump();
     bool launch();
     // Finishes the pass when monitoring has been switched off; true then.
@@ -59,6 +69,8 @@ private:
     void finish();
     void startSite(int slot, int entry);
     void takeResult(int slot);
+    // The grace of windDown is over: what has come is recorded, the pass ends.
+    void endGrace();
 
     CheckEngine &m_engine;
     m &m_store;
@@ -68,9 +80,11 @@ private:
     ResultRecorder m_recorder;
     QTimer m_tmrInet;
     QTimer m_pumpTimer;
+    QTimer m_graceTimer; // windDown's bound for the requests in flight
 
     bool m_isChecking = false;
     bool m_failing = false; // a failure ends the pass: it does not end the wait after one
+    bool m_listedWhileStopped = false; // Check Now with monitoring off: not ended by "stopped"
     int m_trackWidth = 0;
     // The pass: its phase, the next site to start and the progress bar.
     Phase m_phase = Phase::Idle;

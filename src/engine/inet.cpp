@@ -215,7 +215,7 @@ void Inet::Cancel()
 
 QString Inet::GetChunk(int size)
 {
-    const QString piece = m_body.mid(m_chunkPosition, size);
+    QString piece = m_body.mid(m_chunkPosition, size);
     m_chunkPosition += piece.size();
     return piece;
 }

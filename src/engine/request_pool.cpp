@@ -116,8 +116,10 @@ bool RequestPool::slotStateChanged(int slot, int state)
     }
     if (state != Inet::icError && state != Inet::icResponseCompleted)
         return false;
+    const QDateTime expiry = inet.CertificateExpiry();
     ended.result.measures = {inet.ResponseMs(), inet.HttpStatus(),
-        wholeDaysUntil(inet.CertificateExpiry(), m_store.clock().nowUtc())};
+        wholeDaysUntil(expiry, m_store.clock().nowUtc()),
+        expiry.isValid() ? std::optional(expiry.toSecsSinceEpoch()) : std::nullopt};
     // An ended request frees its slot at once rather than at the next tick.
     testInetConnection();
     return true;

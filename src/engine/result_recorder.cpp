@@ -24,7 +24,8 @@ bool ResultRecorder::isMuted() const
     return mute::isMuted(m_mutedUntil, m_store.clock().nowUtc());
 }
 
-void ResultRecorder::record(Site site, CheckResult &&result, std::function<void()> recorded)
+void ResultRecorder::record(
+    const Site &site, CheckResult &&result, std::function<void()> recorded)
 {
     // The result goes whole into the store, which judges it and holds it, the
     // page included, in the one commit of its test and the record of its

@@ -54,7 +54,7 @@ public:
 
     // Records the result of a check of site; recorded runs once its alerts
     // have gone out (at once when none do).
-    void record(Site site, CheckResult &&result, std::function<void()> recorded);
+    void record(const Site &site, CheckResult &&result, std::function<void()> recorded);
     // True while a result's alerts go out.
     bool alertPending() const { return m_alertPending; }
     // The pass has ended: the alerts that still go out are waited for no more.

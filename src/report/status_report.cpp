@@ -31,7 +31,7 @@ QString StatusReport::createReport()
         throw StoreError(StoreError::Kind::File, 0,
             QStringLiteral("The directory %1 cannot be made").arg(reports));
     copyBarPictures(reports);
-    const QString path = reports + QStringLiteral("/report.html");
+    QString path = reports + QStringLiteral("/report.html");
     m_store.saveFile(path, page);
     return path;
 }

@@ -14,6 +14,9 @@ struct CheckMeasures
     std::optional<qint64> responseMs; // from the request's start to the last byte of the body
     std::optional<int> httpStatus; // the status code of the final response
     std::optional<int> certDays; // https: whole days until the server certificate expires
+    // https: when the server certificate expires, in Unix seconds. Held in
+    // memory only (the metrics read it); the log and the site row keep certDays.
+    std::optional<qint64> certExpiry = std::nullopt;
 
     bool operator==(const CheckMeasures &) const = default;
 };

@@ -30,25 +30,25 @@ const PageComparison &comparisonFor(const CompareRule &rule)
     return *found;
 }
 
-// The update of a site row that records one check, in one statement: every
-// change of the row's size rewrites the whole row with its page texts, so a
-// result writes it once. The page is bound last, without a copy; the
-// reference takes the same value when the page becomes it.
+// The update of a site row that records one check, in one statement; the
+// page goes into the site's page row (site_pages.h), bound last without a
+// copy, and the reference takes the same value when the page becomes it.
 const QString measuresSet = QStringLiteral(
-    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4,");
-const QString recordSql
-    = measuresSet + QStringLiteral(" content_runtime = ?6 where idSite = ?5");
-const QString recordReferenceSql = measuresSet
-    + QStringLiteral(" content_runtime = ?6, content_compare = ?6 where idSite = ?5");
+    "update sites set lastChecked = ?1, responseMs = ?2, httpStatus = ?3, certDays = ?4");
+const QString recordSql = measuresSet + QStringLiteral(" where idSite = ?5");
 // The same with the alert state and the counters of the check's policy.
-const QString policySet = measuresSet
-    + QStringLiteral(" status = ?5, failedChecks = ?6, failingSince = ?7, lastAlert = ?8,"
+const QString recordPolicySql = measuresSet
+    + QStringLiteral(", status = ?5, failedChecks = ?6, failingSince = ?7, lastAlert = ?8,"
                      " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),"
-                     " lastFailure = ?14,");
-const QString recordPolicySql
-    = policySet + QStringLiteral(" content_runtime = ?13 where idSite = ?12");
-const QString recordPolicyReferenceSql = policySet
-    + QStringLiteral(" content_runtime = ?13, content_compare = ?13 where idSite = ?12");
+                     " lastFailure = ?13 where idSite = ?12");
+const QString pageSql = QStringLiteral("insert into sitePages (idSite, content_runtime)"
+                                       " select idSite, ?2 from sites where idSite = ?1"
+                                       " on conflict(idSite) do update set content_runtime = ?2");
+const QString pageReferenceSql
+    = QStringLiteral("insert into sitePages (idSite, content_runtime, content_compare)"
+                     " select idSite, ?2, ?2 from sites where idSite = ?1"
+                     " on conflict(idSite) do update set content_runtime = ?2,"
+                     " content_compare = ?2");
 
 // True when the page is known to be the stored text from the UTF-8 forms
 // both have already, without making the stored one a text: equal bytes are
@@ -118,16 +118,20 @@ JudgedResult m::judgeSite(qint16 idSite, CheckResult &&result)
     judged.m_page = taken.content.toUtf8();
     const bool gotPage = taken.errCode == 0 && taken.errDescription.isEmpty();
     SqliteStatement site = m_conn.prepare(
-        QStringLiteral("select url,content_compare,compareMode,comparePattern,compareTrim"
+        QStringLiteral("select url,compareMode,comparePattern,compareTrim"
                        " from sites where idSite = ?"),
         {idSite});
-    QByteArrayView reference; // the stored reference text, valid while site stays on its row
     CompareRule rule;
     if (site.next()) {
         judged.m_url = site.text(0);
-        reference = site.utf8(1);
-        rule = {compareModeFromName(site.text(2)), site.text(3), site.integer(4) != 0};
+        rule = {compareModeFromName(site.text(1)), site.text(2), site.integer(3) != 0};
     }
+    // The reference is read only for a page to compare with it.
+    SqliteStatement page = m_conn.prepare(
+        QStringLiteral("select content_compare from sitePages where idSite = ?"), {idSite});
+    QByteArrayView reference; // the stored reference text, valid while page stays on its row
+    if (gotPage && page.next())
+        reference = page.utf8(0);
     const PageComparison &comparison = comparisonFor(rule);
     if (!gotPage) {
         // A check that got no page is down and leaves the reference alone.
@@ -156,7 +160,7 @@ QDateTime m::recordCheck(
     const CheckMeasures &measures = result.measures;
     const bool up = judged.m_verdict.up;
     // Stored to the second, as the time is read back.
-    const QDateTime now
+    QDateTime now
         = QDateTime::fromSecsSinceEpoch(m_clock.nowUtc().toSecsSinceEpoch(), Qt::UTC);
     const QString stored = timestamp::toStored(now);
     const QVariant responseMs = sqlValue(measures.responseMs);
@@ -164,26 +168,23 @@ QDateTime m::recordCheck(
     const QVariant certDays = sqlValue(measures.certDays);
     if (site) {
         // A counter holds 16 bits: it stays at its ceiling instead of overflowing.
-        SqliteStatement update
-            = m_conn.prepare(judged.m_becomesReference ? recordPolicyReferenceSql : recordPolicySql,
-                {stored, responseMs, httpStatus, certDays, site->status, site->failedChecks,
-                    storedUtc(site->failingSince), storedUtc(site->lastAlert),
-                    counted && up ? 1 : 0, counted && !up ? 1 : 0, maxCount, idSite});
-        update.bindUtf8(13, judged.m_page);
-        update.bind(14, site->lastFailure.isEmpty() ? QVariant() : QVariant(site->lastFailure));
-        update.next();
+        m_conn.run(recordPolicySql,
+            {stored, responseMs, httpStatus, certDays, site->status, site->failedChecks,
+                storedUtc(site->failingSince), storedUtc(site->lastAlert), counted && up ? 1 : 0,
+                counted && !up ? 1 : 0, maxCount, idSite,
+                site->lastFailure.isEmpty() ? QVariant() : QVariant(site->lastFailure)});
         site->lastChecked = now;
         if (counted) {
             qint16 &count = up ? site->success : site->failure;
             count = std::min<qint16>(count + 1, maxCount);
         }
     } else {
-        SqliteStatement update
-            = m_conn.prepare(judged.m_becomesReference ? recordReferenceSql : recordSql,
-                {stored, responseMs, httpStatus, certDays, idSite});
-        update.bindUtf8(6, judged.m_page);
-        update.next();
+        m_conn.run(recordSql, {stored, responseMs, httpStatus, certDays, idSite});
     }
+    SqliteStatement page
+        = m_conn.prepare(judged.m_becomesReference ? pageReferenceSql : pageSql, {idSite});
+    page.bindUtf8(2, judged.m_page);
+    page.next();
     insertLog(idSite, judged.m_url, up, result.errCode, result.errDescription,
         up ? QByteArrayView() : QByteArrayView(judged.m_page), measures, inMaintenance);
     return now;

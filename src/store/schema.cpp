@@ -2,6 +2,7 @@
 
 #include "store/log_hours.h"
 #include "store/maintenance_table.h"
+#include "store/site_pages.h"
 #include "store/sqlite_connection.h"
 
 #include <algorithm>
@@ -120,7 +121,13 @@ const std::vector<Step> upgradeSteps{
     {{"sites", "trustedCert", "TEXT NOT NULL DEFAULT ''"}},
     // 6: the report's table of each address's uptime; off, the page as before.
     {{"control", "reportUptime", "BOOLEAN NOT NULL DEFAULT 0"}},
-    // 7: alerts for incidents. A check inside a maintenance window is logged
+    // 7: a site's tags, comma-separated, which the grid's filter looks at; none.
+    // (The page texts leave the sites table for sitePages: site_pages.h.)
+    {{"sites", "tags", "TEXT NOT NULL DEFAULT ''"}},
+    // 8: where the metrics are served and written; empty: neither, as before.
+    {{"control", "metricsListen", "TEXT NOT NULL DEFAULT ''"},
+        {"control", "metricsFile", "TEXT NOT NULL DEFAULT ''"}},
+    // 9: alerts for incidents. A check inside a maintenance window is logged
     // as one (and left out of counts and uptimes); a site may depend on
     // another, whose down state holds its alerts; a changed failure may alert
     // again, the last failure's reason kept for it; alerts may be sent in
@@ -181,10 +188,10 @@ bool isUpToDate(SqliteConnection &connection)
         bool exactName = false;
         bool found = false;
     };
-    std::array<Object, 9> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
+    std::array<Object, 10> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
         {"table", "control"}, {"index", "log_day"}, {"table", log_hours::tableName, true},
-        {"trigger", log_hours::triggerName}, {"table", MaintenanceTable::tableName},
-        {"index", "log_datestamp"}}};
+        {"trigger", log_hours::triggerName}, {"table", "sitepages"},
+        {"table", MaintenanceTable::tableName}, {"index", "log_datestamp"}}};
     Object &replacedIndex = objects.back();
     SqliteStatement statement
         = connection.prepare(QStringLiteral("select type, name, lower(name) from sqlite_master"));
@@ -275,6 +282,7 @@ void ensure(SqliteConnection &connection)
     upgrade(connection, upgradeSteps);
     createLogIndexes(connection);
     log_hours::ensure(connection);
+    site_pages::ensure(connection);
     transaction.commit();
 }
 

@@ -40,6 +40,12 @@ struct Settings
     // reportUptime: the report ends in a table of each address's uptime and
     // average response time of the day.
     bool reportUptime = false;
+    // metricsListen: the address ("127.0.0.1:9469", "[::1]:9469") at which
+    // GET /metrics is served while Sentrel runs; empty: no metrics server.
+    QString metricsListen;
+    // metricsFile: the file the same metrics are written to after every pass,
+    // for a textfile collector; empty: none is written.
+    QString metricsFile;
     // alertGroupSeconds: the down and recovery alerts that arise within this
     // many seconds of the first go out together; none or 0 sends each at once.
     std::optional<int> alertGroupSeconds;

@@ -10,7 +10,7 @@ namespace {
 
 // The only place the settings' column names are written: a new setting is a
 // field of Settings, a row here and a schema step that adds its column.
-const std::array<Key, 19> allKeys{{
+const std::array<Key, 21> allKeys{{
     {"email", &Settings::senderEmail},
     {"smtp", &Settings::smtpServer},
     {"audio", &Settings::soundFile},
@@ -29,6 +29,8 @@ const std::array<Key, 19> allKeys{{
     {"smtpTrustedCert", &Settings::smtpTrustedCert},
     {"certWarnDays", &Settings::certWarnDays},
     {"reportUptime", &Settings::reportUptime},
+    {"metricsListen", &Settings::metricsListen},
+    {"metricsFile", &Settings::metricsFile},
     {"alertGroupSeconds", &Settings::alertGroupSeconds},
 }};
 

@@ -45,6 +45,9 @@ struct Site
     // certificate the user trusts for this site although no authority vouches
     // for it; empty: the system's authorities decide alone.
     QString trustedCert;
+    // Words the user files the site under, comma-separated ("shop, eu"); empty
+    // by default. The grid's filter looks at them as at the address.
+    QString tags;
     // dependsOn: the site this one depends on (a load balancer, a network);
     // while it is down this site's down alerts are held. None: it depends on none.
     std::optional<qint16> dependsOn;

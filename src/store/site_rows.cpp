@@ -7,6 +7,7 @@
 #include "store/password_protector.h"
 #include "store/sqlite_connection.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace sentrel::site_rows {
@@ -22,7 +23,7 @@ const QString arrayColumns = QStringLiteral(
 const QString siteColumns = arrayColumns
     + QStringLiteral(",compareMode,comparePattern,compareTrim,"
                      "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,"
-                     "responseMs,httpStatus,certDays,certWarned,trustedCert,"
+                     "responseMs,httpStatus,certDays,certWarned,trustedCert,tags,"
                      "dependsOn,alertNewError,lastFailure");
 
 template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
@@ -54,9 +55,20 @@ QString selectArrayFields(const QString &conditionAndOrder)
 QString dueCondition(qint16 mode)
 {
     return mode == 0
-        ? QStringLiteral(" where datediff('n',[lastChecked],now()) >= tInterval AND active = true"
+        ? QStringLiteral(" where active = true AND datediff('n',[lastChecked],?) >= tInterval"
                          " ORDER BY idSite")
         : QStringLiteral(" where active = true ORDER BY idSite");
+}
+
+SqliteStatement prepareDue(
+    SqliteConnection &connection, bool arrayFields, qint16 mode, const QDateTime &nowUtc)
+{
+    const QString condition = dueCondition(mode);
+    const QString sql = arrayFields ? selectArrayFields(condition) : select(condition);
+    // The time is bound once for the statement, not read for every row.
+    if (mode == 0)
+        return connection.prepare(sql, {timestamp::toStored(nowUtc)});
+    return connection.prepare(sql);
 }
 
 Site read(const SqliteStatement &row, const PasswordProtector &protector)
@@ -91,17 +103,22 @@ Site read(const SqliteStatement &row, const PasswordProtector &protector)
     if (!row.isNull(25))
         site.certWarned = QDate::fromString(row.text(25), Qt::ISODate);
     site.trustedCert = row.text(26);
-    site.dependsOn = optionalOf<qint16>(row, 27);
-    site.alertNewError = row.integer(28) != 0;
-    site.lastFailure = row.text(29);
+    site.tags = row.text(27);
+    site.dependsOn = optionalOf<qint16>(row, 28);
+    site.alertNewError = row.integer(29) != 0;
+    site.lastFailure = row.text(30);
     return site;
 }
 
 QList<Site> readAll(SqliteStatement &statement, const PasswordProtector &protector)
 {
+    // As many as the last list held: a list of every site grows only once.
+    thread_local qsizetype lastCount = 0;
     QList<Site> sites;
+    sites.reserve(lastCount);
     while (statement.next())
         sites.append(read(statement, protector));
+    lastCount = sites.size();
     return sites;
 }
 

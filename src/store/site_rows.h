@@ -10,6 +10,7 @@
 namespace sentrel {
 
 class PasswordProtector;
+class SqliteConnection;
 class SqliteStatement;
 
 // A row of the sites table as a Site: the one place that says which column
@@ -24,8 +25,13 @@ inline constexpr int arrayColumnCount = 13;
 QString select(const QString &conditionAndOrder);
 // The same rows with only the site array's thirteen fields.
 QString selectArrayFields(const QString &conditionAndOrder);
-// The condition and order of the due active sites (mode 0) or of every active one (1).
+// The condition and order of the due active sites (mode 0: the time now is
+// its one parameter) or of every active one (1).
 QString dueCondition(qint16 mode);
+// The statement of the due sites (mode 0 at nowUtc) or every active one (1),
+// with every column of a Site or the site array's thirteen.
+SqliteStatement prepareDue(
+    SqliteConnection &connection, bool arrayFields, qint16 mode, const QDateTime &nowUtc);
 
 // The site on the current row of a select above; the password in the clear.
 Site read(const SqliteStatement &row, const PasswordProtector &protector);

@@ -63,7 +63,8 @@ QList<Site> SiteTable::all()
 
 QList<Site> SiteTable::due(qint16 mode)
 {
-    return readAll(site_rows::dueCondition(mode));
+    SqliteStatement statement = site_rows::prepareDue(m_conn, false, mode, m_clock.nowUtc());
+    return site_rows::readAll(statement, m_protector);
 }
 
 void SiteTable::save(const Site &site)
@@ -73,13 +74,13 @@ void SiteTable::save(const Site &site)
     m_conn.run(QStringLiteral("update sites set url = ?, method = ?, active = ?, tInterval = ?,"
                               " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?,"
                               " compareMode = ?, comparePattern = ?, compareTrim = ?,"
-                              " downAfter = ?, alertRecovery = ?, alertRepeat = ?,"
+                              " downAfter = ?, alertRecovery = ?, alertRepeat = ?, tags = ?,"
                               " dependsOn = ?, alertNewError = ?"
                               " WHERE idSite = ?"),
         {site.url, site.method, site.active, site.interval, site.alertEmail, site.email,
             site.userName, m_passwords.toStore(site.id, site.password),
             compareModeName(site.compare.mode), site.compare.pattern, site.compare.trim,
-            site.downAfter, site.alertRecovery, site.alertRepeat,
+            site.downAfter, site.alertRecovery, site.alertRepeat, site.tags,
             site.dependsOn ? QVariant(*site.dependsOn) : QVariant(), site.alertNewError, site.id});
 }
 
@@ -125,6 +126,26 @@ void SiteTable::setTrustedCert(qint16 idSite, const QString &fingerprint)
 void SiteTable::remove(qint16 idSite)
 {
     m_conn.run(QStringLiteral("delete from sites where idsite = ?"), {idSite});
+    m_conn.run(QStringLiteral("delete from sitePages where idSite = ?"), {idSite});
+}
+
+void SiteTable::setColumn(const QList<qint16> &ids, Column column, const QVariant &value)
+{
+    static const char *const names[] = {"active", "tInterval", "tags"};
+    const QString sql = QStringLiteral("update sites set %1 = ? where idSite = ?")
+                            .arg(QLatin1String(names[static_cast<int>(column)]));
+    for (const qint16 id : ids)
+        m_conn.run(sql, {value, id});
+}
+
+QList<qint16> SiteTable::withPassword()
+{
+    SqliteStatement statement = m_conn.prepare(
+        QStringLiteral("select idSite from sites where coalesce(sPassWord, '') <> ''"));
+    QList<qint16> ids;
+    while (statement.next())
+        ids.append(static_cast<qint16>(statement.integer(0)));
+    return ids;
 }
 
 QVariantList SiteTable::nextDue()
@@ -186,7 +207,10 @@ void SiteTable::setCertWarned(qint16 idSite, const QDate &day)
 
 void SiteTable::setReference(qint16 idSite, const QString &content_compare)
 {
-    m_conn.run(QStringLiteral("update sites set content_compare = ? where idsite = ?"),
+    // A page row only for a site that exists, as the update of a site row did.
+    m_conn.run(QStringLiteral("insert into sitePages (idSite, content_compare)"
+                              " select idSite, ?1 from sites where idSite = ?2"
+                              " on conflict(idSite) do update set content_compare = ?1"),
         {content_compare, idSite});
 }
 
@@ -198,12 +222,12 @@ QString SiteTable::readText(const QString &sql, qint16 idSite)
 
 QString SiteTable::reference(qint16 idSite)
 {
-    return readText(QStringLiteral("select content_compare from sites where idsite = ?"), idSite);
+    return readText(QStringLiteral("select content_compare from sitePages where idSite = ?"), idSite);
 }
 
 QString SiteTable::lastPage(qint16 idSite)
 {
-    return readText(QStringLiteral("select content_runtime from sites where idsite = ?"), idSite);
+    return readText(QStringLiteral("select content_runtime from sitePages where idSite = ?"), idSite);
 }
 
 } // namespace sentrel

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 
 #include <optional>
@@ -44,8 +45,14 @@ public:
     // depends on leads back to the site), naming the chain; empty when it can.
     QString dependencyLoop(qint16 idSite, std::optional<qint16> dependsOn);
     void setTrustedCert(qint16 idSite, const QString &fingerprint);
-    // The site's row alone (its POST variables are another table's).
+    // The site's row and its pages (its POST variables are another table's).
     void remove(qint16 idSite);
+    // One column the grid sets on many sites at once: the active flag, the
+    // interval in minutes, the tags.
+    enum class Column { Active, Interval, Tags };
+    void setColumn(const QList<qint16> &ids, Column column, const QVariant &value);
+    // The sites with a password saved, whether or not the key opens it.
+    QList<qint16> withPassword();
     // Index 0 empty; 1 idSite, 2 url, 3 interval in seconds, 4 seconds until due.
     QVariantList nextDue();
 

@@ -53,7 +53,11 @@ void SqliteConnection::open(const QString &path)
     close();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(
-        path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        path.toUtf8().constData(), &db,
+        // One thread at a time uses a connection (the store's is the window's
+        // thread's): no lock around every call, which a list of every site
+        // makes a million times.
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = withSystemReason(engineMessage(db, rc), db, rc);
         sqlite3_close(db);

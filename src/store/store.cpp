@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace sentrel {
 
 bool m::isStoreFile(const QString &path) const
@@ -156,6 +158,50 @@ void m::deleteSite(qint16 idSite)
     m_sites.remove(idSite);
     m_postVars.clear(idSite);
     m_maintenance.removeSite(idSite);
+    transaction.commit();
+}
+
+QList<Site> m::sitesWithIds(const QList<qint16> &ids)
+{
+    QList<qint16> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    QList<Site> found;
+    for (const qint16 id : sorted) {
+        if (std::optional<Site> one = m_sites.find(id))
+            found.append(std::move(*one));
+    }
+    return found;
+}
+
+void m::setActive(const QList<qint16> &ids, bool active)
+{
+    SqliteTransaction transaction(m_conn);
+    m_sites.setColumn(ids, SiteTable::Column::Active, active);
+    transaction.commit();
+}
+
+void m::setInterval(const QList<qint16> &ids, qint16 minutes)
+{
+    SqliteTransaction transaction(m_conn);
+    m_sites.setColumn(ids, SiteTable::Column::Interval, minutes);
+    transaction.commit();
+}
+
+void m::setTags(const QList<qint16> &ids, const QString &tags)
+{
+    SqliteTransaction transaction(m_conn);
+    m_sites.setColumn(ids, SiteTable::Column::Tags, tags);
+    transaction.commit();
+}
+
+void m::deleteSites(const QList<qint16> &ids)
+{
+    SqliteTransaction transaction(m_conn);
+    for (const qint16 id : ids) {
+        m_sites.remove(id);
+        m_postVars.clear(id);
+        m_maintenance.removeSite(id);
+    }
     transaction.commit();
 }
 

@@ -87,6 +87,15 @@ public:
     void setTrustedCert(qint16 idSite, const QString &fingerprint);
     // The site and its POST variables, together.
     void deleteSite(qint16 idSite);
+    // Many sites at once, each call in one transaction: what the grid does to
+    // the rows selected. The sites are read in id order.
+    QList<Site> sitesWithIds(const QList<qint16> &ids);
+    void setActive(const QList<qint16> &ids, bool active);
+    void setInterval(const QList<qint16> &ids, qint16 minutes);
+    void setTags(const QList<qint16> &ids, const QString &tags);
+    void deleteSites(const QList<qint16> &ids);
+    // The sites with a password saved (an export says so, and never shows it).
+    QList<qint16> sitesWithPassword() { return m_sites.withPassword(); }
     // Index 0 empty; 1 idSite, 2 url, 3 interval in seconds, 4 seconds until due.
     QVariantList getMinWaitTime();
     // A negative id clears the counters of every site.

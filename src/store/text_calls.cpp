@@ -4,6 +4,7 @@
 // judgement in check_result.cpp.
 #include "store/store.h"
 
+#include "base/clock.h"
 #include "store/settings_keys.h"
 #include "store/site_rows.h"
 #include "store/text_files.h"
@@ -43,8 +44,7 @@ TextArray m::getArraySites(qint16 idSite)
 
 TextArray m::getArraySitesActiveTrue(qint16 w)
 {
-    SqliteStatement statement
-        = m_conn.prepare(site_rows::selectArrayFields(site_rows::dueCondition(w)));
+    SqliteStatement statement = site_rows::prepareDue(m_conn, true, w, m_clock.nowUtc());
     return siteArrayOf(statement, m_protector);
 }
 

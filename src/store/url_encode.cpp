@@ -2,6 +2,8 @@
 
 #include "base/windows1252.h"
 
+#include <QList>
+
 namespace sentrel {
 
 namespace {

@@ -59,15 +59,43 @@ INSTANTIATE_TEST_SUITE_P(Lines, ParseTest,
             {}, {}},
         ParseCase{"BothCommands", {u"--check-now"_s, u"--send-test-mail"_s, u"ops@example.org"_s},
             Action::Invalid, {}, {}},
+        ParseCase{"Serve", {u"--serve"_s, u"--data-dir=/d"_s}, Action::Serve, u"/d"_s, {}},
+        ParseCase{"ServeAndCheck", {u"--serve"_s, u"--check-now"_s}, Action::Invalid, {}, {}},
+        ParseCase{"ExportTargets", {u"--export-targets"_s, u"-"_s}, Action::ExportTargets, {}, {}},
+        ParseCase{"ExportTargetsEmpty", {u"--export-targets="_s}, Action::Invalid, {}, {}},
+        ParseCase{"ExportAndServe", {u"--export-targets"_s, u"t.json"_s, u"--serve"_s},
+            Action::Invalid, {}, {}},
+        ParseCase{"Nagios", {u"--check-now"_s, u"--format"_s, u"nagios"_s}, Action::CheckNow, {},
+            {}},
+        ParseCase{"FormatAlone", {u"--format"_s, u"nagios"_s}, Action::Invalid, {}, {}},
+        ParseCase{"FormatUnknown", {u"--check-now"_s, u"--format=json"_s}, Action::Invalid, {}, {}},
         ParseCase{"Unknown", {u"--check-later"_s}, Action::Invalid, {}, {}},
         ParseCase{"Positional", {u"extra"_s}, Action::Invalid, {}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// --format and --export-targets carry their values; a wrong line that asks
+// for the plugin's format is still answered in it.
+TEST(CommandLineTest, TheFormatAndTheTargetsFileAreRead)
+{
+    EXPECT_EQ(parseCommandLine({u"sentrel"_s, u"--check-now"_s}).format, CommandLine::Format::Lines);
+    EXPECT_EQ(parseCommandLine({u"sentrel"_s, u"--check-now"_s, u"--format=nagios"_s}).format,
+        CommandLine::Format::Nagios);
+    const CommandLine wrong
+        = parseCommandLine({u"sentrel"_s, u"--check-now"_s, u"--format"_s, u"nagios"_s, u"--x"_s});
+    EXPECT_EQ(wrong.action, Action::Invalid);
+    EXPECT_EQ(wrong.format, CommandLine::Format::Nagios);
+    EXPECT_EQ(parseCommandLine({u"sentrel"_s, u"--export-targets"_s, u"/t/sd.json"_s}).targetsFile,
+        u"/t/sd.json"_s);
+    EXPECT_EQ(parseCommandLine({u"sentrel"_s, u"--serve"_s, u"--check-now"_s}).error,
+        u"--check-now and --serve cannot go together."_s);
+}
 
 TEST(CommandLineTest, HelpNamesEveryOption)
 {
     const CommandLine command = parseCommandLine({u"sentrel"_s, u"--help"_s});
     for (const char *option : {"--help", "--version", "--data-dir", "--check-now",
-             "--send-test-mail", "--start", "--minimized"})
+             "--send-test-mail", "--start", "--minimized", "--serve", "--format",
+             "--export-targets"})
         EXPECT_TRUE(command.helpText.contains(QLatin1String(option))) << option;
 }
 
@@ -123,7 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, OpensWindowTest,
         WindowCase{"Help", {"-h"}, false}, WindowCase{"Version", {"-v"}, false},
         WindowCase{"UnknownLong", {"--colour"}, false},
         WindowCase{"AfterTheEnd", {"--", "--check-now"}, true},
-        WindowCase{"StartMinimized", {"--start", "--minimized"}, true}),
+        WindowCase{"StartMinimized", {"--start", "--minimized"}, true},
+        WindowCase{"Serve", {"--serve"}, false},
+        WindowCase{"ExportTargets", {"--export-targets", "-"}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

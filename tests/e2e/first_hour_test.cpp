@@ -141,7 +141,7 @@ TEST_F(FirstHourTest, FromFirstStartToTheReport)
     control<QTimer>(window, "tmrReport")->stop();
     QObject::connect(&engine(), &CheckEngine::passFinished, window.get(), [this] { ++passes; });
     EXPECT_TRUE(QFile::exists(dir.file(u"sentrel.db"_s)));
-    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_EQ(rows(), 0);
     EXPECT_EQ(status(), u"Ready ..."_s);
     EXPECT_EQ(litLights(), QStringList{u"red"_s});
 
@@ -165,7 +165,7 @@ TEST_F(FirstHourTest, FromFirstStartToTheReport)
     EXPECT_TRUE(editor.isNull()) << "the editor stays open";
     EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
         << MessageBox::shownTexts().join(u'\n').toStdString();
-    ASSERT_EQ(grid().rowCount(), 1);
+    ASSERT_EQ(rows(), 1);
     EXPECT_EQ(cell(row(), 1), siteUrl);
     EXPECT_EQ(cellColour(row(), 1), QColor(216, 216, 216)) << "not checked yet";
     EXPECT_EQ(cell(row(), 4), u"Not checked yet"_s);
@@ -226,7 +226,7 @@ TEST_F(FirstHourTest, FromFirstStartToTheReport)
     EXPECT_EQ(asLines(QString::fromUtf8(alert.body())), asLines(expectedBody));
 
     // 6. Content: what changed, then the page as it is now becomes the reference.
-    const QRect urlCell = grid().visualItemRect(grid().item(row(), 1));
+    const QRect urlCell = cellRect(row(), 1);
     QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, urlCell.center());
     editor = siteEditor();
     ASSERT_NE(editor, nullptr);

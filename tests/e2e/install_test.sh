@@ -32,11 +32,15 @@ done
 # looks for it: lib/sentrel beside its bin directory.
 module="$prefix/lib/sentrel/sentrel-sound.so"
 [ -f "$module" ] || fail "the sound module lib/sentrel/sentrel-sound.so was not installed"
-ldd "$module" | grep -q 'libQt6Multimedia\.so' || fail "the sound module does not link Qt Multimedia"
-if ldd "$module" | grep -q 'not found'; then
-  fail "the sound module lacks libraries: $(ldd "$module" | grep 'not found')"
+# Each listing is read whole before it is searched: with pipefail, a grep -q
+# that stops at its first match would make ldd die of a broken pipe.
+module_libraries="$(ldd "$module")"
+program_libraries="$(ldd "$prefix/bin/sentrel")"
+grep -q 'libQt6Multimedia\.so' <<<"$module_libraries" || fail "the sound module does not link Qt Multimedia"
+if grep -q 'not found' <<<"$module_libraries"; then
+  fail "the sound module lacks libraries: $(grep 'not found' <<<"$module_libraries")"
 fi
-if ldd "$prefix/bin/sentrel" | grep -q 'libQt6Multimedia\.so'; then
+if grep -q 'libQt6Multimedia\.so' <<<"$program_libraries"; then
   fail "bin/sentrel links Qt Multimedia, which only the sound module may load"
 fi
 compgen -G "$prefix/share/sentrel/images/*.bmp" >/dev/null || fail "no button pictures installed"

@@ -67,7 +67,8 @@ contents="$(awk '{ print $NF }' <<<"$listing")"
 for file in usr/bin/sentrel usr/share/applications/sentrel.desktop \
   usr/share/icons/hicolor/256x256/apps/sentrel.png "usr/share/metainfo/$metainfo_name" \
   usr/share/man/man1/sentrel.1.gz usr/share/sentrel/email.txt usr/share/sentrel/images/start.bmp \
-  usr/lib/sentrel/sentrel-sound.so usr/share/doc/sentrel/copyright; do
+  usr/lib/sentrel/sentrel-sound.so usr/share/doc/sentrel/copyright \
+  usr/lib/systemd/user/sentrel.service; do
   grep -qx "\./$file" <<<"$contents" || fail "the package lacks /$file"
 done
 grep -q '<launchable type="desktop-id">sentrel.desktop</launchable>' "${metainfo[0]}" \
@@ -111,9 +112,23 @@ text="$(paragraph 'License: MIT' | tail -n +2 | sed 's/^ //; /^\.$/d' | words)"
 [ -n "$text" ] && [ "$text" = "$(sed '1,/^Copyright/d' "$license" | words)" ] \
   || fail "the copyright file's License: MIT text is not that of LICENSE"
 
+# ... the systemd user unit starts the installed program's service ...
+unit="$root/usr/lib/systemd/user/sentrel.service"
+grep -qx 'ExecStart=/usr/bin/sentrel --serve' "$unit" || fail "the unit does not start /usr/bin/sentrel --serve"
+grep -qx 'Restart=on-failure' "$unit" || fail "the unit does not restart on failure"
+if command -v systemd-analyze >/dev/null; then
+  # Checked as it names the program unpacked here.
+  sed "s|^ExecStart=/usr/bin/sentrel |ExecStart=$root/usr/bin/sentrel |" "$unit" >"$scratch/sentrel.service"
+  systemd-analyze verify --man=no "$scratch/sentrel.service" || fail "systemd-analyze verify"
+else
+  echo "skipped: systemd-analyze is not installed"
+fi
+
 # ... the program answers --version ...
 program="$root/usr/bin/sentrel"
-if ldd "$program" | grep -q 'libQt6Multimedia\.so'; then
+# Read whole before it is searched (a grep -q under pipefail could break ldd's pipe).
+program_libraries="$(ldd "$program")"
+if grep -q 'libQt6Multimedia\.so' <<<"$program_libraries"; then
   fail "/usr/bin/sentrel links Qt Multimedia, which only the sound module may load"
 fi
 answer="$("$program" --version)" || fail "--version exited with code $?"

@@ -1,6 +1,6 @@
-// The built program as its users start it: a process of its own on a data
-// directory of its own, with its exit code and what it writes on stdout and
-// stderr. Per-user files go to a scratch home, never the real user's.
+// The built program as its users start it (program_fixture.h): its command
+// line, its window's start and the one copy per data directory.
+#include "program_fixture.h"
 #include "store/instance_lock.h"
 #include "store/password_protector.h"
 #include "support/http_server.h"
@@ -25,125 +25,13 @@ using namespace Qt::Literals::StringLiterals;
 namespace sentrel::test {
 namespace {
 
-
-struct ProgramRun
-{
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-
-    // For failure messages.
-    std::string text() const
-    {
-        return (finished ? "exit " + std::to_string(exitCode) : std::string("not finished"))
-            + "; stdout: " + out.toStdString() + "; stderr: " + err.toStdString();
-    }
-};
-
-class ProgramTest : public ::testing::Test
-{
-protected:
-    // The environment of a user's session: with a display (offscreen) when the
-    // window is to open, without any otherwise.
-    QProcessEnvironment environment(bool display) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name :
-            {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SENTREL_QUIT_AFTER_START"})
-            env.remove(QString::fromLatin1(name));
-        const QString home = scratch.file(u"home"_s);
-        QDir().mkpath(home + u"/runtime"_s);
-        QFile::setPermissions(home + u"/runtime"_s,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(u"HOME"_s, home);
-        env.insert(u"XDG_DATA_HOME"_s, home + u"/.local/share"_s);
-        env.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
-        env.insert(u"XDG_CACHE_HOME"_s, home + u"/.cache"_s);
-        env.insert(u"XDG_RUNTIME_DIR"_s, home + u"/runtime"_s);
-        env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"disabled:"_s);
-        if (display)
-            env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        return env;
-    }
-
-    // The window, closed by itself as soon as it is open (and any message box
-    // at start-up answered), as the install check starts it.
-    QProcessEnvironment windowThatQuits() const
-    {
-        QProcessEnvironment env = environment(true);
-        env.insert(u"SENTREL_QUIT_AFTER_START"_s, u"1"_s);
-        return env;
-    }
-
-    std::unique_ptr<QProcess> start(
-        const QString &program, const QStringList &arguments, const QProcessEnvironment &env) const
-    {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(env);
-        process->setWorkingDirectory(scratch.path());
-        process->start(program, arguments);
-        return process;
-    }
-
-    // Runs the program to its end; the event loop serves the test's servers meanwhile.
-    ProgramRun run(
-        const QString &program, const QStringList &arguments, const QProcessEnvironment &env) const
-    {
-        const auto process = start(program, arguments, env);
-        ProgramRun result;
-        result.finished = process->waitForStarted(programWaitMs)
-            && QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, programWaitMs);
-        if (!result.finished)
-            process->kill();
-        process->waitForFinished(programWaitMs);
-        result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-        result.out = QString::fromUtf8(process->readAllStandardOutput());
-        result.err = QString::fromUtf8(process->readAllStandardError());
-        return result;
-    }
-
-    // Runs the program with no display and no QT_QPA_PLATFORM, on the test's data.
-    ProgramRun runHeadless(const QStringList &arguments) const
-    {
-        return run(QStringLiteral(SENTREL_PROGRAM),
-            QStringList{u"--data-dir"_s, data.path()} + arguments, environment(false));
-    }
-
-    // The store on the test's data, while the program is not running on it.
-    std::unique_ptr<m> openData()
-    {
-        return std::make_unique<m>(
-            data.path(), PasswordProtector(PasswordProtector::generateKey()), clock);
-    }
-
-    QVariantList siteRow(m &store, qint16 idSite)
-    {
-        SqliteStatement row = store.connection().prepare(
-            u"select status, success, failure, lastChecked <> ?,"
-            " (select count(*) from log where log.idSite = sites.idSite)"
-            " from sites where idSite = ?"_s,
-            {QString::fromLatin1(neverCheckedText), idSite});
-        QVariantList values;
-        if (row.next())
-            for (int c = 0; c < row.columnCount(); ++c)
-                values << row.value(c);
-        return values;
-    }
-
-    static constexpr const char *neverCheckedText = "2000-01-01 00:00:00";
-
-    TempProgramDir scratch;
-    TempProgramDir data;
-    ManualClock clock{utcAt(u"2026-03-10 10:00:30"_s)};
-};
-
 TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay)
 {
     const ProgramRun help = run(QStringLiteral(SENTREL_PROGRAM), {u"--help"_s}, environment(false));
     EXPECT_EQ(help.exitCode, 0) << help.text();
     for (const char *option :
-        {"--help", "--version", "--data-dir", "--check-now", "--send-test-mail"})
+        {"--help", "--version", "--data-dir", "--check-now", "--send-test-mail", "--import",
+            "--dry-run", "--export"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option << ": " << help.text();
 
     const ProgramRun version
@@ -308,8 +196,9 @@ TEST_F(ProgramTest, CheckNowAppliesTheSitesAlertPolicy)
 }
 
 // A site inside a maintenance window is checked and counts as up, its line
-// naming a failed check's reason; the alerts of the pass, grouped, go out as
-// one mail when the pass ends, before the program exits.
+// naming a failed check's reason (and in the monitoring-plugin line too); the
+// alerts of the pass, grouped, go out as one mail when the pass ends, before
+// the program exits.
 TEST_F(ProgramTest, CheckNowNamesSitesUnderMaintenanceAndSendsTheGroupAtItsEnd)
 {
     HttpServer web;
@@ -363,6 +252,10 @@ TEST_F(ProgramTest, CheckNowNamesSitesUnderMaintenanceAndSendsTheGroupAtItsEnd)
     store.reset();
     const ProgramRun maintained = runHeadless({u"--check-now"_s});
     EXPECT_EQ(maintained.exitCode, 0) << "as if up: " << maintained.text();
+    EXPECT_EQ(mail.mails().size(), 1);
+    const ProgramRun plugin = runHeadless({u"--check-now"_s, u"--format"_s, u"nagios"_s});
+    EXPECT_EQ(plugin.exitCode, 0) << plugin.text();
+    EXPECT_TRUE(plugin.out.startsWith(u"SENTREL OK - 2 sites up | "_s)) << plugin.text();
     EXPECT_EQ(mail.mails().size(), 1);
 }
 
@@ -493,10 +386,12 @@ TEST_F(ProgramTest, SendTestMailWorksWithEverySecurity)
             mail.setAuth("sentrel", "app-pass");
         {
             const auto store = openData();
+            // Clang 14 lets no lambda capture a structured binding.
+            const QString securityName = QString::fromLatin1(security);
             changeSettings(*store, [&](Settings &values) {
                 values.smtpServer = u"127.0.0.1:%1"_s.arg(mail.port());
                 values.senderEmail = u"sentrel@example.com"_s;
-                values.smtpSecurity = QString::fromLatin1(security);
+                values.smtpSecurity = securityName;
                 values.smtpUserName = login ? u"sentrel"_s : QString();
                 values.smtpTrustedCert = QString::fromLatin1(testCertificate().sha256Hex());
             });
@@ -513,6 +408,71 @@ TEST_F(ProgramTest, SendTestMailWorksWithEverySecurity)
         EXPECT_EQ(mail.connections().value(0).encrypted, login) << security;
         EXPECT_EQ(mail.connections().value(0).authenticatedAs, login ? "sentrel" : "") << security;
     }
+}
+
+// --import prints a line per entry and the count, exits 0 when the file was
+// read; --dry-run adds nothing; a file that cannot be read exits 1 and adds
+// nothing; --export - writes the sites as CSV to stdout, without a password.
+TEST_F(ProgramTest, ImportAndExportFromTheCommandLine)
+{
+    openData().reset();
+    const QString list = scratch.file(u"sites.txt"_s);
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# ours\nhttps://a.example/\nmailto:ops@example.org\nhttps://a.example/\n");
+    }
+    const QString expected = u"ADD https://a.example/\n"
+                             "SKIP mailto:ops@example.org: not http or https\n"
+                             "SKIP https://a.example/: already in the list with the same method\n"
+                             "1 added, 2 skipped\n"_s;
+
+    const ProgramRun dry = runHeadless({u"--import"_s, list, u"--dry-run"_s});
+    EXPECT_EQ(dry.exitCode, 0) << dry.text();
+    EXPECT_EQ(dry.out, expected) << dry.text();
+    EXPECT_TRUE(openData()->sites().isEmpty()) << "a dry run adds nothing";
+
+    const ProgramRun imported = runHeadless({u"--import"_s, list});
+    EXPECT_EQ(imported.exitCode, 0) << imported.text();
+    EXPECT_EQ(imported.out, expected) << imported.text();
+    EXPECT_EQ(openData()->sites().size(), 1);
+
+    const QString broken = scratch.file(u"jobs.yaml"_s);
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("- url: [https://b.example/\n");
+    }
+    const ProgramRun unreadable = runHeadless({u"--import"_s, broken});
+    EXPECT_EQ(unreadable.exitCode, 1) << unreadable.text();
+    EXPECT_TRUE(unreadable.out.isEmpty()) << unreadable.text();
+    EXPECT_TRUE(unreadable.err.contains(u"no valid YAML"_s)) << unreadable.text();
+    EXPECT_EQ(openData()->sites().size(), 1);
+
+    const ProgramRun wrong = runHeadless({u"--dry-run"_s});
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.text();
+    const ProgramRun wrongExport = runHeadless({u"--export"_s, scratch.file(u"sites.xml"_s)});
+    EXPECT_EQ(wrongExport.exitCode, 2) << wrongExport.text();
+
+    {
+        const auto store = openData();
+        changeSite(*store, 1, [](Site &site) { site.password = u"S3cret"_s; });
+    }
+    const ProgramRun exported = runHeadless({u"--export"_s, u"-"_s});
+    EXPECT_EQ(exported.exitCode, 0) << exported.text();
+    EXPECT_EQ(exported.out,
+        u"idSite,url,method,active,interval,compareMode,comparePattern,compareTrim,downAfter,"
+        "alertRecovery,alertRepeat,tags,postVars,hasPassword\r\n"
+        "1,https://a.example/,get,true,10,exact,,false,1,false,0,,,true\r\n"_s)
+        << exported.text();
+
+    const ProgramRun toFile = runHeadless({u"--export"_s, scratch.file(u"sites.json"_s)});
+    EXPECT_EQ(toFile.exitCode, 0) << toFile.text();
+    QFile json(scratch.file(u"sites.json"_s));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QByteArray written = json.readAll();
+    EXPECT_TRUE(written.contains("\"hasPassword\": true")) << written.toStdString();
+    EXPECT_FALSE(written.contains("S3cret"));
 }
 
 TEST_F(ProgramTest, DataDirIsMadeAndSeededWhenMissing)

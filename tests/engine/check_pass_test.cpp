@@ -941,3 +941,53 @@ INSTANTIATE_TEST_SUITE_P(Settings, CertificateWarningTest,
 
 } // namespace
 } // namespace sentrel::test
+
+namespace sentrel::test {
+namespace {
+
+// Winding down, as a service stops: the five sites in flight are recorded
+// when they answer, the two not started yet never start.
+TEST_F(CheckPassTest, WindingDownStartsNoSiteAndRecordsEveryResultThatComes)
+{
+    QStringList paths;
+    for (int n = 1; n <= 7; ++n)
+        paths << u"/held?n=%1"_s.arg(n);
+    const QList<qint16> ids = addSites(paths);
+    start();
+    ASSERT_TRUE(waitUntil([this] { return server.inFlight() == 5; }));
+
+    EXPECT_TRUE(engine.windDown(60000));
+    EXPECT_FALSE(engine.isRunning());
+    server.releaseHeld();
+
+    ASSERT_TRUE(waitForPasses(1));
+    EXPECT_EQ(server.requestCount(), 5);
+    for (int n = 0; n < 5; ++n)
+        expectCheckedOnce(ids[n], true);
+    expectUntouched(ids[5]);
+    expectUntouched(ids[6]);
+    EXPECT_EQ(states.constLast(), RunState::stop);
+    EXPECT_FALSE(engine.windDown(60000)) << "no pass is under way any more";
+}
+
+// A request that has not ended when the grace runs out is given up; a result
+// that came before is recorded all the same.
+TEST_F(CheckPassTest, WindingDownGivesUpRequestsStillInFlightAfterItsGrace)
+{
+    const qint16 answered = addSite(server.url(u"/page"_s));
+    const qint16 held = addSite(server.url(u"/held"_s));
+    start();
+    // Both sites started: the pass waits for the held one with the other's page in hand.
+    ASSERT_TRUE(waitUntil([this] { return engine.pagesHeld() == 1 && server.inFlight() == 1; }));
+
+    ASSERT_TRUE(engine.windDown(300));
+
+    ASSERT_TRUE(waitForPasses(1));
+    EXPECT_FALSE(engine.isChecking());
+    expectCheckedOnce(answered, true);
+    expectUntouched(held);
+    ASSERT_TRUE(waitUntil([this] { return server.inFlight() == 0; }));
+}
+
+} // namespace
+} // namespace sentrel::test

@@ -73,7 +73,9 @@ protected:
 
     QVariant siteField(qint16 idSite, const char *column)
     {
-        return scalar(QStringLiteral("select %1 from sites where idSite = ?")
+        // The page texts are in their own table, beside the site's row.
+        return scalar(QStringLiteral("select %1 from sites left join sitePages using (idSite)"
+                                     " where idSite = ?")
                           .arg(QString::fromLatin1(column)),
             {idSite});
     }

@@ -108,6 +108,10 @@ TEST_F(MaintenanceTableTest, AResumeEndsTheOnceWindowsInForce)
 
     store->deleteSite(a);
     EXPECT_TRUE(store->maintenanceWindows().isEmpty());
+    const qint16 c = store->addSite();
+    store->addMaintenanceWindow(weekly(c, u"Wed"_s, u"02:00"_s, 30));
+    store->deleteSites({b, c});
+    EXPECT_TRUE(store->maintenanceWindows().isEmpty()) << "so do those of sites deleted together";
 }
 
 TEST_F(MaintenanceTableTest, ALoopOfDependenciesIsRefused)

@@ -152,6 +152,22 @@ TEST_F(SchemaTest, ADatabaseWithoutTheUptimeSettingReportsWithoutTheTable)
     EXPECT_FALSE(store->settings().reportUptime);
 }
 
+// A database from before the metrics settings gains them empty: no metrics
+// are served or written, as before.
+TEST_F(SchemaTest, ADatabaseWithoutTheMetricsSettingsServesAndWritesNone)
+{
+    for (const char *column : {"metricsListen", "metricsFile"})
+        connection().execute(u"ALTER TABLE control DROP COLUMN "_s + QLatin1String(column));
+    connection().execute(u"PRAGMA user_version = 6"_s);
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    EXPECT_EQ(scalar(u"select metricsListen || '|' || metricsFile from control"_s), u"|"_s);
+    EXPECT_EQ(store->settings().metricsListen, QString());
+    EXPECT_EQ(store->settings().metricsFile, QString());
+}
+
 // A database from before maintenance windows, dependencies and grouped
 // alerts gains them at their defaults: no window, no dependency, each alert
 // at once; its log rows count as before, and the log's index and hourly
@@ -257,6 +273,80 @@ INSTANTIATE_TEST_SUITE_P(Pieces, SchemaPieceTest,
         NamedText{"MaintenanceWindows", u"DROP TABLE maintenance"_s},
         NamedText{"OlderLogIndex", u"CREATE INDEX log_dateStamp ON log (dateStamp)"_s}),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sentrel::test
+
+namespace sentrel::test {
+namespace {
+
+// A database of the first version keeps the page texts in its sites rows: at
+// open they move into their own table, the sites table loses its page
+// columns and gains the tags, and every site reads, checks and compares as
+// before.
+TEST_F(SchemaTest, PagesKeptInTheSitesRowsMoveIntoTheirOwnTable)
+{
+    connection().execute(u"DROP TABLE sites"_s);
+    connection().execute(u"DROP TABLE sitePages"_s);
+    connection().execute(u"CREATE TABLE sites (idSite INTEGER PRIMARY KEY, url TEXT,"
+                         " method TEXT DEFAULT 'GET', active BOOLEAN NOT NULL DEFAULT 1,"
+                         " tInterval INTEGER DEFAULT 10,"
+                         " lastChecked DATETIME NOT NULL DEFAULT '2000-01-01 00:00:00',"
+                         " alertEmail BOOLEAN NOT NULL DEFAULT 0, email TEXT, sUserName TEXT,"
+                         " sPassWord TEXT, status BOOLEAN NOT NULL DEFAULT 0,"
+                         " success INTEGER NOT NULL DEFAULT 0, failure INTEGER NOT NULL DEFAULT 0,"
+                         " content_compare TEXT, content_runtime TEXT)"_s);
+    const QString page = QString(60000, u'p');
+    connection().run(u"INSERT INTO sites (idSite, url, status, success, content_compare,"
+                     " content_runtime) VALUES (3, 'http://a.example/', 1, 7, ?, ?),"
+                     " (5, 'http://b.example/', 0, 0, NULL, NULL)"_s,
+        {page, u"last page"_s});
+    connection().execute(u"PRAGMA user_version = 0"_s);
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    EXPECT_EQ(scalar(u"select count(*) from pragma_table_info('sites')"
+                     " where name like 'content%'"_s),
+        0);
+    EXPECT_EQ(rows(u"select idSite, length(content_compare), content_runtime from sitePages"_s),
+        (QList<QVariantList>{{3, 60000, u"last page"_s}}));
+    EXPECT_EQ(store->getContentCompare(3), page);
+    EXPECT_EQ(store->getContentRuntime(3), u"last page"_s);
+    EXPECT_EQ(store->getContentCompare(5), QString());
+    const std::optional<Site> site = store->site(3);
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->url, u"http://a.example/"_s);
+    EXPECT_EQ(site->success, 7);
+    EXPECT_EQ(site->tags, QString());
+    EXPECT_EQ(store->dueSites(1).size(), 2);
+    EXPECT_TRUE(store->testSite(3, page, 0, QString()));
+    EXPECT_FALSE(store->testSite(3, u"other"_s, 0, QString()));
+    EXPECT_TRUE(store->testSite(5, u"first"_s, 0, QString())) << "the first page is the reference";
+    EXPECT_EQ(store->getContentCompare(5), u"first"_s);
+
+    // Opened again, the moved database is left as it is.
+    reopen();
+    EXPECT_EQ(store->getContentRuntime(3), u"other"_s);
+    store->deleteSite(3);
+    EXPECT_EQ(scalar(u"select count(*) from sitePages where idSite = 3"_s), 0);
+}
+
+// A check that got no page leaves the reference unread and as it is; the
+// site row holds no page text whatever its pages.
+TEST_F(SchemaTest, TheSitesRowsHoldNoPageText)
+{
+    const qint16 id = store->addSite();
+    store->updateContentCompare(id, QString(50000, u'r'));
+    store->testSite(id, QString(50000, u'x'), 0, QString());
+    EXPECT_LT(scalar(u"select length(CAST(sites.idSite AS TEXT) || url || method) from sites"_s)
+                  .toInt(),
+        100);
+    EXPECT_EQ(scalar(u"select sum(pgsize) from dbstat where name = 'sites'"_s).toInt(), 4096)
+        << "one page holds the site";
+    store->testSite(id, QString(), 4, u"11:timed out"_s);
+    EXPECT_EQ(store->getContentCompare(id), QString(50000, u'r'));
+}
 
 } // namespace
 } // namespace sentrel::test

@@ -29,7 +29,10 @@ protected:
 
     QVariant field(qint16 idSite, const QString &column)
     {
-        return scalar(u"select "_s + column + u" from sites where idSite = ?"_s, {idSite});
+        // The page texts are in their own table, beside the site's row.
+        return scalar(u"select "_s + column
+                + u" from sites left join sitePages using (idSite) where idSite = ?"_s,
+            {idSite});
     }
 
     QList<LogRow> logRows()
@@ -314,7 +317,8 @@ TEST_F(SiteTestTest, AJudgedResultIsOnDiskOnlyOnceItIsCommitted)
     SqliteConnection other; // sees only what is committed
     other.open(store->databasePath());
     const QString checked = u"select lastChecked, content_runtime, responseMs, (select count(*)"
-                            " from log where idSite = s.idSite) from sites s where idSite = ?"_s;
+                            " from log where idSite = s.idSite) from sites s left join sitePages using (idSite)"
+                            " where idSite = ?"_s;
     const QList<QVariantList> before = rowsOf(other, checked, {id});
 
     JudgedResult judged = store->judgeSite(id, {u"changed"_s, 0, QString(), 200, {125, 200, {}}});

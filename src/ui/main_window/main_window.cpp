@@ -8,11 +8,13 @@
 #include "engine/check_engine.h"
 #include "engine/inet.h"
 #include "engine/page_fetch.h"
+#include "metrics/metrics_service.h"
 #include "report/report_timer.h"
 #include "store/store.h"
 #include "ui/main_window/ad_panel.h"
 #include "ui/main_window/button_art.h"
 #include "ui/main_window/command_bar.h"
+#include "ui/main_window/filter_bar.h"
 #include "ui/main_window/pass_progress_bar.h"
 #include "ui/main_window/run_clock.h"
 #include "ui/main_window/run_lights_view.h"
@@ -30,7 +32,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace sentrel {
@@ -57,6 +59,7 @@ master::master(const Setup &setup)
     m_adInet->setLocalFilesAllowed(true); // the bundled ads are files
     m_reportTimer = std::make_unique<ReportTimer>(*m_store);
     sendAlertsThrough(*m_engine, *m_alerts);
+    m_metrics = new metrics::MetricsService(*m_store, *m_engine, m_alerts, this);
 
     buildWindow(setup);
     connectParts();
@@ -69,6 +72,7 @@ master::master(const Setup &setup)
     m_trayPresence->start(trayWaitSeconds);
     m_trayPresence->showFooter();
     updateTray();
+    m_metrics->applySettings();
     if (!setup.startupNotice.isEmpty())
         showStatus(QStringLiteral("Ready ... ") + setup.startupNotice);
     // Said once, when the window is up: passwords saved under a key that is gone.
@@ -104,6 +108,7 @@ void master::buildWindow(const Setup &setup)
 
     m_siteGrid = new SiteGrid(
         *m_store, [this] { return m_engine && m_engine->isChecking(); }, *central);
+    m_filterBar = new FilterBar(*central, *column, m_siteGrid->table());
     column->addWidget(&m_siteGrid->table(), 1);
     m_lStatus = new StatusLine(central);
     column->addWidget(m_lStatus);
@@ -113,7 +118,10 @@ void master::buildWindow(const Setup &setup)
     column->addWidget(m_lClock);
     m_footer = new QLabel(central);
     m_footer->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_footer);
+    auto *footerRow = new QHBoxLayout;
+    footerRow->addWidget(m_footer, 1);
+    footerRow->addWidget(&m_siteGrid->shownLabel());
+    column->addLayout(footerRow);
 
     setCentralWidget(central);
     resize(640, 520);
@@ -138,7 +146,13 @@ void master::connectParts()
     connect(m_commandBar, &CommandBar::homePageRequested, this, &master::openHomePage);
     connect(m_commandBar, &CommandBar::quitRequested, this, &master::quit);
     connect(m_siteGrid, &SiteGrid::editRequested, this, &master::editSite);
-    connect(m_siteGrid, &SiteGrid::deleteRequested, m_commands, &WindowCommands::deleteSiteAsked);
+    connect(m_siteGrid, &SiteGrid::actionRequested, m_commands, &WindowCommands::runSiteAction);
+    connect(m_filterBar, &FilterBar::filterChanged, m_siteGrid, &SiteGrid::setFilterText);
+    connect(m_filterBar, &FilterBar::importRequested, m_commands, &WindowCommands::importSites);
+    connect(m_filterBar, &FilterBar::exportRequested, m_commands, &WindowCommands::exportSites);
+    connect(m_commands, &WindowCommands::statusText, this, &master::showStatus);
+    connect(m_commands, &WindowCommands::sitesChanged, this,
+        [this] { guardAction(this, [this] { init(); }); });
     connect(m_trayPresence, &TrayPresence::quitRequested, this, &master::quit);
     connect(m_siteGrid, &SiteGrid::snoozeRequested, m_trayPresence, &TrayPresence::snooze);
     connect(m_siteGrid, &SiteGrid::resumeRequested, m_trayPresence,
@@ -156,9 +170,13 @@ void master::connectParts()
     });
     connect(m_commands, &WindowCommands::siteDeleted, this,
         [this] { guardAction(this, [this] { init(); }); });
-    // Setup closed: Close to tray may have changed what the footer says.
-    connect(m_commands, &WindowCommands::setupHidden, this,
-        [this] { guardAction(this, [this] { m_trayPresence->showFooter(); }); });
+    // Setup closed: Close to tray may have changed what the footer says, the
+    // metrics' address where they are served.
+    connect(m_commands, &WindowCommands::setupHidden, this, [this] {
+        guardAction(this, [this] { m_trayPresence->showFooter(); });
+        m_metrics->applySettings();
+    });
+    connect(m_metrics, &metrics::MetricsService::problem, this, &master::showStatus);
     connect(&m_Timer2, &QTimer::timeout, this, &master::onTimer2);
     connect(&m_tmrReport, &QTimer::timeout, this, &master::onReportTick);
 }
@@ -406,6 +424,8 @@ void master::Form_Unload()
     delete m_adPanel;
     m_adPanel = nullptr;
     m_commands->closeDialogs();
+    delete m_metrics; // it reads the engine
+    m_metrics = nullptr;
     delete m_engine;
     m_engine = nullptr;
     delete m_pageFetch;

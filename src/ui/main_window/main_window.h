@@ -24,6 +24,7 @@ class CheckEngine;
 class ClickableLabel;
 class Clock;
 class CommandBar;
+class FilterBar;
 class Inet;
 class PageFetch;
 class PassProgressBar;
@@ -36,6 +37,9 @@ class SystemOperations;
 class TrayPresence;
 class WindowCommands;
 class m;
+namespace metrics {
+class MetricsService;
+}
 
 // The main window: the command bar, the run-state lights, the advertisement,
 // the site grid, the status line, the pass progress bar, the run-time clock
@@ -140,6 +144,7 @@ private:
     CheckEngine *m_engine = nullptr;
     PageFetch *m_pageFetch = nullptr;
     AlertDispatch *m_alerts = nullptr;
+    metrics::MetricsService *m_metrics = nullptr;
     Inet *m_adInet = nullptr;
     AdPanel *m_adPanel = nullptr;
     std::unique_ptr<ReportTimer> m_reportTimer;
@@ -153,6 +158,7 @@ private:
     CommandBar *m_commandBar = nullptr;
     RunLightsView *m_lights = nullptr;
     ClickableLabel *m_Image1 = nullptr;
+    FilterBar *m_filterBar = nullptr;
     SiteGrid *m_siteGrid = nullptr;
     StatusLine *m_lStatus = nullptr;
     PassProgressBar *m_pb1 = nullptr;

@@ -1,26 +1,30 @@
-// The site grid: one row per site with its up and down counts and the time of
-// its last test; the URL cell's colour shows the site's state.
+// The site grid: a table view over the sites' model, through the proxy that
+// filters and sorts; presses, keys, the context menu and the tooltip.
 #include "ui/main_window/site_grid.h"
 
-#include "base/site_state.h"
 #include "base/timestamp.h"
 #include "engine/alert_policy.h"
 #include "store/store.h"
-#include "ui/main_window/site_cell.h"
+#include "ui/main_window/site_cell_delegate.h"
+#include "ui/main_window/site_filter_proxy.h"
 #include "ui/main_window/site_measures_text.h"
 #include "ui/main_window/site_menu.h"
-#include "ui/main_window/state_colour.h"
+#include "ui/main_window/site_table_model.h"
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/text_box_size.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolTip>
 
 #include <algorithm>
@@ -33,45 +37,51 @@ namespace {
 // Column widths in pixels (the window's layout at 15 twips a pixel); the Up
 // and Down columns are widened to their captions and five digits.
 constexpr int columnWidths[5] = {0, 233, 33, 36, 160};
-constexpr int upColumn = 2;
-constexpr int downColumn = 3;
 // The widest count a cell shows: counters are 16-bit.
 const QString widestCount = QStringLiteral("32767");
 
-// The time of a site's last test in the locale's general date-and-time form;
-// none before its first test.
-QString lastCheckedText(const Site &record, timestamp::GeneralTextFormatter &dates)
+struct ActionText
 {
-    if (conditionOf(record) == SiteCondition::NotChecked)
-        return QStringLiteral("Not checked yet");
-    return record.lastChecked.isValid() ? dates.format(record.lastChecked.toSecsSinceEpoch())
-                                        : QString();
-}
+    SiteAction action;
+    const char *name;
+    const char *caption;
+    QKeySequence keys;
+};
+
+const ActionText actionTexts[] = {
+    {SiteAction::Activate, "actActivate", "Activate",
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+    {SiteAction::Deactivate, "actDeactivate", "Deactivate",
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
+    {SiteAction::SetInterval, "actSetInterval", "Set Interval...",
+        QKeySequence(Qt::CTRL | Qt::Key_I)},
+    {SiteAction::SetTags, "actSetTags", "Set Tags...", QKeySequence(Qt::CTRL | Qt::Key_T)},
+    {SiteAction::CheckNow, "actCheckNow", "Check Now", QKeySequence(Qt::CTRL | Qt::Key_R)},
+    {SiteAction::Delete, "actDelete", "Delete", QKeySequence(Qt::Key_Delete)},
+};
 
 } // namespace
-
-const SiteGrid::Look SiteGrid::inactiveLook{rgb(160, 160, 160), "inactive"};
-
-SiteGrid::Look SiteGrid::lookOf(const Site &record) const
-{
-    const SiteState &state = siteStateOf(
-        m_covered.contains(record.id) ? SiteCondition::Maintenance : conditionOf(record));
-    return {state.colour, state.said};
-}
 
 SiteGrid::SiteGrid(m &store, std::function<bool()> passRunning, QWidget &parent)
     : QObject(&parent),
       m_store(&store),
       m_passRunning(std::move(passRunning)),
-      m_grid1(new QTableWidget(&parent)),
-      m_viewport(m_grid1->viewport())
+      m_grid1(new QTableView(&parent)),
+      m_model(new SiteTableModel(this)),
+      m_proxy(new SiteFilterProxy(*m_model, this)),
+      m_viewport(m_grid1->viewport()),
+      m_lblSitesShown(new QLabel(&parent))
 {
-    nameControls({{m_grid1, "grid1"}});
+    m_grid1->setModel(m_proxy);
+    m_grid1->setItemDelegate(new SiteCellDelegate(*m_grid1));
+    nameControls({{m_grid1, "grid1"}, {m_lblSitesShown, "lblSitesShown"}});
     describeControls({{m_grid1, "Sites",
         "One row per site: its address, up count, down count and the time of its last test. "
         "The address shows green while the site is up, amber while it is failing, red while it "
         "is down, blue while it is under maintenance, light grey until its first check and grey "
-        "while it is inactive. Return opens the site, Delete deletes it."}});
+        "while it is inactive. Return opens the site, Delete deletes the sites selected; Ctrl "
+        "or Shift with a click, or Ctrl+A, selects many. A click on a column's header sorts by "
+        "it."}});
     // In the grid the arrows move, and Tab leaves it.
     m_grid1->setTabKeyNavigation(false);
     m_viewport->installEventFilter(this);
@@ -79,25 +89,59 @@ SiteGrid::SiteGrid(m &store, std::function<bool()> passRunning, QWidget &parent)
     m_rowRefresh.setSingleShot(true);
     m_rowRefresh.setInterval(0);
     connect(&m_rowRefresh, &QTimer::timeout, this, &SiteGrid::refreshPending);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &SiteGrid::showShown);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &SiteGrid::showShown);
+    // The dotted line of the row the keys act on spans the row: it moves whole.
+    connect(m_grid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex &current, const QModelIndex &previous) {
+            for (const QModelIndex &row : {current, previous})
+                if (row.isValid())
+                    m_grid1->viewport()->update(0, m_grid1->rowViewportPosition(row.row()),
+                        m_grid1->viewport()->width(), m_grid1->rowHeight(row.row()));
+        });
+    QHeaderView *header = m_grid1->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, &SiteGrid::showHeaderMenu);
+    addActions();
+}
+
+void SiteGrid::addActions()
+{
+    for (const ActionText &text : actionTexts) {
+        auto *action = new QAction(QString::fromLatin1(text.caption), m_grid1);
+        action->setObjectName(QLatin1String(text.name));
+        action->setShortcut(text.keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        const SiteAction which = text.action;
+        connect(action, &QAction::triggered, this, [this, which] { runAction(which); });
+        m_grid1->addAction(action);
+        m_actions.insert(which, action);
+    }
+}
+
+void SiteGrid::runAction(SiteAction which)
+{
+    const QList<qint16> ids = selectedIds();
+    if (m_store && !ids.isEmpty())
+        Q_EMIT actionRequested(which, ids);
 }
 
 void SiteGrid::setUp()
 {
-    m_grid1->clear();
-    m_grid1->setColumnCount(5);
-    m_grid1->setRowCount(0);
-    m_grid1->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("URL"),
-        QStringLiteral("Up"), QStringLiteral("Down"), QStringLiteral("Time Of Last Test")});
+    m_model->reset({}, std::nullopt);
     m_grid1->verticalHeader()->hide();
+    // Rows one line high, all alike: the view lays out any number at once.
+    m_grid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid1->setStyleSheet(QStringLiteral("QTableWidget { background: white; }"));
-    for (int column = 0; column < 5; ++column) {
+    m_grid1->setStyleSheet(QStringLiteral("QTableView { background: white; }"));
+    // A header click sorts by its column; none is sorted at first.
+    QHeaderView *header = m_grid1->horizontalHeader();
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_grid1->setSortingEnabled(true);
+    for (int column = 0; column < 5; ++column)
         m_grid1->setColumnWidth(column, columnWidths[column]);
-        if (auto *header = m_grid1->horizontalHeaderItem(column))
-            header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
     // A cell is drawn a grid line narrower than its column; it needs what the
     // style asks for the widest count, and the header what its caption needs.
     QStyleOptionViewItem cell;
@@ -108,94 +152,75 @@ void SiteGrid::setUp()
     const int countWidth = m_grid1->style()
                                ->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), m_grid1)
                                .width();
-    for (const int column : {upColumn, downColumn})
+    for (const int column : {int(SiteTableModel::UpColumn), int(SiteTableModel::DownColumn)})
         m_grid1->setColumnWidth(column,
             gridLine
-                + std::max({columnWidths[column], countWidth,
-                    m_grid1->horizontalHeader()->sectionSizeHint(column)}));
+                + std::max({columnWidths[column], countWidth, header->sectionSizeHint(column)}));
     m_grid1->setColumnHidden(0, true);
-    m_grid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
     // A row is one line high: an address too long for its cell is cut with an
     // ellipsis, not broken over two lines of which the second is lost.
     m_grid1->setWordWrap(false);
     m_grid1->setTextElideMode(Qt::ElideRight);
     // Three whole rows in sight, however small the window is made.
     keepRowsInSight(*m_grid1, 3);
-    m_rowOfSite.clear();
+    showShown();
 }
 
 void SiteGrid::refill(const QList<Site> &sites)
 {
-    const int currentRow = m_grid1->currentRow();
-    const bool hadCurrent = currentRow >= 0 && m_grid1->item(currentRow, 0);
-    const qint16 currentId = hadCurrent ? idAtRow(currentRow) : 0;
+    const QModelIndex current = m_grid1->currentIndex();
+    const int currentRow = current.isValid() ? current.row() : -1;
+    const qint16 currentId = current.isValid() ? idAtRow(currentRow) : 0;
+    QList<qint16> selected;
+    for (const QModelIndex &row : m_grid1->selectionModel()->selectedRows())
+        selected.append(idAtRow(row.row()));
     if (m_passRunning())
         m_refilledInPass = true;
     fill(sites);
-    colourAll(sites);
-    if (hadCurrent && m_grid1->rowCount() > 0)
-        m_grid1->setCurrentCell(
-            m_rowOfSite.value(currentId, qMin(currentRow, m_grid1->rowCount() - 1)), 1);
+    const int rows = m_proxy->rowCount();
+    if (currentRow < 0 || rows == 0)
+        return;
+    const auto viewRowOf = [this](qint16 id) {
+        const int source = m_model->rowOf(id);
+        return source < 0 ? -1 : m_proxy->mapFromSource(m_model->index(source, 0)).row();
+    };
+    const int again = viewRowOf(currentId);
+    QItemSelectionModel &selection = *m_grid1->selectionModel();
+    selection.setCurrentIndex(
+        m_proxy->index(again >= 0 ? again : std::min(currentRow, rows - 1), 1),
+        QItemSelectionModel::NoUpdate);
+    QItemSelection kept;
+    for (const qint16 id : std::as_const(selected)) {
+        if (const int row = viewRowOf(id); row >= 0)
+            kept.select(
+                m_proxy->index(row, 0), m_proxy->index(row, SiteTableModel::ColumnCount - 1));
+    }
+    selection.select(kept, QItemSelectionModel::ClearAndSelect);
 }
 
 void SiteGrid::fill(const QList<Site> &sites)
 {
-    m_grid1->setUpdatesEnabled(false);
-    m_grid1->setRowCount(0);
-    m_rowOfSite.clear();
-    m_grid1->setRowCount(static_cast<int>(sites.size()));
-    timestamp::GeneralTextFormatter dates;
-    for (int row = 0; row < sites.size(); ++row) {
-        const Site &record = sites.at(row);
-        const QString texts[5]
-            = {QString::number(record.id), record.url, QString::number(record.success),
-                QString::number(record.failure), lastCheckedText(record, dates)};
-        for (int column = 0; column < 5; ++column) {
-            auto *item
-                = column == 1 ? new SiteCell(texts[column]) : new QTableWidgetItem(texts[column]);
-            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            m_grid1->setItem(row, column, item);
-        }
-        m_rowOfSite.insert(record.id, row);
-    }
-    m_grid1->setUpdatesEnabled(true);
+    m_model->reset(sites, m_store ? m_store->settings().certWarnDays : std::nullopt);
 }
 
 void SiteGrid::colourAll(const QList<Site> &sites)
 {
-    const std::optional<int> warnDays = m_store->settings().certWarnDays;
-    for (const Site &record : sites) {
-        const int row = rowOf(record.id);
-        if (row < 0)
-            continue;
-        showLook(row, record.active ? lookOf(record) : inactiveLook);
-        markCertificateExpiry(*m_grid1->item(row, 4), record, warnDays);
-    }
+    fill(sites);
 }
 
 void SiteGrid::refreshSite(qint16 id)
 {
-    if (!m_rowOfSite.contains(id))
+    if (m_model->rowOf(id) < 0)
         return;
-    const std::optional<Site> stored = m_store->site(id);
-    if (!stored)
-        return;
-    timestamp::GeneralTextFormatter dates;
-    refreshRow(*stored, dates, m_store->settings().certWarnDays);
+    if (const std::optional<Site> stored = m_store->site(id))
+        refreshRow(*stored);
 }
 
-void SiteGrid::refreshRow(
-    const Site &record, timestamp::GeneralTextFormatter &dates, const std::optional<int> &warnDays)
+void SiteGrid::refreshRow(const Site &record)
 {
-    const int row = rowOf(record.id);
-    if (row < 0)
-        return;
-    // The colour follows the state alone: the active flag is not consulted.
-    showLook(row, lookOf(record));
-    m_grid1->item(row, 2)->setText(QString::number(record.success));
-    m_grid1->item(row, 3)->setText(QString::number(record.failure));
-    m_grid1->item(row, 4)->setText(lastCheckedText(record, dates));
-    markCertificateExpiry(*m_grid1->item(row, 4), record, warnDays);
+    timestamp::GeneralTextFormatter dates;
+    m_model->refresh(record, dates, m_store->settings().certWarnDays);
 }
 
 void SiteGrid::refreshSoon(const Site &recorded)
@@ -221,9 +246,9 @@ void SiteGrid::refreshPending()
         const std::optional<int> warnDays = m_store->settings().certWarnDays;
         for (const Site &recorded : pending) {
             if (!fromStore)
-                refreshRow(recorded, dates, warnDays);
+                m_model->refresh(recorded, dates, warnDays);
             else if (const std::optional<Site> stored = m_store->site(recorded.id))
-                refreshRow(*stored, dates, warnDays);
+                m_model->refresh(*stored, dates, warnDays);
         }
     } catch (const std::exception &) {
         // The rows keep what they showed; the engine shows the store's failure.
@@ -232,37 +257,52 @@ void SiteGrid::refreshPending()
 
 void SiteGrid::brighten(qint16 idSite, bool bAction)
 {
-    const int row = rowOf(idSite);
-    if (row < 0)
-        return;
-    const int d = bAction ? 32 : -32;
-    const QColor now = m_grid1->item(row, 1)->background().color();
-    auto shift = [d](int component) { return qBound(0, component + d, 255); };
-    // A brightened cell keeps the word of the state it was lightened from.
-    const QColor changed(shift(now.red()), shift(now.green()), shift(now.blue()));
-    for (const int column : {0, 1})
-        m_grid1->item(row, column)->setBackground(changed);
+    m_model->brighten(idSite, bAction ? 32 : -32);
 }
 
-void SiteGrid::showLook(int row, const Look &look)
+void SiteGrid::setFilterText(const QString &text)
 {
-    QTableWidgetItem *item = m_grid1->item(row, 1);
-    if (!item)
-        return;
-    // The word is set before the colour, whose change tells the view.
-    if (auto *cell = dynamic_cast<SiteCell *>(item))
-        cell->setStateWord(QLatin1String(look.word));
-    item->setBackground(colourOf(look.colour));
+    m_proxy->setFilterText(text);
+    showShown();
+}
+
+void SiteGrid::showShown()
+{
+    m_lblSitesShown->setText(
+        QStringLiteral("%1 of %2 sites shown").arg(m_proxy->rowCount()).arg(m_model->rowCount()));
 }
 
 int SiteGrid::rowOf(qint16 idSite) const
 {
-    return m_rowOfSite.value(idSite, -1);
+    return m_model->rowOf(idSite);
 }
 
 qint16 SiteGrid::idAtRow(int row) const
 {
-    return static_cast<qint16>(m_grid1->item(row, 0)->text().toInt());
+    const QModelIndex source = m_proxy->mapToSource(m_proxy->index(row, 0));
+    return source.isValid() ? m_model->siteAt(source.row()).id : 0;
+}
+
+QList<qint16> SiteGrid::selectedIds() const
+{
+    QList<int> rows;
+    for (const QModelIndex &row : m_grid1->selectionModel()->selectedRows())
+        rows.append(row.row());
+    if (rows.isEmpty() && m_grid1->currentIndex().isValid())
+        rows.append(m_grid1->currentIndex().row());
+    std::sort(rows.begin(), rows.end());
+    QList<qint16> ids;
+    ids.reserve(rows.size());
+    for (const int row : std::as_const(rows))
+        ids.append(idAtRow(row));
+    return ids;
+}
+
+void SiteGrid::showMaintenance(const MaintenanceSchedule::Covered &covered)
+{
+    // The model colours the rows whose state that changes, and keeps it for
+    // the rows it is filled with later.
+    m_model->showMaintenance(covered);
 }
 
 void SiteGrid::releaseStore()
@@ -271,52 +311,21 @@ void SiteGrid::releaseStore()
     m_store = nullptr;
 }
 
-void SiteGrid::showMaintenance(const MaintenanceSchedule::Covered &covered)
-{
-    if (covered == m_covered || !m_store)
-        return;
-    const MaintenanceSchedule::Covered before = std::exchange(m_covered, covered);
-    try {
-        if (before.everySite || covered.everySite) {
-            colourAll(m_store->sites());
-            return;
-        }
-        // Only the sites whose state changes.
-        for (const qint16 id : before.sites + covered.sites) {
-            if (before.contains(id) != covered.contains(id))
-                refreshSite(id);
-        }
-    } catch (const std::exception &) {
-        // The rows keep what they showed; the next look tries again.
-        m_covered = before;
-    }
-}
-
-QList<qint16> SiteGrid::chosenSites(int row) const
-{
-    QList<qint16> ids;
-    for (const QModelIndex &index : m_grid1->selectionModel()->selectedRows())
-        ids.append(idAtRow(index.row()));
-    if (!ids.contains(idAtRow(row)))
-        ids = {idAtRow(row)};
-    return ids;
-}
-
 bool SiteGrid::keyPressed(const QKeyEvent &key)
 {
-    const int row = m_grid1->currentRow();
-    if (row < 0 || !m_store || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    const QModelIndex current = m_grid1->currentIndex();
+    if (!current.isValid() || !m_store || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     // A key held down opens or asks once.
     switch (key.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!key.isAutoRepeat())
-            Q_EMIT editRequested(idAtRow(row));
+            Q_EMIT editRequested(idAtRow(current.row()));
         return true;
     case Qt::Key_Delete:
         if (!key.isAutoRepeat())
-            Q_EMIT deleteRequested(idAtRow(row));
+            runAction(SiteAction::Delete);
         return true;
     default:
         return false;
@@ -347,12 +356,40 @@ void SiteGrid::showMeasures(const QPoint &at, const QPoint &globalAt)
         });
 }
 
+void SiteGrid::showHeaderMenu(const QPoint &at)
+{
+    QHeaderView *header = m_grid1->horizontalHeader();
+    auto *menu = new QMenu(header);
+    menu->setObjectName(QStringLiteral("headerMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *byState = menu->addAction(QStringLiteral("Sort by State"));
+    byState->setObjectName(QStringLiteral("actSortByState"));
+    connect(byState, &QAction::triggered, this, [this, header] {
+        // Again the other way round; the header shows it on the URL column.
+        const Qt::SortOrder order
+            = m_proxy->sortsByState() && m_proxy->sortOrder() == Qt::AscendingOrder
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(SiteTableModel::UrlColumn, order);
+        m_proxy->sortByState(order);
+        header->viewport()->update();
+    });
+    menu->popup(header->mapToGlobal(at));
+}
+
 bool SiteGrid::eventFilter(QObject *watched, QEvent *event)
 {
     // The type first: the grid may be going away, and is asked for nothing else.
     switch (event->type()) {
     case QEvent::KeyPress:
         return watched == m_grid1 && keyPressed(*static_cast<QKeyEvent *>(event));
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        // The dotted line shows while the grid has the focus.
+        if (watched == m_grid1)
+            m_grid1->viewport()->update();
+        return false;
     case QEvent::ToolTip:
         if (watched != m_viewport)
             return false;
@@ -360,31 +397,42 @@ bool SiteGrid::eventFilter(QObject *watched, QEvent *event)
             static_cast<QHelpEvent *>(event)->pos(), static_cast<QHelpEvent *>(event)->globalPos());
         return true;
     case QEvent::MouseButtonPress: {
-        // A left press on a data row opens the site editor on that row's site.
+        // A plain left press on a row opens the site editor on that row's site;
+        // with Ctrl or Shift it selects, as in any list.
         const auto *press = static_cast<QMouseEvent *>(event);
-        if (watched != m_viewport || !m_store || press->button() != Qt::LeftButton)
+        if (watched != m_viewport || !m_store || press->button() != Qt::LeftButton
+            || (press->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
             return false;
         const int row = m_grid1->rowAt(press->position().toPoint().y());
         if (row < 0)
             return false;
-        m_grid1->setCurrentCell(row, 1);
+        m_grid1->selectionModel()->setCurrentIndex(m_proxy->index(row, 1),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         Q_EMIT editRequested(idAtRow(row));
         return true;
     }
     case QEvent::ContextMenu: {
-        // On the site of the row pressed, or from the keyboard on the current row.
+        // On the rows selected; a row pressed outside them is selected alone.
         const auto *request = static_cast<QContextMenuEvent *>(event);
         if (watched != m_viewport || !m_store)
             return false;
         const bool fromKeys = request->reason() == QContextMenuEvent::Keyboard;
-        const int row = fromKeys ? m_grid1->currentRow() : m_grid1->rowAt(request->pos().y());
-        if (row < 0 || !m_grid1->item(row, 0))
+        const int row
+            = fromKeys ? m_grid1->currentIndex().row() : m_grid1->rowAt(request->pos().y());
+        if (row < 0)
             return false;
-        const QList<qint16> chosen = chosenSites(row);
-        m_grid1->setCurrentCell(row, 1);
-        popUpSiteMenu(*m_grid1, *m_store, idAtRow(row),
-            fromKeys ? m_grid1->viewport()->mapToGlobal(
-                m_grid1->visualItemRect(m_grid1->item(row, 1)).center())
+        QItemSelectionModel &selection = *m_grid1->selectionModel();
+        const QModelIndex pressed = m_proxy->index(row, 1);
+        selection.setCurrentIndex(pressed,
+            selection.isRowSelected(row)
+                ? QItemSelectionModel::NoUpdate
+                : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QList<QAction *> actions;
+        for (const ActionText &text : actionTexts)
+            actions.append(m_actions.value(text.action));
+        const QList<qint16> chosen = selectedIds();
+        popUpSiteMenu(*m_grid1, *m_store, idAtRow(row), actions,
+            fromKeys ? m_grid1->viewport()->mapToGlobal(m_grid1->visualRect(pressed).center())
                      : request->globalPos(),
             {[this, chosen](mute::Choice until) { Q_EMIT snoozeRequested(chosen, until); },
                 [this, chosen] { Q_EMIT resumeRequested(chosen); }});

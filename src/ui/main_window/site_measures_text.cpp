@@ -1,6 +1,5 @@
 #include "ui/main_window/site_measures_text.h"
 
-#include <QTableWidgetItem>
 
 namespace sentrel {
 
@@ -15,15 +14,6 @@ QString siteMeasuresToolTip(const Site &record)
     return QStringLiteral("Last status code: %1\nResponse time: %2\nCertificate: %3")
         .arg(last.httpStatus ? QString::number(*last.httpStatus) : none,
             last.responseMs ? QStringLiteral("%1 ms").arg(*last.responseMs) : none, certificate);
-}
-
-void markCertificateExpiry(
-    QTableWidgetItem &lastTestCell, const Site &record, const std::optional<int> &warnDays)
-{
-    if (certificateExpiresSoon(record.measures, warnDays))
-        lastTestCell.setBackground(certificateAmber);
-    else if (lastTestCell.background().style() != Qt::NoBrush)
-        lastTestCell.setBackground(QBrush());
 }
 
 } // namespace sentrel

@@ -7,7 +7,6 @@
 
 #include <optional>
 
-class QTableWidgetItem;
 
 namespace sentrel {
 
@@ -17,10 +16,5 @@ inline const QColor certificateAmber{0xff, 0xbf, 0x40};
 // The grid's tooltip for a site's row: the last check's status code, response
 // time and the days left on its certificate.
 QString siteMeasuresToolTip(const Site &record);
-
-// Colours the site's Time Of Last Test cell amber while its certificate
-// expires within warnDays, and back to none otherwise.
-void markCertificateExpiry(
-    QTableWidgetItem &lastTestCell, const Site &record, const std::optional<int> &warnDays);
 
 } // namespace sentrel

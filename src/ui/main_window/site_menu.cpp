@@ -4,16 +4,18 @@
 #include "ui/widgets/action_guard.h"
 
 #include <QMenu>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace sentrel {
 
-void popUpSiteMenu(QTableWidget &grid, m &store, qint16 idSite, const QPoint &at,
-    const SnoozeHandlers &snoozes)
+void popUpSiteMenu(QTableView &grid, m &store, qint16 idSite, const QList<QAction *> &actions,
+    const QPoint &at, const SnoozeHandlers &snoozes)
 {
     auto *menu = new QMenu(&grid);
     menu->setObjectName(QStringLiteral("siteMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions(actions);
+    menu->addSeparator();
     QAction *accept = menu->addAction(QStringLiteral("Accept This Page"));
     accept->setObjectName(QStringLiteral("actAcceptPage"));
     QObject::connect(accept, &QAction::triggered, &grid, [&grid, &store, idSite] {

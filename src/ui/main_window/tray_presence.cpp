@@ -1,12 +1,12 @@
 #include "ui/main_window/tray_presence.h"
 
+#include "alerts/turn_notices.h"
 #include "base/clock.h"
 #include "engine/check_engine.h"
 #include "engine/snooze.h"
 #include "store/store.h"
 #include "ui/main_window/site_grid.h"
 #include "ui/main_window/status_line.h"
-#include "ui/main_window/turn_notices.h"
 #include "ui/widgets/action_guard.h"
 
 #include <QDBusConnection>
@@ -28,7 +28,8 @@ TrayPresence::TrayPresence(m &store, CheckEngine &engine, const Clock &clock, De
       m_status(status),
       m_footer(footer),
       m_window(window),
-      m_notices(new TurnNotices(store, clock, m_desktop.notificationBus, this))
+      m_notices(new TurnNotices(
+          store, clock, m_desktop.notificationBus, TurnNotices::Buttons::Offered, this))
 {
     connect(m_notices, &TurnNotices::showRequested, this, &TrayPresence::showWindow);
     connect(m_notices, &TurnNotices::undelivered, this,

@@ -2,12 +2,21 @@
 
 #include "alerts/alert_dispatch.h"
 #include "base/product_site.h"
+#include "cli/site_export.h"
+#include "cli/site_import.h"
 #include "engine/check_engine.h"
 #include "store/store.h"
 #include "store/store_error.h"
+#include "store/text_files.h"
+#include "ui/main_window/import_preview.h"
 #include "ui/setup/setup_dialog.h"
 #include "ui/site_editor/site_editor.h"
+#include "ui/widgets/file_dialog.h"
 #include "ui/widgets/message_box.h"
+#include "ui/widgets/value_question.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QEvent>
 
@@ -78,19 +87,130 @@ void WindowCommands::newSite()
 
 void WindowCommands::deleteSiteAsked(qint16 id)
 {
-    if (!MessageBox::question(&m_window, site::deleteQuestion()))
+    deleteSitesAsked({id});
+}
+
+void WindowCommands::deleteSitesAsked(const QList<qint16> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    const QString question = ids.size() == 1
+        ? site::deleteQuestion()
+        : QStringLiteral("Do You Want To Delete These %1 Sites?").arg(ids.size());
+    if (!MessageBox::question(&m_window, question))
         return;
     try {
-        m_store.deleteSite(id);
+        m_store.deleteSites(ids);
     } catch (const StoreError &error) {
         showError(error.message());
         return;
     }
-    // An editor on the site goes too; leaving it refills the grid.
-    if (m_siteEditor && m_siteEditor->idSite() == id)
+    // An editor on a deleted site goes too; leaving it refills the grid.
+    if (m_siteEditor && ids.contains(m_siteEditor->idSite()))
         m_siteEditor->closeEditor();
     else
         Q_EMIT siteDeleted();
+}
+
+void WindowCommands::runSiteAction(SiteAction action, const QList<qint16> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    if (action == SiteAction::Delete) {
+        deleteSitesAsked(ids);
+        return;
+    }
+    if (action == SiteAction::CheckNow) {
+        Q_EMIT statusText(m_engine.checkListed(ids)
+                ? QStringLiteral("Checking %1 sites now").arg(ids.size())
+                : QStringLiteral("A check pass is under way: Check Now waits until it ends"));
+        return;
+    }
+    const QString sites = ids.size() == 1 ? QStringLiteral("the site")
+                                          : QStringLiteral("the %1 sites").arg(ids.size());
+    try {
+        const std::optional<Site> first = m_store.site(ids.constFirst());
+        switch (action) {
+        case SiteAction::Activate:
+        case SiteAction::Deactivate:
+            m_store.setActive(ids, action == SiteAction::Activate);
+            break;
+        case SiteAction::SetInterval: {
+            const std::optional<int> minutes = ValueQuestion::number(&m_window,
+                QStringLiteral("Minutes between two checks of %1:").arg(sites),
+                first ? first->interval : 10, 1, 32767);
+            if (!minutes)
+                return;
+            m_store.setInterval(ids, static_cast<qint16>(*minutes));
+            break;
+        }
+        case SiteAction::SetTags: {
+            const std::optional<QString> tags = ValueQuestion::text(&m_window,
+                QStringLiteral("Tags of %1, separated by commas:").arg(sites),
+                first ? first->tags : QString());
+            if (!tags)
+                return;
+            m_store.setTags(ids, tags->trimmed());
+            break;
+        }
+        default:
+            return;
+        }
+    } catch (const StoreError &error) {
+        showError(error.message());
+        return;
+    }
+    // An activated site, or a shorter interval, may be due before the count ends.
+    m_engine.recomputeCountdown();
+    Q_EMIT sitesChanged();
+}
+
+void WindowCommands::importSites()
+{
+    const std::optional<QString> chosen
+        = FileDialog::getOpenFileName(&m_window, QStringLiteral("Import Sites"), QDir::homePath(),
+            QStringLiteral(
+                "Site lists (*.txt *.list *.csv *.yaml *.yml *.opml *.json);;All files (*)"));
+    if (!chosen)
+        return;
+    try {
+        cli::ImportPlan plan = cli::planImportFile(*chosen, m_store);
+        if (!plan.error.isEmpty()) {
+            showError(QStringLiteral("Cannot import %1: %2")
+                          .arg(QDir::toNativeSeparators(*chosen), plan.error));
+            return;
+        }
+        auto *preview = new ImportPreview(m_store, *chosen, std::move(plan), m_window);
+        connect(preview, &ImportPreview::imported, this, [this](int count) {
+            m_engine.recomputeCountdown();
+            Q_EMIT sitesChanged();
+            Q_EMIT statusText(count == 1 ? QStringLiteral("1 site imported")
+                                         : QStringLiteral("%1 sites imported").arg(count));
+        });
+        preview->show();
+        preview->activateWindow();
+    } catch (const StoreError &error) {
+        showError(error.message());
+    }
+}
+
+void WindowCommands::exportSites()
+{
+    std::optional<QString> chosen
+        = FileDialog::getSaveFileName(&m_window, QStringLiteral("Export Sites"), QDir::homePath(),
+            QStringLiteral("CSV (*.csv);;JSON (*.json)"));
+    if (!chosen)
+        return;
+    if (!cli::isExportName(*chosen))
+        *chosen += QStringLiteral(".csv");
+    try {
+        text_files::writeBytes(*chosen, cli::exportFor(*chosen, m_store));
+        Q_EMIT statusText(QStringLiteral("%1 sites exported to %2")
+                              .arg(m_store.sites().size())
+                              .arg(QDir::toNativeSeparators(*chosen)));
+    } catch (const StoreError &error) {
+        showError(error.message());
+    }
 }
 
 void WindowCommands::openSetup()

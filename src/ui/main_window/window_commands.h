@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/main_window/site_grid.h"
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -32,6 +35,14 @@ public:
     void showDifference(qint16 id);
     void newSite();
     void deleteSiteAsked(qint16 id);
+    // Asks once, naming how many, and deletes the sites on Yes.
+    void deleteSitesAsked(const QList<qint16> &ids);
+    // An action of the grid's menu or keys on the sites selected.
+    void runSiteAction(SiteAction action, const QList<qint16> &ids);
+    // Import...: a file chosen, its preview, the sites added on confirmation.
+    void importSites();
+    // Export...: every site to a CSV or JSON file chosen.
+    void exportSites();
     void openSetup();
     void openOnlineHelp();
     void openHomePage();
@@ -46,6 +57,10 @@ Q_SIGNALS:
     void siteDeleted();
     // The setup dialog has been hidden: Close to tray may have changed.
     void setupHidden();
+    // Sites were changed, added or deleted by a command: the grid is to be refilled.
+    void sitesChanged();
+    // A command's outcome, for the status line.
+    void statusText(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -13,6 +13,7 @@
 #include "ui/setup/desktop_frame.h"
 #include "ui/setup/mail_failure_list.h"
 #include "ui/setup/mail_security_frame.h"
+#include "ui/setup/metrics_frame.h"
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/dialog_keys.h"
@@ -62,7 +63,8 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     setWindowTitle(QStringLiteral("Setup"));
     // Two columns, so that the dialog fits a low screen: the configuration on
     // the left; on the right the other settings that OK saves, then the
-    // functions that act at once. OK and Cancel last, under both, as a dialog
+    // functions that act at once and the maintenance windows of every site,
+    // which are stored as they change. OK and Cancel last, under both, as a dialog
     // has them. Tab follows the columns, as the frames are made in this order.
     auto *rows = new QVBoxLayout(this);
     auto *columns = new QHBoxLayout;
@@ -72,13 +74,14 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     left->addWidget(buildConfigurationFrame());
-    left->addWidget(m_maintenance = new MaintenanceFrame(m_store), 1);
+    left->addWidget(m_metrics = new MetricsFrame);
+    left->addStretch(1);
     right->addWidget(m_certWarning = new CertificateWarningFrame);
     m_desktop = new DesktopFrame(m_store.programDirectory());
     right->addWidget(m_desktop);
     right->addWidget(buildAdministrationFrame());
     right->addWidget(new MailFailureList(alerts));
-    right->addStretch(1);
+    right->addWidget(m_maintenance = new MaintenanceFrame(m_store), 1);
     rows->addLayout(buildButtonRow());
     nameControls({{this, "frmControl"}, {m_tEmail, "tEmail"}, {m_tSmtp, "tSmtp"},
         {m_tAudio, "tAudio"}, {m_tProgram, "tProgram"}, {m_lbInterval, "lbInterval"},
@@ -229,6 +232,7 @@ void frmControl::populateMe()
         m_certWarning->load(settings.certWarnDays);
         m_desktop->load(settings);
         m_mailSecurity->load(settings);
+        m_metrics->load(settings);
         m_alertGroup->load(settings);
         m_maintenance->showEverySite();
     });
@@ -245,6 +249,10 @@ void frmControl::fillTimeoutList(std::optional<int> timeout)
 
 void frmControl::saveSettings()
 {
+    if (const QString refused = m_metrics->addressError(); !refused.isEmpty()) {
+        MessageBox::information(this, refused);
+        return;
+    }
     bool saved = false;
     guardAction(this, [&] {
         // With no entry selected the stored time-out stays as it is.
@@ -264,6 +272,7 @@ void frmControl::saveSettings()
         settings.certWarnDays = m_certWarning->warnDays();
         m_desktop->store(settings);
         m_mailSecurity->save(settings);
+        m_metrics->store(settings);
         m_alertGroup->store(settings);
         m_store.saveSettings(settings);
         saved = true;

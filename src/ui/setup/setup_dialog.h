@@ -20,6 +20,7 @@ class AlertGroupRow;
 class CertificateWarningFrame;
 class Clock;
 class DesktopFrame;
+class MetricsFrame;
 class MailSecurityFrame;
 class MaintenanceFrame;
 class TestMail;
@@ -80,6 +81,7 @@ private:
     QCheckBox *m_cProgram = nullptr;
     CertificateWarningFrame *m_certWarning = nullptr;
     DesktopFrame *m_desktop = nullptr;
+    MetricsFrame *m_metrics = nullptr;
     QCheckBox *m_cLogs = nullptr;
     QCheckBox *m_cReports = nullptr;
     QCheckBox *m_cReportUptime = nullptr; // the report's table of uptimes

@@ -117,7 +117,8 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
     nameControls({{this, "site"}, {m_fraSite, "fraSite"}, {m_tUrl, "tUrl"}, {m_tGet, "tGet"},
         {m_tPost, "tPost"}, {m_tActive, "tActive"}, {m_lbInterval, "lbInterval"},
         {m_tUsername, "tUsername"}, {m_tPassword, "tPassword"}, {m_cEmail, "cEmail"},
-        {m_tEmail, "tEmail"}, {m_pvName, "pvName"}, {m_pvValue, "pvValue"}, {m_grid1, "grid1"}});
+        {m_tEmail, "tEmail"}, {m_pvName, "pvName"}, {m_pvValue, "pvValue"}, {m_grid1, "grid1"},
+        {m_tTags, "tTags"}});
     giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnOk")),
         findChild<QPushButton *>(QStringLiteral("btnCancel")));
 }
@@ -187,6 +188,11 @@ QWidget *site::buildSiteFrame()
     // For an https server whose certificate no authority vouches for.
     m_certTrust = new CertificateTrustRow(m_store, m_idSite, *m_tUrl, this);
     m_certTrust->placeIn(*grid, 4);
+    // Words to find the site by in the main window's filter.
+    m_tTags = new QLineEdit;
+    m_tTags->setPlaceholderText(QStringLiteral("separated by commas"));
+    addLabel(QStringLiteral("Tags"), 5, m_tTags);
+    grid->addWidget(m_tTags, 5, 1);
     return m_fraSite;
 }
 
@@ -292,6 +298,7 @@ void site::populateMe()
     m_tPassword->setText(m_record.password);
     m_cEmail->setChecked(m_record.alertEmail);
     m_tEmail->setText(m_record.email);
+    m_tTags->setText(m_record.tags);
     m_alertPolicy->load(m_record, m_store.sites());
     m_maintenance->showSite(m_record);
     fillIntervalList(m_record.interval);
@@ -359,6 +366,7 @@ void site::readControls()
     m_record.userName = m_tUsername->text();
     m_record.password = m_tPassword->text();
     m_record.compare = m_fraCompare->rule();
+    m_record.tags = m_tTags->text().trimmed();
 }
 
 bool site::checkDependency()

@@ -117,6 +117,7 @@ private:
     QLineEdit *m_pvName = nullptr;
     QLineEdit *m_pvValue = nullptr;
     QTableWidget *m_grid1 = nullptr;
+    QLineEdit *m_tTags = nullptr;
     CompareFrame *m_fraCompare = nullptr;
     MaintenanceFrame *m_maintenance = nullptr;
     QPointer<newPostVar> m_postVarDialog;

@@ -51,8 +51,8 @@ TestState &state()
     return s;
 }
 
-std::optional<QString> askUser(
-    QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
+std::optional<QString> askUser(QWidget *parent, const QString &caption, const QString &directory,
+    const QString &filter, bool toSave = false)
 {
     // Qt's own dialog, so that the provider above is the only reader of the
     // directory: a desktop's dialog in this process would read the files itself.
@@ -60,8 +60,8 @@ std::optional<QString> askUser(
     QFileDialog dialog(parent, caption, directory, filter);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons);
     dialog.setIconProvider(&icons);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(toSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(toSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -85,6 +85,17 @@ std::optional<QString> FileDialog::getOpenFileName(
     const std::optional<QString> chosen
         = state().testing ? preparedAnswer() : askUser(parent, caption, directory, filter);
     if (!chosen || !QFileInfo(*chosen).isFile())
+        return std::nullopt;
+    return QFileInfo(*chosen).absoluteFilePath();
+}
+
+std::optional<QString> FileDialog::getSaveFileName(
+    QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
+{
+    state().last = {caption, directory, filter};
+    const std::optional<QString> chosen
+        = state().testing ? preparedAnswer() : askUser(parent, caption, directory, filter, true);
+    if (!chosen || chosen->isEmpty())
         return std::nullopt;
     return QFileInfo(*chosen).absoluteFilePath();
 }

@@ -17,6 +17,10 @@ public:
     static std::optional<QString> getOpenFileName(
         QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
 
+    // The full path of a file to write (it may not exist yet); nothing when
+    // the user cancelled. The same test seam answers it.
+    static std::optional<QString> getSaveFileName(
+        QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
     // What the last call asked for, so tests can see the filter and directory.
     struct Request
     {

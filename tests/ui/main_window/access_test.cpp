@@ -132,7 +132,7 @@ TEST_P(PressKeyTest, RunsTheControlWithTheFocus)
     openActive();
     QWidget *target = control<QWidget>(c.control);
     ASSERT_NE(target, nullptr);
-    control<QTableWidget>("grid1")->setFocus(Qt::TabFocusReason);
+    control<QTableView>("grid1")->setFocus(Qt::TabFocusReason);
     const QImage unfocused = target->grab().toImage();
     ASSERT_TRUE(tabTo(c.control));
     EXPECT_NE(target->grab().toImage(), unfocused) << "the focus does not show";
@@ -280,14 +280,14 @@ TEST_F(KeyboardTest, ReturnOnAGridRowOpensThatSite)
     openActive();
     ASSERT_TRUE(tabTo("grid1"));
     QTest::keyClick(focused(), Qt::Key_Down);
-    EXPECT_EQ(grid().currentRow(), 1);
+    EXPECT_EQ(grid().currentIndex().row(), 1);
     QTest::keyClick(focused(), Qt::Key_Return);
     EXPECT_TRUE(editorOpenOn(second));
 
     // Back in the window the grid keeps its row for the next key.
     siteEditor()->close();
     processPendingEvents();
-    EXPECT_EQ(grid().currentRow(), 1);
+    EXPECT_EQ(grid().currentIndex().row(), 1);
 }
 
 class GridDeleteTest : public KeyboardTest, public ::testing::WithParamInterface<bool>
@@ -310,9 +310,9 @@ TEST_P(GridDeleteTest, DeleteOnARowAsksFirst)
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"Do You Want To Delete This Site?"_s});
     EXPECT_EQ(window->store().site(second).has_value(), !yes);
     EXPECT_TRUE(window->store().site(first).has_value());
-    EXPECT_EQ(grid().rowCount(), yes ? 1 : 2);
+    EXPECT_EQ(rows(), yes ? 1 : 2);
     EXPECT_EQ(rowOf(second) >= 0, !yes);
-    EXPECT_GE(grid().currentRow(), 0) << "the grid lost its row";
+    EXPECT_GE(grid().currentIndex().row(), 0) << "the grid lost its row";
     EXPECT_EQ(siteEditor(), nullptr);
 }
 
@@ -334,7 +334,7 @@ TEST_F(KeyboardTest, DeletingTheEditedSiteClosesItsEditor)
     processPendingEvents();
     EXPECT_FALSE(window->store().site(id).has_value());
     EXPECT_EQ(siteEditor(), nullptr);
-    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_EQ(rows(), 0);
 }
 
 struct NameCase
@@ -479,21 +479,22 @@ TEST_F(KeyboardTest, RowTextIsReadableAndSaysTheState)
         {off, grey, Qt::black, u"http://off.example/, inactive"_s}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.said.toStdString());
-        const QTableWidgetItem *item = grid().item(rowOf(r.id), 1);
-        ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->background().color(), r.background);
-        EXPECT_EQ(item->foreground().color(), r.text);
-        EXPECT_GE(contrast(item->foreground().color(), r.background), 4.5);
-        EXPECT_EQ(item->data(Qt::AccessibleTextRole).toString(), r.said);
+        const int row = rowOf(r.id);
+        ASSERT_GE(row, 0);
+        const QColor text = cellData(row, 1, Qt::ForegroundRole).value<QBrush>().color();
+        EXPECT_EQ(cellColour(row, 1), r.background);
+        EXPECT_EQ(text, r.text);
+        EXPECT_GE(contrast(text, r.background), 4.5);
+        EXPECT_EQ(cellData(row, 1, Qt::AccessibleTextRole).toString(), r.said);
     }
 
     // A check that finds the green site down turns its text white with the row.
     window->store().setStatus(up, false);
     window->refreshSiteRow(up);
-    const QTableWidgetItem *item = grid().item(rowOf(up), 1);
-    EXPECT_EQ(item->background().color(), red);
-    EXPECT_EQ(item->foreground().color(), QColor(Qt::white));
-    EXPECT_EQ(item->data(Qt::AccessibleTextRole).toString(), u"http://up.example/, down"_s);
+    const int row = rowOf(up);
+    EXPECT_EQ(cellColour(row, 1), red);
+    EXPECT_EQ(cellData(row, 1, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::white));
+    EXPECT_EQ(cellData(row, 1, Qt::AccessibleTextRole).toString(), u"http://up.example/, down"_s);
 }
 
 // Qt adds the application's display name to every window title; the program

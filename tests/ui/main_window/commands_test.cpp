@@ -217,7 +217,7 @@ TEST_F(PictureButtonTest, NewTwiceEditsTheSecondSiteAndDropsTheUnsavedFirst)
     // OK keeps the new site, and the grid shows it.
     control<QPushButton>(siteEditor(), "btnOk")->click();
     processPendingEvents();
-    EXPECT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(rows(), 1);
     EXPECT_GE(rowOf(second), 0);
 }
 
@@ -494,7 +494,7 @@ TEST_F(MonitoringTest, ClosingTheWindowDuringAPassEndsCleanly)
     EXPECT_TRUE(status().startsWith(u"Testing: "_s)) << status().toStdString();
     EXPECT_GT(control<QFrame>(window, "pb1")->width(), 0);
     // The grid still opens the editor while the pass runs.
-    const QRect rect = grid().visualItemRect(grid().item(rowOf(slow), 1));
+    const QRect rect = cellRect(rowOf(slow), 1);
     QTest::mousePress(grid().viewport(), Qt::LeftButton, {}, rect.center());
     ASSERT_NE(siteEditor(), nullptr);
     EXPECT_EQ(siteEditor()->idSite(), slow);

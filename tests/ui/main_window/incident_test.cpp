@@ -17,6 +17,8 @@
 #include <QSystemTrayIcon>
 #include <QToolTip>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace sentrel::test {
@@ -30,7 +32,7 @@ protected:
     // Opens the grid's context menu on the site's row and chooses the entry.
     void chooseFromRowMenu(qint16 id, const char *entry)
     {
-        const QPoint at = grid().visualItemRect(grid().item(rowOf(id), 1)).center();
+        const QPoint at = cellRect(rowOf(id), 1).center();
         QContextMenuEvent request(QContextMenuEvent::Mouse, at, grid().viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(grid().viewport(), &request);
         QMenu *menu = newestWindow<QMenu>(&grid());
@@ -50,7 +52,7 @@ protected:
 
     QString rowSaid(qint16 id) const
     {
-        return grid().item(rowOf(id), 1)->data(Qt::AccessibleTextRole).toString();
+        return cellData(rowOf(id), 1, Qt::AccessibleTextRole).toString();
     }
 };
 
@@ -100,6 +102,45 @@ TEST_F(IncidentWindowTest, SnoozeAndResumeFromTheGrid)
     ASSERT_TRUE(waitUntil([&] { return cellColour(rowOf(ids.down), 1) == red; }));
 }
 
+// The grid's snooze and resume act on every row selected, and a row
+// pressed outside the selection alone; the other rows keep their state.
+TEST_F(IncidentWindowTest, SnoozeAndResumeActOnTheRowsSelected)
+{
+    const SiteInEachState ids = addSiteInEachState();
+    openShown();
+    const auto snoozed = [&] {
+        QList<qint16> sites;
+        for (const MaintenanceWindow &each : window->store().maintenanceWindows())
+            sites << each.idSite.value_or(0);
+        std::sort(sites.begin(), sites.end());
+        return sites;
+    };
+    for (const qint16 id : {ids.up, ids.down})
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::ControlModifier,
+            cellRect(rowOf(id), 1).center());
+    ASSERT_EQ(siteEditor(), nullptr);
+
+    chooseFromRowMenu(ids.down, "actSnoozeHour");
+    EXPECT_EQ(snoozed(), (QList<qint16>{ids.up, ids.down}));
+    for (const qint16 id : {ids.up, ids.down})
+        EXPECT_EQ(cellColour(rowOf(id), 1), maintenanceBlue) << id;
+    EXPECT_EQ(cellColour(rowOf(ids.inactive), 1), grey);
+
+    chooseFromRowMenu(ids.inactive, "actSnoozeForever");
+    EXPECT_EQ(snoozed(), (QList<qint16>{ids.up, ids.down, ids.inactive}))
+        << "the row pressed alone";
+    EXPECT_EQ(cellColour(rowOf(ids.inactive), 1), grey) << "inactive before under maintenance";
+
+    // The inactive row pressed alone is selected; Ctrl+clicks make it the other two.
+    for (const qint16 id : {ids.up, ids.down, ids.inactive})
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::ControlModifier,
+            cellRect(rowOf(id), 1).center());
+    chooseFromRowMenu(ids.up, "actResume");
+    EXPECT_EQ(snoozed(), QList<qint16>{ids.inactive});
+    EXPECT_EQ(cellColour(rowOf(ids.up), 1), green);
+    EXPECT_EQ(cellColour(rowOf(ids.down), 1), red);
+}
+
 // The tray snoozes the sites that are down or failing, and resumes all.
 TEST_F(IncidentWindowTest, TheTraySnoozesTheSitesInTrouble)
 {
@@ -130,7 +171,7 @@ TEST_F(IncidentWindowTest, AHeldSitesTooltipNamesItsParent)
     markChecked(child, false);
     openShown();
     const auto tipOf = [&](qint16 id) {
-        const QRect cell = grid().visualItemRect(grid().item(rowOf(id), 1));
+        const QRect cell = cellRect(rowOf(id), 1);
         QHelpEvent help(QEvent::ToolTip, cell.center(), grid().viewport()->mapToGlobal(cell.center()));
         QCoreApplication::sendEvent(grid().viewport(), &help);
         return QToolTip::text();

@@ -22,7 +22,8 @@
 #include <QLabel>
 #include <QPalette>
 #include <QStringList>
-#include <QTableWidget>
+#include <QAbstractItemModel>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -162,22 +163,31 @@ protected:
         processPendingEvents();
     }
 
-    QTableWidget &grid() const { return *control<QTableWidget>(window, "grid1"); }
+    // The site grid, a view of the sites through its filter and sort: rows and
+    // cells as the user sees them.
+    QTableView &grid() const { return *control<QTableView>(window, "grid1"); }
+    QModelIndex at(int row, int column) const { return grid().model()->index(row, column); }
+    int rows() const { return grid().model()->rowCount(); }
+    QVariant cellData(int row, int column, int role) const
+    {
+        const QModelIndex index = at(row, column);
+        return index.isValid() ? index.data(role) : QVariant();
+    }
     QString cell(int row, int column) const
     {
-        const QTableWidgetItem *item = grid().item(row, column);
-        return item ? item->text() : QStringLiteral("<no item>");
+        const QModelIndex index = at(row, column);
+        return index.isValid() ? index.data().toString() : QStringLiteral("<no item>");
     }
     QColor cellColour(int row, int column) const
     {
-        const QTableWidgetItem *item = grid().item(row, column);
-        return item ? item->background().color() : QColor();
+        return cellData(row, column, Qt::BackgroundRole).value<QBrush>().color();
     }
+    QRect cellRect(int row, int column) const { return grid().visualRect(at(row, column)); }
 
     // The grid row showing a site, -1 when none does.
     int rowOf(qint16 id) const
     {
-        for (int row = 0; row < grid().rowCount(); ++row)
+        for (int row = 0; row < rows(); ++row)
             if (cell(row, 0) == QString::number(id))
                 return row;
         return -1;

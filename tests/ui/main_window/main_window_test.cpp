@@ -31,14 +31,14 @@ TEST_F(MasterTest, StartsOnAnEmptyDatabaseWithTheHeaderRowOnly)
 
     EXPECT_TRUE(QFile::exists(dir.file(u"sentrel.db"_s)));
     EXPECT_EQ(window->windowTitle(), u"Sentrel - http monitor"_s);
-    ASSERT_EQ(grid().columnCount(), 5);
+    ASSERT_EQ(grid().model()->columnCount(), 5);
     QStringList headers;
     for (int column = 0; column < 5; ++column)
-        headers << grid().horizontalHeaderItem(column)->text();
+        headers << grid().model()->headerData(column, Qt::Horizontal).toString();
     EXPECT_EQ(
         headers, (QStringList{u"ID"_s, u"URL"_s, u"Up"_s, u"Down"_s, u"Time Of Last Test"_s}));
     EXPECT_TRUE(grid().isColumnHidden(0));
-    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_EQ(rows(), 0);
     EXPECT_EQ(status(), u"Ready ..."_s);
     EXPECT_EQ(litLights(), QStringList{u"red"_s});
     EXPECT_FALSE(window->engine().isRunning());
@@ -75,7 +75,7 @@ TEST_F(MasterTest, StartUpFillsTheGridInSiteOrderAndColoursEachRowByItsState)
 
     open();
 
-    ASSERT_EQ(grid().rowCount(), 4);
+    ASSERT_EQ(rows(), 4);
     const QString lastTested = timestamp::toGeneralText(clock.nowUtc().addSecs(-60));
     for (int row = 0; row < 4; ++row) {
         const Seeded &s = seeded[row];
@@ -104,7 +104,7 @@ TEST_F(MasterTest, ASiteNeverCheckedShowsAsNotCheckedYet)
     ASSERT_GE(row, 0);
     EXPECT_EQ(cellColour(row, 1), notChecked);
     EXPECT_EQ(cell(row, 4), u"Not checked yet"_s);
-    EXPECT_EQ(grid().item(row, 1)->data(Qt::AccessibleTextRole).toString(),
+    EXPECT_EQ(cellData(row, 1, Qt::AccessibleTextRole).toString(),
         u"http://localhost, not checked yet"_s);
     EXPECT_EQ(cellColour(rowOf(down), 1), red);
     EXPECT_EQ(window->trayIcon()->icon().toolTip(),
@@ -135,7 +135,7 @@ TEST_F(MasterTest, TheCountColumnsFitTheirCaptionsAndFiveDigits)
         SCOPED_TRACE(column);
         const QModelIndex count = grid().model()->index(0, column);
         // The cell as drawn: the column less its grid line.
-        const int cellWidth = grid().visualItemRect(grid().item(0, column)).width();
+        const int cellWidth = cellRect(0, column).width();
         EXPECT_GE(cellWidth, grid().horizontalHeader()->sectionSizeHint(column));
         EXPECT_GE(cellWidth, grid().itemDelegate()->sizeHint(option, count).width());
     }
@@ -354,7 +354,7 @@ TEST_F(MasterTest, LeftPressOnARowOpensTheEditorOnThatRowsSite)
 
     for (const int row : {1, 0, 2}) {
         SCOPED_TRACE(row);
-        const QRect rect = grid().visualItemRect(grid().item(row, 1));
+        const QRect rect = cellRect(row, 1);
         QTest::mousePress(grid().viewport(), Qt::LeftButton, {}, rect.center());
         site *editor = siteEditor();
         ASSERT_NE(editor, nullptr);
@@ -389,13 +389,13 @@ TEST_P(GridPressOpensNothingTest, LeavesTheEditorClosed)
     const MissCase &c = GetParam();
 
     QWidget *target = grid().viewport();
-    QPoint at = grid().visualItemRect(grid().item(0, 1)).center();
+    QPoint at = cellRect(0, 1).center();
     if (c.where == MissCase::Header) {
         target = grid().horizontalHeader()->viewport();
         at = QPoint(grid().horizontalHeader()->sectionViewportPosition(1) + 10,
             grid().horizontalHeader()->height() / 2);
     } else if (c.where == MissCase::BelowRows) {
-        at.setY(grid().visualItemRect(grid().item(1, 1)).bottom() + 20);
+        at.setY(cellRect(1, 1).bottom() + 20);
         ASSERT_LT(at.y(), grid().viewport()->height());
     }
     QTest::mousePress(target, c.button, {}, at);
@@ -621,7 +621,7 @@ TEST_F(MasterTest, ARowsTooltipTellsTheLastChecksMeasures)
     };
     QWidget *viewport = grid().viewport();
     for (const auto &row : rows) {
-        const QRect cellRect = grid().visualItemRect(grid().item(rowOf(row.id), 1));
+        const QRect cellRect = this->cellRect(rowOf(row.id), 1);
         QHelpEvent help(
             QEvent::ToolTip, cellRect.center(), viewport->mapToGlobal(cellRect.center()));
         QCoreApplication::sendEvent(viewport, &help);

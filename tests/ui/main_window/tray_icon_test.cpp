@@ -165,7 +165,7 @@ TEST_F(MasterTest, FailingSitesAreAmberAndTheTrayNamesTheDownSites)
     EXPECT_EQ(cellColour(rowOf(up), 1), green);
     EXPECT_EQ(cellColour(rowOf(failing), 1), QColor(240, 176, 48));
     EXPECT_EQ(cellColour(rowOf(down), 1), red);
-    EXPECT_EQ(grid().item(rowOf(failing), 1)->data(Qt::AccessibleTextRole).toString(),
+    EXPECT_EQ(cellData(rowOf(failing), 1, Qt::AccessibleTextRole).toString(),
         u"http://failing.example/, failing"_s);
     TrayIcon &tray = *window->trayIcon();
     EXPECT_FALSE(tray.isShown()) << "no tray on this desktop: the window works as before";

@@ -5,6 +5,7 @@
 #include "alerts/alert_dispatch.h"
 #include "base/product_site.h"
 #include "base/timestamp.h"
+#include "metrics/metrics_service.h"
 #include "support/named_widget.h"
 #include "support/refused_port.h"
 #include "support/smtp_server.h"
@@ -96,7 +97,8 @@ TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
         const QWidget *widget = control<QWidget>(dialog, name);
         return widget->mapTo(dialog, QPoint(0, widget->height())).y();
     };
-    for (const char *setting : {"tEmail", "lbInterval", "cReports", "grpCertWarning", "fraDesktop"})
+    for (const char *setting :
+        {"tEmail", "lbInterval", "cReports", "fraMetrics", "grpCertWarning", "fraDesktop"})
         EXPECT_LE(bottom(setting), top("btnOk")) << setting;
     EXPECT_EQ(top("btnOk"), top("btnCancel"));
     EXPECT_LT(control<QWidget>(dialog, "btnOk")->mapTo(dialog, QPoint()).x(),
@@ -119,15 +121,16 @@ TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
     EXPECT_EQ(right("btnCancel"), right("fraMailFailures")) << "right-aligned under both columns";
 }
 
-// Tab goes down the configuration and the maintenance windows under it, then
-// down the frames beside them, then to OK and Cancel, and comes round again.
+// Tab goes down the configuration and the metrics under it, then down the
+// frames beside them to the maintenance windows, then to OK and Cancel, and
+// comes round again.
 TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
 {
     frmControl *dialog = openSetup(*window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     QList<QWidget *> stops;
-    for (const char *name : {"fraConfiguration", "fraMaintenance", "grpCertWarning", "fraDesktop",
-             "fraAdministration", "fraMailFailures", "btnOk", "btnCancel"})
+    for (const char *name : {"fraConfiguration", "fraMetrics", "grpCertWarning", "fraDesktop",
+             "fraAdministration", "fraMailFailures", "fraMaintenance", "btnOk", "btnCancel"})
         stops.append(control<QWidget>(dialog, name));
     const auto stopOf = [&stops](const QWidget *focused) {
         for (qsizetype stop = 0; stop < stops.size(); ++stop)
@@ -148,7 +151,7 @@ TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
         focused = dialog->focusWidget();
     } while (focused && focused != first && visited.size() < 100);
     EXPECT_EQ(focused, first) << "round again";
-    EXPECT_EQ(order, (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6, 7}))
+    EXPECT_EQ(order, (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6, 7, 8}))
         << visited.join(u", "_s).toStdString();
 }
 
@@ -769,6 +772,42 @@ TEST_F(SetupTest, TheReportsUptimeTableIsOffUntilTicked)
     named<QCheckBox>(dialog, "cReportUptime")->setChecked(false);
     click(dialog, u"OK"_s);
     EXPECT_FALSE(store().settings().reportUptime);
+}
+
+// The metrics frame: what an address exposes is said as it is typed, an
+// address that is none is refused on OK, and a saved one is served at once.
+TEST_F(SetupTest, TheMetricsAddressSaysWhatItExposesAndIsServedOnceSaved)
+{
+    frmControl *dialog = openSetup(*window);
+    auto *listen = named<QLineEdit>(dialog, "tMetricsListen");
+    const auto exposure = [dialog] { return named<QLabel>(dialog, "lblMetricsExposure")->text(); };
+    EXPECT_TRUE(exposure().startsWith(u"Not served."_s)) << exposure().toStdString();
+    listen->setText(u"0.0.0.0:9469"_s);
+    EXPECT_TRUE(exposure().startsWith(u"Every machine that reaches this one"_s))
+        << exposure().toStdString();
+    listen->setText(u"[::]:9469"_s);
+    EXPECT_TRUE(exposure().startsWith(u"Every machine that reaches this one"_s));
+    listen->setText(u"[::1]:9469"_s);
+    EXPECT_EQ(exposure(), u"Only programs on this machine can read the metrics."_s);
+
+    listen->setText(u":9469"_s);
+    EXPECT_TRUE(exposure().contains(u"needs a host"_s)) << exposure().toStdString();
+    click(dialog, u"OK"_s);
+    EXPECT_TRUE(dialog->isVisible()) << "refused";
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().constFirst().contains(u"needs a host"_s));
+    EXPECT_EQ(store().settings().metricsListen, QString());
+
+    listen->setText(u"127.0.0.1:0"_s);
+    named<QLineEdit>(dialog, "tMetricsFile")->setText(u" /tmp/none/sentrel.prom "_s);
+    click(dialog, u"OK"_s);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(store().settings().metricsListen, u"127.0.0.1:0"_s);
+    EXPECT_EQ(store().settings().metricsFile, u"/tmp/none/sentrel.prom"_s);
+    const auto *service = window->findChild<metrics::MetricsService *>();
+    ASSERT_NE(service, nullptr);
+    EXPECT_TRUE(service->url().startsWith(u"http://127.0.0.1:"_s)) << service->url().toStdString();
+    EXPECT_EQ(named<QLineEdit>(openSetup(*window), "tMetricsListen")->text(), u"127.0.0.1:0"_s);
 }
 
 struct CertWarningCase

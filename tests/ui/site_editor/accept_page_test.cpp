@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QTableView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -185,9 +186,9 @@ TEST_P(GridMenuTest, AcceptsThePageOfItsRow)
     store().testSite(other, u"other page"_s, 0, QString(), 200);
     window->show();
     window->init();
-    auto *grid = control<QTableWidget>(window, "grid1");
-    grid->setCurrentCell(1, 1);
-    const QPoint at = grid->visualItemRect(grid->item(0, 1)).center();
+    auto *grid = control<QTableView>(window, "grid1");
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    const QPoint at = grid->visualRect(grid->model()->index(0, 1)).center();
     QContextMenuEvent request(GetParam().reason, at, grid->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(grid->viewport(), &request);
     auto *menu = grid->findChild<QMenu *>(u"siteMenu"_s);

@@ -216,9 +216,30 @@ TEST_F(DialogTest, OkWithAValidAddressSavesClosesAndRefreshesTheMainGrid)
     EXPECT_EQ(stored(id).url, u" http://changed.example/ "_s) << "saved as typed";
     EXPECT_EQ(stored(id).email, u"ops@example.org"_s);
     EXPECT_TRUE(editorGone());
-    EXPECT_EQ(
-        control<QTableWidget>(window, "grid1")->item(0, 1)->text(), u" http://changed.example/ "_s);
+    EXPECT_EQ(control<QTableView>(window, "grid1")->model()->index(0, 1).data().toString(),
+        u" http://changed.example/ "_s);
     EXPECT_TRUE(window->isVisible());
+}
+
+// The tags box shows the site's tags and saves them trimmed; the main window's
+// filter finds the site by them then.
+TEST_F(DialogTest, TheTagsAreShownAndSaved)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s);
+    changeSite(store(), id, [](Site &site) { site.tags = u"shop"_s; });
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    auto *tags = control<QLineEdit>(editor, "tTags");
+    EXPECT_EQ(tags->text(), u"shop"_s);
+    tags->setText(u"  shop, eu "_s);
+
+    click(editor, u"OK"_s);
+    EXPECT_EQ(stored(id).tags, u"shop, eu"_s);
+    EXPECT_TRUE(editorGone());
+    control<QLineEdit>(window, "tFilter")->setText(u"EU"_s);
+    EXPECT_EQ(control<QTableView>(window, "grid1")->model()->rowCount(), 1);
+    control<QLineEdit>(window, "tFilter")->setText(u"us"_s);
+    EXPECT_EQ(control<QTableView>(window, "grid1")->model()->rowCount(), 0);
 }
 
 TEST_F(DialogTest, ContentWithAnInvalidAddressSavesNothingYetOpensTheContentDialog)
@@ -377,7 +398,7 @@ TEST_P(DeleteSiteTest, GoesAheadOnlyOnYes)
     EXPECT_EQ(store().site(id).has_value(), !yes);
     EXPECT_EQ(storedPostVars(id).size(), yes ? 0 : 1);
     EXPECT_EQ(editorGone(), yes);
-    EXPECT_EQ(control<QTableWidget>(window, "grid1")->rowCount(), yes ? 0 : 1);
+    EXPECT_EQ(control<QTableView>(window, "grid1")->model()->rowCount(), yes ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DeleteSiteTest, ::testing::Values(false, true),
@@ -443,9 +464,9 @@ TEST_P(LeaveNewSiteTest, DeletesTheSiteNewMade)
     EXPECT_FALSE(store().site(id).has_value()) << "the new site is deleted";
     EXPECT_TRUE(store().site(other).has_value());
     EXPECT_TRUE(store().postVars(id).isEmpty());
-    const auto *grid = control<QTableWidget>(window, "grid1");
+    const QAbstractItemModel *grid = control<QTableView>(window, "grid1")->model();
     for (int row = 0; row < grid->rowCount(); ++row)
-        EXPECT_NE(grid->item(row, 0)->text(), QString::number(id));
+        EXPECT_NE(grid->index(row, 0).data().toString(), QString::number(id));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LeaveNewSiteTest,
@@ -495,7 +516,7 @@ TEST_F(DialogTest, ANewSiteSavedStaysWithWhatWasTyped)
             due = due || s.id == id;
         EXPECT_TRUE(due) << "never checked: due at once";
     }
-    EXPECT_EQ(control<QTableWidget>(window, "grid1")->rowCount(), 2);
+    EXPECT_EQ(control<QTableView>(window, "grid1")->model()->rowCount(), 2);
 }
 
 // The address typed for a new site replaces the one New fills in; an existing

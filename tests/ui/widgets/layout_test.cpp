@@ -313,8 +313,8 @@ TEST_F(LayoutTest, TheSiteGridShowsWholeRowsAtItsSmallest)
     ASSERT_NE(shown, nullptr);
     shown->resize(1, 1);
     settle(shown);
-    const QTableWidget *grid = control<QTableWidget>(shown, "grid1");
-    ASSERT_GE(grid->rowCount(), 3);
+    const QTableView *grid = control<QTableView>(shown, "grid1");
+    ASSERT_GE(grid->model()->rowCount(), 3);
     EXPECT_GE(grid->viewport()->height(), 3 * grid->rowHeight(0));
     EXPECT_FALSE(grid->wordWrap());
     EXPECT_NE(grid->textElideMode(), Qt::ElideNone);

@@ -17,14 +17,18 @@ class m;
 
 // The desktop notifications of sites going down and coming back, while the
 // setting asks for them: one for each turn, or, while alerts are grouped, one
-// for the turns of the group's time ("2 sites down, 1 up again"). Each says
-// which sites it is about, for its buttons where the service has them.
+// for the turns of the group's time ("2 sites down, 1 up again"). With
+// buttons each says which sites it is about, for its buttons where the service
+// has them (Show, Show Difference, Snooze 1 hour); without, it has none.
 class TurnNotices : public QObject
 {
     Q_OBJECT
 public:
+    enum class Buttons { Offered, None };
+
     // bus: the session bus when null, asked for only when a first notice goes.
-    TurnNotices(m &store, const Clock &clock, const QDBusConnection *bus, QObject *parent);
+    TurnNotices(
+        m &store, const Clock &clock, const QDBusConnection *bus, Buttons buttons, QObject *parent);
 
     void notifyTurn(const SiteAlert &alert);
     // The window is going away: what was gathered is dropped, nothing more goes.
@@ -45,6 +49,7 @@ private:
 
     m &m_store;
     const QDBusConnection *m_bus;
+    Buttons m_buttons;
     DesktopNotifier *m_notifier = nullptr;
     AlertGroupWindow *m_group;
     QList<SiteAlert> m_gatheredTurns;

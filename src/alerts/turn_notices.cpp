@@ -1,4 +1,4 @@
-#include "ui/main_window/turn_notices.h"
+#include "alerts/turn_notices.h"
 
 #include "alerts/alert_group_window.h"
 #include "alerts/desktop_notifier.h"
@@ -11,8 +11,13 @@
 
 namespace sentrel {
 
-TurnNotices::TurnNotices(m &store, const Clock &clock, const QDBusConnection *bus, QObject *parent)
-    : QObject(parent), m_store(store), m_bus(bus), m_group(new AlertGroupWindow(clock, this))
+TurnNotices::TurnNotices(
+    m &store, const Clock &clock, const QDBusConnection *bus, Buttons buttons, QObject *parent)
+    : QObject(parent),
+      m_store(store),
+      m_bus(bus),
+      m_buttons(buttons),
+      m_group(new AlertGroupWindow(clock, this))
 {
     connect(m_group, &AlertGroupWindow::due, this, &TurnNotices::notifyGathered);
 }
@@ -82,18 +87,11 @@ void TurnNotices::notify(const QList<SiteAlert> &turns)
             lines << QStringLiteral("Up again: ") + turn.url;
         }
     }
+    // A notice without buttons names no site: the service then offers none.
+    if (m_buttons == Buttons::None)
+        about = {};
     if (turns.size() == 1) {
-        const SiteAlert &alert = turns.constFirst();
-        if (alert.kind == AlertKind::Recovered) {
-            const QString downFor = downForText(alert);
-            notifier().notify(QStringLiteral("Recovered: ") + alert.url,
-                downFor.isEmpty() ? QStringLiteral("The site is up again.")
-                                  : QStringLiteral("The site is up again after being down for ")
-                        + downFor + QLatin1Char('.'),
-                about);
-        } else {
-            notifier().notify(QStringLiteral("Down: ") + alert.url, alert.reason, about);
-        }
+        notifier().announce(turns.constFirst(), about);
         return;
     }
     const qsizetype up = turns.size() - down.size();
