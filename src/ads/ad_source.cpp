@@ -32,7 +32,13 @@ AdSource::AdSource(Inet &adInet, m &store, QObject *parent)
 
 void AdSource::getAdData(const std::function<void(const AdList &)> &done)
 {
-    // The time-out is the one the last picture download left on the control.
+    // The time-out is the one the last picture download left on the control;
+    // the proxy is Setup's (a file of the bundled site takes none).
+    try {
+        m_adInet.setProxy(ProxyConfig::fromSettings(m_store.settings()));
+    } catch (const StoreError &) {
+        // The store fails: the list comes direct, as before any proxy.
+    }
     const QString directory = adsDirectoryUrl(m_store.programDirectory());
     const QPointer<AdSource> self(this);
     const bool started = m_adInet.OpenURL(directory + QStringLiteral("data.txt"),
@@ -53,7 +59,9 @@ void AdSource::getAdImage(
         return;
     }
     try {
-        m_adInet.setRequestTimeout(m_store.settings().timeoutSeconds());
+        const Settings settings = m_store.settings();
+        m_adInet.setRequestTimeout(settings.timeoutSeconds());
+        m_adInet.setProxy(ProxyConfig::fromSettings(settings));
     } catch (const StoreError &) {
         answerLater([this, done] { done(defaultImage()); });
         return;

@@ -9,11 +9,12 @@ namespace sentrel {
 
 namespace {
 
-constexpr std::array<std::pair<CompareMode, const char16_t *>, 4> modeNames{{
+constexpr std::array<std::pair<CompareMode, const char16_t *>, 5> modeNames{{
     {CompareMode::Exact, u"exact"},
     {CompareMode::Ignore, u"ignore"},
     {CompareMode::Contains, u"contains"},
     {CompareMode::Status, u"status"},
+    {CompareMode::Json, u"json"},
 }};
 
 } // namespace

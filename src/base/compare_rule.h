@@ -16,8 +16,10 @@ namespace sentrel {
 //   Contains the page holds every text of the pattern, and none of the texts
 //            written after a "!"
 //   Status   the server answered with a 2xx or 3xx status, whatever the page
+//   Json     the page is valid JSON and every rule of the pattern holds
+//            (json_rules.h)
 // A site without a stored mode compares exactly.
-enum class CompareMode { Exact, Ignore, Contains, Status };
+enum class CompareMode { Exact, Ignore, Contains, Status, Json };
 
 // The names stored in the compareMode column. An empty or unknown name reads
 // as exact; letter case does not matter.
@@ -27,7 +29,7 @@ CompareMode compareModeFromName(const QString &name);
 struct CompareRule
 {
     CompareMode mode = CompareMode::Exact;
-    // Ignore: regular expressions, Contains: texts; one per line.
+    // Ignore: regular expressions, Contains: texts, Json: rules; one per line.
     QString pattern;
     // White space differences do not count in an exact or ignore compare.
     bool trim = false;

@@ -266,6 +266,8 @@ PageComparison::PageComparison(const CompareRule &rule) : m_rule(rule)
 {
     if (m_rule.mode == CompareMode::Contains) {
         m_texts = patternLines(m_rule.pattern);
+    } else if (m_rule.mode == CompareMode::Json) {
+        m_jsonRules = JsonRules::parse(m_rule.pattern);
     } else if (m_rule.mode == CompareMode::Ignore) {
         // Each line is compiled once: checked, then kept for the pages.
         for (const PatternLine &line : patternLines(m_rule.pattern)) {
@@ -297,6 +299,11 @@ Verdict PageComparison::judge(const QString &reference, const QString &page, int
                            : QStringLiteral("no HTTP status")};
     case CompareMode::Contains:
         return judgeContains(page);
+    case CompareMode::Json: {
+        Verdict verdict;
+        verdict.up = m_jsonRules.judge(page, verdict.reason);
+        return verdict;
+    }
     case CompareMode::Ignore:
         if (m_error)
             return {false, QStringLiteral("invalid pattern: ") + m_error->message()};
@@ -422,6 +429,7 @@ QList<TextSpan> PageComparison::ignoredSpans(const QString &text) const
     QList<TextSpan> spans;
     switch (m_rule.mode) {
     case CompareMode::Exact:
+    case CompareMode::Json: // the rules look into the whole page
         break;
     case CompareMode::Status:
         if (!text.isEmpty())

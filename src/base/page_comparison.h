@@ -2,6 +2,7 @@
 
 #include "base/compare_rule.h"
 #include "base/counted_text.h"
+#include "base/json_rules.h"
 
 #include <QList>
 #include <QRegularExpression>
@@ -95,6 +96,7 @@ private:
     std::vector<std::shared_ptr<const IgnoreExpression>> m_expressions;
     QList<PatternLine> m_texts; // contains mode
     std::optional<PatternError> m_error; // an ignore pattern that does not compile
+    JsonRules m_jsonRules; // json mode
 };
 
 } // namespace sentrel

@@ -2,6 +2,7 @@
 
 #include "engine/transfer_outcome.h"
 
+#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QUrl>
 
@@ -60,6 +61,21 @@ bool CertificateProbe::start(const QString &url, int timeoutSeconds)
         [this] { onFailure(m_socket->errorString()); });
     m_timeoutSeconds = std::max(1, timeoutSeconds);
     m_timeout.start(m_timeoutSeconds * 1000);
+    if (!m_proxy.isDirect()) {
+        const QUrl proxy(m_proxy.address);
+        if (proxy.scheme() == QLatin1String("https")) {
+            QTimer::singleShot(0, this, [this] {
+                onFailure(QStringLiteral("The certificate cannot be fetched through an https proxy"));
+            });
+            return true;
+        }
+        // socks5h: the proxy looks the host name up, as Qt's SOCKS5 proxy does.
+        m_socket->setProxy(QNetworkProxy(proxy.scheme() == QLatin1String("socks5h")
+                ? QNetworkProxy::Socks5Proxy
+                : QNetworkProxy::HttpProxy,
+            proxy.host(), static_cast<quint16>(proxy.port(1080)), m_proxy.userName,
+            m_proxy.password));
+    }
     m_socket->connectToHostEncrypted(parsed.host(), static_cast<quint16>(parsed.port(httpsPort)));
     return true;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "engine/proxy_config.h"
+
 #include <memory>
 
 class QSslSocket;
@@ -41,6 +43,9 @@ public:
     // nothing, for another address or while a probe runs; otherwise finished
     // comes once.
     bool start(const QString &url, int timeoutSeconds = defaultTimeoutSeconds);
+    // The proxy the next probes go through (an http proxy's CONNECT, or
+    // socks5h); direct at first. Through an https proxy a probe fails and says so.
+    void setProxy(const ProxyRoute &route) { m_proxy = route; }
     bool isRunning() const { return m_socket != nullptr; }
     // Ends a running probe; it reports nothing.
     void cancel();
@@ -57,6 +62,7 @@ private:
     std::unique_ptr<QSslSocket> m_socket;
     QTimer m_timeout;
     int m_timeoutSeconds = defaultTimeoutSeconds;
+    ProxyRoute m_proxy;
 };
 
 } // namespace sentrel

@@ -211,13 +211,9 @@ void CheckPass::startSite(int slot, int entry)
 {
     const Site &site = m_pool.entry(entry).site;
     m_pool.slot(slot).entry = entry;
-    const HttpOperation operation = httpOperation(m_store, site);
-    Q_EMIT m_engine.statusText(QStringLiteral("Testing: ") + site.url);
     Inet &inet = *m_pool.slot(slot).inet;
-    inet.setURL(site.url);
-    inet.setUserName(site.userName);
-    inet.setPassword(site.password);
-    inet.setTrustedCertificate(site.trustedCert);
+    const HttpOperation operation = prepareSiteRequest(inet, m_store, site, m_store.settings());
+    Q_EMIT m_engine.statusText(QStringLiteral("Testing: ") + site.url);
     if (!inet.Execute(operation.verb, operation.body, operation.headers)) {
         // A request the control refuses counts as a failed check of the site.
         m_pool.recordSlotFailure(slot, inet.ResponseCode(), inet.ResponseInfo());

@@ -1,5 +1,7 @@
 #include "engine/curl_easy.h"
 
+#include "engine/client_certificate.h"
+
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUrl>
@@ -60,6 +62,8 @@ CURLcode CurlEasy::setUpTls(CURL *, void *context, void *self)
         }
     }
     auto &easy = *static_cast<CurlEasy *>(self);
+    if (easy.m_clientCertificate && !easy.m_clientCertificate->useIn(tls))
+        return CURLE_SSL_CERTPROBLEM;
     if (easy.m_trusted.isEmpty())
         return CURLE_OK;
     char *url = nullptr;
@@ -104,11 +108,8 @@ CurlEasy::CurlEasy() : m_easy(curl_easy_init())
     // that would drop its cookie engine.
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
-    // No proxy, whatever the environment says, as with Qt Network's default.
-    curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(m_easy, CURLOPT_USERAGENT, userAgent);
     curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &CurlEasy::setUpTls);
     curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_DATA, this);
@@ -128,15 +129,30 @@ void CurlEasy::prepare(const Request &request, Callback onHeader, Callback onBod
     m_errorText[0] = '\0';
     m_refused.clear();
     m_trusted = request.trustedFingerprint;
+    m_clientCertificate = request.clientCertificate;
     // A trusting request checks the host name of any certificate but the
     // trusted one itself (setUpTls), and runs on a connection of its own,
     // opened for it and closed after it, without resuming a TLS session: the
-    // trust never reaches another request.
+    // trust never reaches another request. So does a request that presents a
+    // client certificate, which libcurl does not know of when it matches
+    // connections.
     const bool trusting = !m_trusted.isEmpty();
+    const bool ownConnection = trusting || m_clientCertificate;
     curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, trusting ? 0L : 2L);
-    curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, trusting ? 1L : 0L);
-    curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, trusting ? 1L : 0L);
-    curl_easy_setopt(m_easy, CURLOPT_SSL_SESSIONID_CACHE, trusting ? 0L : 1L);
+    curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, ownConnection ? 1L : 0L);
+    curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, ownConnection ? 1L : 0L);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_SESSIONID_CACHE, ownConnection ? 0L : 1L);
+    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    // No proxy unless one is given, whatever the environment says.
+    curl_easy_setopt(m_easy, CURLOPT_PROXY, request.proxy.constData());
+    // libcurl copies the texts it is given.
+    const bool proxyLogin = !request.proxy.isEmpty() && !request.proxyUserName.isEmpty();
+    curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME,
+        proxyLogin ? request.proxyUserName.constData() : nullptr);
+    curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD,
+        proxyLogin ? request.proxyPassword.constData() : nullptr);
+    curl_easy_setopt(
+        m_easy, CURLOPT_NOPROXY, request.noProxy.isEmpty() ? nullptr : request.noProxy.constData());
     curl_easy_setopt(m_easy, CURLOPT_URL, request.url.constData());
     curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, onHeader);
@@ -149,7 +165,7 @@ void CurlEasy::prepare(const Request &request, Callback onHeader, Callback onBod
     bool hasContentType = false;
     for (const QByteArray &line : request.headerLines) {
         headers = curl_slist_append(headers, line.constData());
-        hasContentType = hasContentType || line.startsWith("Content-Type:");
+        hasContentType = hasContentType || line.toLower().startsWith("content-type:");
     }
     // A body goes at once, without waiting for the server's consent, and with
     // no content type but the one the request names.
@@ -163,11 +179,13 @@ void CurlEasy::prepare(const Request &request, Callback onHeader, Callback onBod
     // Every option of the method is set, so nothing of the last request's stays.
     const QByteArray method = request.method.toUpper();
     const bool named = method == "GET" || method == "POST" || method == "HEAD";
+    // These send a body, an empty one too (with its length, as servers want).
+    const bool sendsBody = method == "POST" || method == "PUT" || method == "PATCH";
     curl_easy_setopt(m_easy, CURLOPT_NOBODY, 0L);
     if (method == "HEAD") {
         curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
-    } else if (!request.body.isEmpty() || method == "POST") {
+    } else if (!request.body.isEmpty() || sendsBody) {
         curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
         curl_easy_setopt(m_easy, CURLOPT_COPYPOSTFIELDS, request.body.constData());
     } else {

@@ -8,7 +8,11 @@
 #include <curl/curl.h>
 #include <openssl/types.h>
 
+#include <memory>
+
 namespace sentrel {
+
+class ClientCertificate;
 
 // One libcurl easy handle with what its options point to, reused from request
 // to request, so that a transfer control sets it up once.
@@ -25,6 +29,14 @@ public:
         // The SHA-256 fingerprint of a server certificate trusted whatever its
         // names, dates and issuer ("AB:01:..."); empty for none.
         QString trustedFingerprint;
+        bool followRedirects = true;
+        // The proxy: "scheme://host:port", empty for none; the hosts that go direct.
+        QByteArray proxy;
+        QByteArray proxyUserName;
+        QByteArray proxyPassword;
+        QByteArray noProxy;
+        // The certificate the connection presents when the server asks; null for none.
+        std::shared_ptr<const ClientCertificate> clientCertificate;
     };
     using Callback = size_t (*)(char *data, size_t size, size_t count, void *self);
 
@@ -54,6 +66,7 @@ private:
     CURL *m_easy;
     QString m_trusted;
     QString m_refused;
+    std::shared_ptr<const ClientCertificate> m_clientCertificate;
     curl_slist *m_headers = nullptr;
     char m_errorText[CURL_ERROR_SIZE] = {};
 };

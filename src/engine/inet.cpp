@@ -1,7 +1,9 @@
 #include "engine/inet.h"
 
 #include "base/certificate_fingerprint.h"
+#include "base/request_headers.h"
 #include "engine/body_text.h"
+#include "engine/client_certificate.h"
 #include "engine/content_decoder.h"
 #include "engine/curl_easy.h"
 #include "engine/curl_multi.h"
@@ -33,13 +35,8 @@ constexpr int maxRedirects = 20;
 // them at three times it (as a receive error); this limit comes first, so
 // that headers too large fail with one reason however they are too large.
 constexpr qint64 maxHeaderBytes = CURL_MAX_HTTP_HEADER;
-
-// An HTTP method is a token: letters, digits and a few marks, no blanks.
-bool isHttpToken(const QString &operation)
-{
-    static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
-    return token.match(operation).hasMatch();
-}
+// A proxy's answer that it wants a user name and password.
+constexpr long proxyAuthenticationStatus = 407;
 
 // The header lines of the text as "Name: value"; a line without a name is left out.
 QList<QByteArray> headerLines(const QString &headers)
@@ -53,6 +50,23 @@ QList<QByteArray> headerLines(const QString &headers)
                 + line.mid(colon + 1).trimmed().toLatin1());
     }
     return lines;
+}
+
+// The name of a header line, in lower case.
+QByteArray nameOf(const QByteArray &line)
+{
+    return line.left(line.indexOf(':')).trimmed().toLower();
+}
+
+// The program's own header lines and the site's: a name the site gives
+// replaces the program's line of that name.
+void addSiteLines(QList<QByteArray> &lines, const QList<QByteArray> &site)
+{
+    QList<QByteArray> names;
+    for (const QByteArray &line : site)
+        names.append(nameOf(line));
+    lines.removeIf([&](const QByteArray &line) { return names.contains(nameOf(line)); });
+    lines.append(site);
 }
 
 // The value of a header line when it has that name (in lower case), else none.
@@ -130,6 +144,7 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     m_headerBytes = 0;
     m_filePath.clear();
     m_decoder.reset();
+    m_viaProxy = false;
 
     const QUrl url(m_url.trimmed());
     const QString scheme = url.scheme().toLower();
@@ -156,6 +171,26 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
         fail(codeUnsupportedScheme, QStringLiteral("A file can only be read with GET"));
         return false;
     }
+    const RequestHeaders siteHeaders = RequestHeaders::parse(m_extras.headers);
+    if (siteHeaders.error) {
+        fail(codeBadAddress,
+            QStringLiteral("The request headers cannot be sent: ") + siteHeaders.error->message());
+        return false;
+    }
+    if (!isFile && m_extras.useProxy && m_proxy.error()) {
+        fail(codeProxyOther, *m_proxy.error());
+        return false;
+    }
+    std::shared_ptr<const ClientCertificate> clientCertificate;
+    if (!isFile && scheme == QLatin1String("https") && !m_extras.clientCert.trimmed().isEmpty()) {
+        QString why;
+        clientCertificate = ClientCertificate::load(
+            m_extras.clientCert.trimmed(), m_extras.clientCertPassWord, why);
+        if (!clientCertificate) {
+            fail(codeClientCertificate, why);
+            return false;
+        }
+    }
 
     m_headOnly = operation.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
     if (isFile) {
@@ -170,12 +205,23 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
         // Only the codings that are decoded here, in bounded steps.
         request.headerLines.append(
             QByteArray("Accept-Encoding: ") + ContentDecoder::acceptedEncodings);
-        if (!m_userName.isEmpty()) {
+        if (!m_extras.bearerToken.isEmpty()) {
+            request.headerLines.append("Authorization: Bearer " + m_extras.bearerToken.toUtf8());
+        } else if (!m_userName.isEmpty()) {
             const QByteArray credentials = (m_userName + QLatin1Char(':') + m_password).toUtf8();
             request.headerLines.append("Authorization: Basic " + credentials.toBase64());
         }
+        addSiteLines(request.headerLines, siteHeaders.lines);
         request.maxRedirects = maxRedirects;
         request.trustedFingerprint = m_trustedCert;
+        request.followRedirects = m_extras.followRedirects;
+        request.clientCertificate = std::move(clientCertificate);
+        const ProxyRoute route = m_extras.useProxy ? m_proxy.routeFor(url) : ProxyRoute{};
+        m_viaProxy = !route.isDirect();
+        request.proxy = route.address.toUtf8();
+        request.proxyUserName = route.userName.toUtf8();
+        request.proxyPassword = route.password.toUtf8();
+        request.noProxy = route.noProxy.toUtf8();
         if (!m_easy)
             m_easy = std::make_unique<CurlEasy>();
         m_easy->prepare(request, &Inet::onHeader, &Inet::onBody, static_cast<CurlClient *>(this));
@@ -314,12 +360,23 @@ void Inet::transferEnded(int result)
         if (!self || !m_executing)
             return;
     }
-    if (result == CURLE_OK) {
+    if (result == CURLE_OK && !(m_viaProxy && status == proxyAuthenticationStatus)) {
         m_responseMs = m_started.elapsed();
         completeBody();
         return;
     }
-    if (result == CURLE_WRITE_ERROR && m_decoder
+    long connectStatus = 0;
+    curl_easy_getinfo(m_easy->handle(), CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    long proxyError = 0;
+    curl_easy_getinfo(m_easy->handle(), CURLINFO_PROXY_ERROR, &proxyError);
+    std::optional<TransferFailure> throughProxy;
+    if (m_viaProxy)
+        throughProxy = proxyFailure(
+            result, result == CURLE_OK ? status : connectStatus, proxyError, m_easy->failureDetail(result));
+    if (throughProxy) {
+        fail(throughProxy->code, throughProxy->text);
+        m_decoder.reset();
+    } else if (result == CURLE_WRITE_ERROR && m_decoder
         && m_decoder->fault() != ContentDecoder::Fault::None) {
         failOnBody();
     } else if (headersTooLarge(result)) {

@@ -2,6 +2,7 @@
 
 #include "engine/curl_client.h"
 #include "engine/curl_multi.h"
+#include "engine/proxy_config.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -76,6 +77,27 @@ public:
     // that it stays a valid number of milliseconds.
     static constexpr int maxTimeoutSeconds = 24 * 60 * 60;
 
+    // ResponseCode of a request that could not go through the proxy, as Qt
+    // Network's QNetworkReply names them.
+    static constexpr int codeProxyRefused = QNetworkReply::ProxyConnectionRefusedError;
+    static constexpr int codeProxyNotFound = QNetworkReply::ProxyNotFoundError;
+    static constexpr int codeProxyAuthentication = QNetworkReply::ProxyAuthenticationRequiredError;
+    static constexpr int codeProxyOther = QNetworkReply::UnknownProxyError;
+    // ResponseCode of a client certificate that cannot be used.
+    static constexpr int codeClientCertificate = QNetworkReply::SslHandshakeFailedError;
+
+    // What a site's request carries beyond address, method and body: the
+    // defaults send the request as it always was.
+    struct Extras
+    {
+        QString headers; // one "Name: value" a line; refused lines fail the request
+        QString bearerToken; // sent as "Authorization: Bearer ..." instead of basic
+        QString clientCert; // the file of a TLS client certificate; empty for none
+        QString clientCertPassWord;
+        bool followRedirects = true;
+        bool useProxy = true; // false: direct, whatever the proxy
+    };
+
     explicit Inet(TransferSession session, QObject *parent = nullptr);
     ~Inet() override;
 
@@ -90,6 +112,9 @@ public:
     // The fingerprint of the server certificate the next requests trust; empty
     // (or no fingerprint at all) for none: the system's authorities decide alone.
     void setTrustedCertificate(const QString &fingerprint);
+    // For the next requests.
+    void setExtras(const Extras &extras) { m_extras = extras; }
+    void setProxy(const ProxyConfig &proxy) { m_proxy = proxy; }
 
     // Starts the request for URL in the background. Answers false, with
     // ResponseCode and ResponseInfo saying why, when it cannot start at all (an
@@ -153,6 +178,9 @@ private:
     QString m_password;
     bool m_localFilesAllowed = false;
     QString m_trustedCert; // canonical; empty: none
+    Extras m_extras;
+    ProxyConfig m_proxy;
+    bool m_viaProxy = false; // the running request goes through the proxy
     QString m_filePath; // of a file: address being read
     bool m_executing = false;
     bool m_transferring = false; // the easy handle is in the multi handle

@@ -19,12 +19,7 @@ void PageFetch::getHtmlFromSite(qint16 idSite, std::function<void(const QString 
     }
     // A site that is gone has no address: the control refuses it and says so.
     const Site site = m_store.site(idSite).value_or(Site{});
-    m_sInet.setRequestTimeout(m_store.settings().timeoutSeconds());
-    m_sInet.setURL(site.url);
-    m_sInet.setUserName(site.userName);
-    m_sInet.setPassword(site.password);
-    m_sInet.setTrustedCertificate(site.trustedCert);
-    const HttpOperation operation = httpOperation(m_store, site);
+    const HttpOperation operation = prepareSiteRequest(m_sInet, m_store, site, m_store.settings());
 
     m_sInetContent.clear();
     if (!m_sInet.Execute(operation.verb, operation.body, operation.headers)) {

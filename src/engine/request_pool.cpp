@@ -3,6 +3,7 @@
 #include "engine/request_pool.h"
 
 #include "base/clock.h"
+#include "base/status_ranges.h"
 #include "engine/inet.h"
 #include "store/store.h"
 
@@ -92,6 +93,21 @@ void RequestPool::recordSlotFailure(int slot, int code, const QString &text)
     ended.done = true;
 }
 
+void RequestPool::failUnexpectedStatus(int slot)
+{
+    RequestSlot &ended = m_slots[static_cast<size_t>(slot)];
+    const QString &expected = m_entries[ended.entry].site.request->expectStatus;
+    if (expected.trimmed().isEmpty())
+        return;
+    const StatusRanges ranges = StatusRanges::parse(expected);
+    if (ranges.error())
+        recordSlotFailure(slot, codeUnexpectedStatus,
+            QStringLiteral("The expected statuses cannot be read: ") + *ranges.error());
+    else if (!ranges.expects(ended.result.httpStatus))
+        recordSlotFailure(
+            slot, codeUnexpectedStatus, StatusRanges::unexpectedText(ended.result.httpStatus));
+}
+
 bool RequestPool::slotStateChanged(int slot, int state)
 {
     if (slot >= m_socketCount || !m_slots[static_cast<size_t>(slot)].inet)
@@ -109,6 +125,7 @@ bool RequestPool::slotStateChanged(int slot, int state)
             ended.result.content = std::move(body);
             ended.result.httpStatus = inet.HttpStatus().value_or(0);
             ended.done = true;
+            failUnexpectedStatus(slot);
         }
     } catch (const std::exception &error) {
         ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what()), 0, {}};

@@ -43,6 +43,8 @@ class RequestPool
 {
 public:
     static constexpr int maxSockets = 5;
+    // The failure code of an answer whose status the site does not expect.
+    static constexpr int codeUnexpectedStatus = 499;
     // Called from the event loop with each state a slot's transfer control reports.
     using StateHandler = std::function<void(int slot, int state)>;
 
@@ -74,6 +76,9 @@ public:
     int pagesHeld() const;
 
 private:
+    // A whole answer whose status the site's expectStatus leaves out fails.
+    void failUnexpectedStatus(int slot);
+
     m &m_store;
     TransferSession m_session;
     QObject &m_owner;

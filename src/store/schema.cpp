@@ -127,7 +127,21 @@ const std::vector<Step> upgradeSteps{
     // 8: where the metrics are served and written; empty: neither, as before.
     {{"control", "metricsListen", "TEXT NOT NULL DEFAULT ''"},
         {"control", "metricsFile", "TEXT NOT NULL DEFAULT ''"}},
-    // 9: alerts for incidents. A check inside a maintenance window is logged
+    // 9: the request as a site needs it (extra headers, a bearer token, a
+    // client certificate, its own time-out, redirects, the statuses expected,
+    // whether it takes the proxy) and the proxy of Setup. The defaults send
+    // every request as before: no proxy, the first answer after redirects.
+    {{"sites", "headers", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "authKind", "TEXT NOT NULL DEFAULT 'basic'"},
+        {"sites", "clientCert", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "clientCertPassWord", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "timeoutSeconds", "INTEGER NOT NULL DEFAULT 0"},
+        {"sites", "followRedirects", "BOOLEAN NOT NULL DEFAULT 1"},
+        {"sites", "expectStatus", "TEXT NOT NULL DEFAULT ''"},
+        {"sites", "useProxy", "BOOLEAN NOT NULL DEFAULT 1"},
+        {"control", "proxy", "TEXT DEFAULT ''"}, {"control", "proxyUserName", "TEXT DEFAULT ''"},
+        {"control", "proxyPassWord", "TEXT DEFAULT ''"}, {"control", "noProxy", "TEXT DEFAULT ''"}},
+    // 10: alerts for incidents. A check inside a maintenance window is logged
     // as one (and left out of counts and uptimes); a site may depend on
     // another, whose down state holds its alerts; a changed failure may alert
     // again, the last failure's reason kept for it; alerts may be sent in

@@ -46,6 +46,14 @@ struct Settings
     // metricsFile: the file the same metrics are written to after every pass,
     // for a textfile collector; empty: none is written.
     QString metricsFile;
+    // The proxy of checks, Load From Url, the certificate probe and the ad
+    // panel (never of mail): empty for none, "system" for the environment's
+    // https_proxy, http_proxy, all_proxy and no_proxy, or an address
+    // "http://host:port", "https://host:port", "socks5h://host:port".
+    QString proxy;
+    QString proxyUserName;
+    QString proxyPassWord; // in the clear here, protected at rest
+    QString noProxy; // comma-separated hosts and domains that go direct
     // alertGroupSeconds: the down and recovery alerts that arise within this
     // many seconds of the first go out together; none or 0 sends each at once.
     std::optional<int> alertGroupSeconds;

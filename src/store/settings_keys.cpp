@@ -10,7 +10,7 @@ namespace {
 
 // The only place the settings' column names are written: a new setting is a
 // field of Settings, a row here and a schema step that adds its column.
-const std::array<Key, 21> allKeys{{
+const std::array<Key, 25> allKeys{{
     {"email", &Settings::senderEmail},
     {"smtp", &Settings::smtpServer},
     {"audio", &Settings::soundFile},
@@ -31,6 +31,10 @@ const std::array<Key, 21> allKeys{{
     {"reportUptime", &Settings::reportUptime},
     {"metricsListen", &Settings::metricsListen},
     {"metricsFile", &Settings::metricsFile},
+    {"proxy", &Settings::proxy},
+    {"proxyUserName", &Settings::proxyUserName},
+    {"proxyPassWord", &Settings::proxyPassWord, true},
+    {"noProxy", &Settings::noProxy},
     {"alertGroupSeconds", &Settings::alertGroupSeconds},
 }};
 

@@ -17,15 +17,31 @@ SitePasswords::SitePasswords(SqliteConnection &connection, const PasswordProtect
 
 QString SitePasswords::toStore(qint16 idSite, const QString &sPassWord)
 {
-    if (sPassWord.isEmpty()) {
+    return secretToStore(idSite, sPassWord, "sPassWord");
+}
+
+QString SitePasswords::certPassWordToStore(qint16 idSite, const QString &clientCertPassWord)
+{
+    return secretToStore(idSite, clientCertPassWord, "clientCertPassWord");
+}
+
+QString SitePasswords::headersToStore(qint16 idSite, const QString &headers)
+{
+    return secretToStore(idSite, headers, "headers");
+}
+
+QString SitePasswords::secretToStore(qint16 idSite, const QString &plain, const char *column)
+{
+    if (plain.isEmpty()) {
         // A password the key cannot open is shown empty: a site saved without
         // a new one keeps it untouched, for the day its key comes back.
-        SqliteStatement statement = m_conn.prepare(
-            QStringLiteral("select sPassWord from sites where idSite = ?"), {idSite});
+        SqliteStatement statement = m_conn.prepare(QStringLiteral("select %1 from sites where idSite = ?")
+                                                       .arg(QLatin1String(column)),
+            {idSite});
         if (statement.next())
-            return m_protector.protectReplacing(sPassWord, statement.text(0));
+            return m_protector.protectReplacing(plain, statement.text(0));
     }
-    return m_protector.protect(sPassWord);
+    return m_protector.protect(plain);
 }
 
 QString SitePasswords::unreadableNotice()

@@ -4,11 +4,40 @@
 #include "store/check_measures.h"
 
 #include <QDateTime>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 
 #include <optional>
 
 namespace sentrel {
+
+// What a site's request carries beyond address, method and credentials.
+struct SiteRequest : QSharedData
+{
+    QString headers; // extra request headers, one "Name: value" a line
+    QString authKind = QStringLiteral("basic"); // "bearer": the password is the token
+    QString clientCert; // a PEM file (certificate and key) or a PKCS#12 file
+    QString clientCertPassWord; // its passphrase, in the clear here, protected at rest
+    int timeoutSeconds = 0; // 0: the Setup time-out
+    bool followRedirects = true; // false: the first answer is the page
+    QString expectStatus; // "200-299,301"; empty: any whole answer is the page
+    bool useProxy = true; // false: the site goes direct whatever Setup's proxy
+
+    bool bearer() const { return authKind.trimmed().compare(u"bearer", Qt::CaseInsensitive) == 0; }
+    bool isDefault() const
+    {
+        return headers.isEmpty() && !bearer() && clientCert.isEmpty()
+            && clientCertPassWord.isEmpty() && timeoutSeconds == 0 && followRedirects
+            && expectStatus.isEmpty() && useProxy;
+    }
+    // The one request at the defaults that sites share.
+    static QSharedDataPointer<SiteRequest> defaults()
+    {
+        static const QSharedDataPointer<SiteRequest> shared(new SiteRequest);
+        return shared;
+    }
+};
 
 // One monitored site as the program holds it: a row of the sites table without
 // its page texts. A database null reads as empty text, 0 or false.
@@ -48,6 +77,10 @@ struct Site
     // Words the user files the site under, comma-separated ("shop, eu"); empty
     // by default. The grid's filter looks at them as at the address.
     QString tags;
+    // The request as the site needs it (its Request frame): shared by every
+    // site at the defaults, which send the request as it always was, and
+    // copied when one is changed, so that a site costs a pointer for it.
+    QSharedDataPointer<SiteRequest> request = SiteRequest::defaults();
     // dependsOn: the site this one depends on (a load balancer, a network);
     // while it is down this site's down alerts are held. None: it depends on none.
     std::optional<qint16> dependsOn;
@@ -55,6 +88,8 @@ struct Site
     bool alertNewError = false;
     // lastFailure: the reason of the last failed check; empty after a good one.
     QString lastFailure;
+
+    bool bearer() const { return request->bearer(); }
 };
 
 // One POST variable of a site.

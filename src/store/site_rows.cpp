@@ -24,6 +24,8 @@ const QString siteColumns = arrayColumns
     + QStringLiteral(",compareMode,comparePattern,compareTrim,"
                      "downAfter,alertRecovery,alertRepeat,failedChecks,failingSince,lastAlert,"
                      "responseMs,httpStatus,certDays,certWarned,trustedCert,tags,"
+                     "headers,authKind,clientCert,clientCertPassWord,timeoutSeconds,"
+                     "followRedirects,expectStatus,useProxy,"
                      "dependsOn,alertNewError,lastFailure");
 
 template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
@@ -104,9 +106,22 @@ Site read(const SqliteStatement &row, const PasswordProtector &protector)
         site.certWarned = QDate::fromString(row.text(25), Qt::ISODate);
     site.trustedCert = row.text(26);
     site.tags = row.text(27);
-    site.dependsOn = optionalOf<qint16>(row, 28);
-    site.alertNewError = row.integer(29) != 0;
-    site.lastFailure = row.text(30);
+    SiteRequest request;
+    request.headers = protector.unprotect(row.text(28));
+    if (row.utf8(29) != "basic")
+        request.authKind = row.text(29);
+    request.clientCert = row.text(30);
+    request.clientCertPassWord = protector.unprotect(row.text(31));
+    request.timeoutSeconds = static_cast<int>(row.integer(32));
+    request.followRedirects = row.integer(33) != 0;
+    request.expectStatus = row.text(34);
+    request.useProxy = row.integer(35) != 0;
+    // A site at the defaults shares their one copy.
+    if (!request.isDefault())
+        site.request = new SiteRequest(std::move(request));
+    site.dependsOn = optionalOf<qint16>(row, 36);
+    site.alertNewError = row.integer(37) != 0;
+    site.lastFailure = row.text(38);
     return site;
 }
 

@@ -75,12 +75,20 @@ void SiteTable::save(const Site &site)
                               " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?,"
                               " compareMode = ?, comparePattern = ?, compareTrim = ?,"
                               " downAfter = ?, alertRecovery = ?, alertRepeat = ?, tags = ?,"
-                              " dependsOn = ?, alertNewError = ?"
+                              " headers = ?, authKind = ?, clientCert = ?, clientCertPassWord = ?,"
+                              " timeoutSeconds = ?, followRedirects = ?, expectStatus = ?,"
+                              " useProxy = ?, dependsOn = ?, alertNewError = ?"
                               " WHERE idSite = ?"),
         {site.url, site.method, site.active, site.interval, site.alertEmail, site.email,
             site.userName, m_passwords.toStore(site.id, site.password),
             compareModeName(site.compare.mode), site.compare.pattern, site.compare.trim,
             site.downAfter, site.alertRecovery, site.alertRepeat, site.tags,
+            m_passwords.headersToStore(site.id, site.request->headers),
+            site.bearer() ? QStringLiteral("bearer") : QStringLiteral("basic"),
+            site.request->clientCert,
+            m_passwords.certPassWordToStore(site.id, site.request->clientCertPassWord),
+            site.request->timeoutSeconds, site.request->followRedirects,
+            site.request->expectStatus, site.request->useProxy,
             site.dependsOn ? QVariant(*site.dependsOn) : QVariant(), site.alertNewError, site.id});
 }
 

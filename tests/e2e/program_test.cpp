@@ -18,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -289,6 +290,36 @@ TEST_F(ProgramTest, CheckNowNamesTheCompareRulesReason)
         (QStringList{u"UP 1 "_s + sites[0].first,
             u"DOWN 2 "_s + sites[1].first + u" pattern not found: Closed today"_s,
             u"DOWN 3 "_s + sites[2].first + u" HTTP status 500"_s}))
+        << checked.text();
+}
+
+// The statuses a site expects and its JSON rules give their reasons too.
+TEST_F(ProgramTest, CheckNowNamesUnexpectedStatusesAndJsonRules)
+{
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    web.setRoute(u"/health"_s, 200, R"({"status":"degraded"})", "application/json");
+    {
+        const auto store = openData();
+        const auto add = [&](const QString &url, const std::function<void(Site &)> &change) {
+            Site site = *store->site(store->addSite());
+            site.url = url;
+            change(site);
+            store->saveSite(site);
+        };
+        add(web.url(u"/500"_s), [](Site &site) { site.request->expectStatus = u"200-299"_s; });
+        add(web.url(u"/health"_s),
+            [](Site &site) { site.compare = {CompareMode::Json, u"/status == \"ok\""_s, false}; });
+        add(web.url(u"/404"_s), [](Site &site) { site.request->expectStatus = u"404"_s; });
+    }
+
+    const ProgramRun checked = runHeadless({u"--check-now"_s});
+
+    EXPECT_EQ(checked.exitCode, 1) << checked.text();
+    EXPECT_EQ(checked.out.trimmed().split(u'\n'),
+        (QStringList{u"DOWN 1 "_s + web.url(u"/500"_s) + u" HTTP status 500 is not expected"_s,
+            u"DOWN 2 "_s + web.url(u"/health"_s) + u" json: /status is \"degraded\", not \"ok\""_s,
+            u"UP 3 "_s + web.url(u"/404"_s)}))
         << checked.text();
 }
 

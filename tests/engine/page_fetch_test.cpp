@@ -202,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(Methods, PageFetchMethodTest,
                           u"POST\napplication/x-www-form-urlencoded\nBODY"_s},
         MethodCase{"Post", u"POST"_s, u"POST\napplication/x-www-form-urlencoded\nBODY"_s},
         MethodCase{"LowerCaseGet", u"get"_s, u"GET\n\n"_s},
-        MethodCase{"OtherMethod", u"Put"_s, u"PUT\n\n"_s}),
+        MethodCase{"OtherMethod", u"Delete"_s, u"DELETE\n\n"_s},
+        MethodCase{"PutSendsThePostVariables", u"Put"_s,
+            u"PUT\napplication/x-www-form-urlencoded\nBODY"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PageFetchTest, SendsTheSitesCredentials)

@@ -828,6 +828,12 @@ HttpServer::HttpServer(QObject *parent) : QObject(parent), m_listener(new QTcpSe
     listen();
 }
 
+HttpServer::HttpServer(Ipv6, QObject *parent)
+    : QObject(parent), m_listener(new QTcpServer(this)), m_ipv6(true)
+{
+    listen();
+}
+
 HttpServer::HttpServer(const TestCertificate &certificate, QObject *parent)
     : QObject(parent), m_tls(true)
 {
@@ -850,7 +856,7 @@ void HttpServer::listen()
     // A TLS connection waits for its handshake before it is handed over.
     connect(
         m_listener, &QTcpServer::pendingConnectionAvailable, this, &HttpServer::acceptConnections);
-    if (!m_listener->listen(QHostAddress::LocalHost, 0))
+    if (!m_listener->listen(m_ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, 0))
         qWarning("HttpServer cannot listen: %s", qPrintable(m_listener->errorString()));
 }
 
@@ -874,8 +880,8 @@ quint16 HttpServer::port() const
 QString HttpServer::url(const QString &path) const
 {
     const QString slash = path.startsWith(u'/') ? QString() : QStringLiteral("/");
-    const QString origin
-        = m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:");
+    const QString host = m_ipv6 ? QStringLiteral("[::1]:") : QStringLiteral("127.0.0.1:");
+    const QString origin = (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) + host;
     return origin + QString::number(port()) + slash + path;
 }
 

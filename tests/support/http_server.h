@@ -89,6 +89,9 @@ class HttpServer : public QObject
 
 public:
     explicit HttpServer(QObject *parent = nullptr);
+    // The same server on the IPv6 loopback address: url() names "http://[::1]:PORT/".
+    enum class Ipv6 { Loopback };
+    explicit HttpServer(Ipv6, QObject *parent = nullptr);
     // The same server speaking HTTPS with certificate; url() then names
     // "https://127.0.0.1:PORT/", an address the certificate is made for.
     explicit HttpServer(const TestCertificate &certificate, QObject *parent = nullptr);
@@ -184,6 +187,7 @@ private:
 
     QTcpServer *m_listener = nullptr;
     bool m_tls = false;
+    bool m_ipv6 = false;
     QList<Connection *> m_connections;
     QHash<QString, Route> m_routes;
     QElapsedTimer m_clock;

@@ -7,7 +7,7 @@
 namespace sentrel::test {
 
 // Takes an open database back to what a build before maintenance windows,
-// dependencies and grouped alerts made (schema version 8): no maintenance
+// dependencies and grouped alerts made (schema version 9): no maintenance
 // table or log column, the sites and settings without their columns, the
 // log's index and hourly totals' trigger as they were.
 inline void revertToBeforeIncidents(SqliteConnection &connection)
@@ -28,7 +28,7 @@ inline void revertToBeforeIncidents(SqliteConnection &connection)
     for (const char *column : {"dependsOn", "alertNewError", "lastFailure"})
         connection.execute(QStringLiteral("ALTER TABLE sites DROP COLUMN ") + QLatin1String(column));
     connection.execute(QStringLiteral("ALTER TABLE control DROP COLUMN alertGroupSeconds"));
-    connection.execute(QStringLiteral("PRAGMA user_version = 8"));
+    connection.execute(QStringLiteral("PRAGMA user_version = 9"));
 }
 
 } // namespace sentrel::test

@@ -14,6 +14,7 @@
 #include "ui/setup/mail_failure_list.h"
 #include "ui/setup/mail_security_frame.h"
 #include "ui/setup/metrics_frame.h"
+#include "ui/setup/proxy_frame.h"
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/dialog_keys.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -61,27 +63,43 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     : QWidget(&owner, Qt::Window), m_store(store), m_alerts(alerts), m_clock(clock)
 {
     setWindowTitle(QStringLiteral("Setup"));
-    // Two columns, so that the dialog fits a low screen: the configuration on
+    // Two columns, so that the first page fits a low screen: the configuration on
     // the left; on the right the other settings that OK saves, then the
-    // functions that act at once and the maintenance windows of every site,
-    // which are stored as they change. OK and Cancel last, under both, as a dialog
+    // functions that act at once. OK and Cancel last, under both, as a dialog
     // has them. Tab follows the columns, as the frames are made in this order.
+    // What only some users need (the network's proxy, metrics for other
+    // programs, the maintenance windows of every site, which are stored as
+    // they change) is on a page of its own, so that the first page stays as
+    // it has always been and fits a low screen.
     auto *rows = new QVBoxLayout(this);
-    auto *columns = new QHBoxLayout;
-    rows->addLayout(columns, 1);
+    auto *pages = new QTabWidget;
+    pages->setObjectName(QStringLiteral("setupPages"));
+    rows->addWidget(pages, 1);
+    auto *generalPage = new QWidget;
+    auto *columns = new QHBoxLayout(generalPage);
+    pages->addTab(generalPage, QStringLiteral("General"));
     auto *left = new QVBoxLayout;
     auto *right = new QVBoxLayout;
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     left->addWidget(buildConfigurationFrame());
-    left->addWidget(m_metrics = new MetricsFrame);
     left->addStretch(1);
     right->addWidget(m_certWarning = new CertificateWarningFrame);
     m_desktop = new DesktopFrame(m_store.programDirectory());
     right->addWidget(m_desktop);
     right->addWidget(buildAdministrationFrame());
     right->addWidget(new MailFailureList(alerts));
-    right->addWidget(m_maintenance = new MaintenanceFrame(m_store), 1);
+    right->addStretch(1);
+    auto *networkPage = new QWidget;
+    auto *network = new QVBoxLayout(networkPage);
+    network->addWidget(m_proxy = new ProxyFrame);
+    network->addWidget(m_metrics = new MetricsFrame);
+    network->addStretch(1);
+    pages->addTab(networkPage, QStringLiteral("Network"));
+    auto *maintenancePage = new QWidget;
+    auto *maintenance = new QVBoxLayout(maintenancePage);
+    maintenance->addWidget(m_maintenance = new MaintenanceFrame(m_store), 1);
+    pages->addTab(maintenancePage, QStringLiteral("Maintenance"));
     rows->addLayout(buildButtonRow());
     nameControls({{this, "frmControl"}, {m_tEmail, "tEmail"}, {m_tSmtp, "tSmtp"},
         {m_tAudio, "tAudio"}, {m_tProgram, "tProgram"}, {m_lbInterval, "lbInterval"},
@@ -90,6 +108,9 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
         {m_btnTestAudio, "btnTestAudio"}, {m_btnBrowseProgram, "btnBrowseProgram"},
         {m_btnTestProgram, "btnTestProgram"}, {m_lblLogs, "lblLogs"}, {m_lblCompact, "lblCompact"},
         {m_lblReport, "lblReport"}});
+    // The proxy's test says how it went on the line of the other tests.
+    connect(m_proxy, &ProxyFrame::testing, this, &frmControl::showTestStatus);
+    connect(m_proxy, &ProxyFrame::tested, this, &frmControl::showTestResult);
     giveDialogKeys(*this, findChild<QPushButton *>(QStringLiteral("btnOk")),
         findChild<QPushButton *>(QStringLiteral("btnCancel")));
 
@@ -235,6 +256,7 @@ void frmControl::populateMe()
         m_metrics->load(settings);
         m_alertGroup->load(settings);
         m_maintenance->showEverySite();
+        m_proxy->load(settings);
     });
 }
 
@@ -254,6 +276,8 @@ void frmControl::saveSettings()
         return;
     }
     bool saved = false;
+    if (!m_proxy->checkProxy())
+        return;
     guardAction(this, [&] {
         // With no entry selected the stored time-out stays as it is.
         Settings settings = m_store.settings();
@@ -273,6 +297,7 @@ void frmControl::saveSettings()
         m_desktop->store(settings);
         m_mailSecurity->save(settings);
         m_metrics->store(settings);
+        m_proxy->save(settings);
         m_alertGroup->store(settings);
         m_store.saveSettings(settings);
         saved = true;

@@ -23,6 +23,7 @@ class DesktopFrame;
 class MetricsFrame;
 class MailSecurityFrame;
 class MaintenanceFrame;
+class ProxyFrame;
 class TestMail;
 class m;
 
@@ -94,6 +95,7 @@ private:
     MailSecurityFrame *m_mailSecurity = nullptr;
     AlertGroupRow *m_alertGroup = nullptr;
     MaintenanceFrame *m_maintenance = nullptr; // the windows of every site
+    ProxyFrame *m_proxy = nullptr;
     QPointer<TestMail> m_testMail;
     QLabel *m_lblLogs = nullptr;
     QLabel *m_lblCompact = nullptr;

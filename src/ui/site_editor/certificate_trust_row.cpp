@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QUrl>
 #include <QLocale>
 #include <QPushButton>
 #include <QStringList>
@@ -90,6 +91,13 @@ void CertificateTrustRow::updateControls()
 void CertificateTrustRow::fetchCertificate()
 {
     m_probedServer = CertificateProbe::serverOf(m_url.text());
+    // Through Setup's proxy, as the site's checks go (unless the site goes direct).
+    guardAction(m_trustedCert, [this] {
+        const std::optional<Site> stored = m_store.site(m_idSite);
+        m_probe.setProxy(stored && !stored->request->useProxy
+                ? ProxyRoute{}
+                : ProxyConfig::fromSettings(m_store.settings()).routeFor(QUrl(m_url.text().trimmed())));
+    });
     if (m_probe.start(m_url.text()))
         updateControls();
 }

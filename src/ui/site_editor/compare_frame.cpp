@@ -1,5 +1,6 @@
 #include "ui/site_editor/compare_frame.h"
 
+#include "base/json_rules.h"
 #include "base/page_comparison.h"
 
 #include "ui/widgets/control_names.h"
@@ -36,7 +37,17 @@ constexpr ModeEntry modeEntries[] = {
         " a text the page must not hold."},
     {CompareMode::Status, "Status: the server answers 2xx or 3xx",
         "Up when the server answers with a 2xx or 3xx status, whatever the page."},
+    {CompareMode::Json, "JSON: rules on the page's fields",
+        "One rule a line: /status == \"ok\", /queue/length < 100, /version exists (==, !=, <,"
+        " >, exists). Up when the page is valid JSON and every rule holds."},
 };
+
+// What the pattern of a mode is, as its faults name it.
+QString faultOf(CompareMode mode)
+{
+    return mode == CompareMode::Json ? QStringLiteral("a valid rule")
+                                     : QStringLiteral("a valid regular expression");
+}
 
 const ModeEntry &entryOf(CompareMode mode)
 {
@@ -113,6 +124,8 @@ CompareMode CompareFrame::mode() const
 
 std::optional<PatternError> CompareFrame::patternError() const
 {
+    if (mode() == CompareMode::Json)
+        return findJsonRuleError(m_tPattern->toPlainText());
     if (mode() != CompareMode::Ignore)
         return std::nullopt;
     return findPatternError(m_tPattern->toPlainText());
@@ -135,8 +148,8 @@ bool CompareFrame::checkPattern()
     const std::optional<PatternError> error = patternError();
     if (!error)
         return true;
-    MessageBox::information(
-        this, QStringLiteral("The pattern is not a valid regular expression: ") + error->message());
+    MessageBox::information(this,
+        QStringLiteral("The pattern is not %1: ").arg(faultOf(mode())) + error->message());
     // The cursor goes to the character the expression fails at.
     const QTextBlock block = m_tPattern->document()->findBlockByNumber(error->line - 1);
     QTextCursor cursor(block);
@@ -150,12 +163,13 @@ bool CompareFrame::checkPattern()
 void CompareFrame::showMode()
 {
     const CompareMode current = mode();
-    const bool usesPattern = current == CompareMode::Ignore || current == CompareMode::Contains;
+    const bool usesPattern = current == CompareMode::Ignore || current == CompareMode::Contains
+        || current == CompareMode::Json;
     m_tPattern->setEnabled(usesPattern);
     m_cTrim->setEnabled(current == CompareMode::Exact || current == CompareMode::Ignore);
     if (const std::optional<PatternError> error = patternError()) {
         m_lblHint->setStyleSheet(QStringLiteral("color: #b00000"));
-        m_lblHint->setText(QStringLiteral("Not a valid regular expression: ") + error->message());
+        m_lblHint->setText(QStringLiteral("Not %1: ").arg(faultOf(current)) + error->message());
         return;
     }
     if (const std::optional<QString> costly = tooCostlyPattern()) {

@@ -88,7 +88,7 @@ std::vector<DifferenceLine> differenceLines(
     const PageComparison &comparison, const QString &reference, const QString &fetched)
 {
     const CompareMode mode = comparison.rule().mode;
-    if (mode == CompareMode::Contains || mode == CompareMode::Status)
+    if (mode == CompareMode::Contains || mode == CompareMode::Status || mode == CompareMode::Json)
         return pageAlone(comparison, fetched);
 
     const std::vector<CountedLine> referenceLines = comparison.countedLines(reference);

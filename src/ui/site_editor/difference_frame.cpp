@@ -30,6 +30,8 @@ QString legendFor(const CompareRule &rule)
         return QStringLiteral("The page the last check fetched;\ngrey: what is not searched for");
     case CompareMode::Status:
         return QStringLiteral("The page the last check fetched;\nonly its status counts");
+    case CompareMode::Json:
+        return QStringLiteral("The page the last check fetched;\nits JSON rules decide");
     case CompareMode::Ignore:
         return sides + QStringLiteral("\n~ differs only in what is ignored (grey)");
     case CompareMode::Exact:

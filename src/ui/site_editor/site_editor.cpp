@@ -10,6 +10,7 @@
 #include "ui/site_editor/content_dialog.h"
 #include "ui/site_editor/counters_dialog.h"
 #include "ui/site_editor/post_var_dialog.h"
+#include "ui/site_editor/request_frame.h"
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/dialog_keys.h"
@@ -22,6 +23,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -66,6 +69,10 @@ void showEntriesInOneRow(QListWidget &list)
     list.setMinimumWidth(static_cast<int>(intervalEntries.size()) * cell.width() + frame);
 }
 
+// The methods beyond Get and Post, as the editor stores them.
+const QStringList otherMethods{QStringLiteral("head"), QStringLiteral("put"),
+    QStringLiteral("patch"), QStringLiteral("delete"), QStringLiteral("options")};
+
 QPushButton *addButton(QBoxLayout *layout, const QString &caption, const char *name)
 {
     auto *button = new QPushButton(caption);
@@ -95,14 +102,35 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
     beside->addWidget(buildAlertsFrame(), 1);
     beside->addWidget(m_fraCompare = new CompareFrame, 1);
     left->addLayout(beside);
-    left->addWidget(buildPostVarsFrame(), 1);
+    // What the request sends (its headers, login, certificate and POST
+    // variables) has a page of its own beside the site, so that the editor
+    // fits a low screen whatever its fonts.
+    auto *sitePage = new QWidget;
+    sitePage->setLayout(left);
+    left->addStretch(1);
+    auto *requestPage = new QWidget;
+    auto *requestColumn = new QVBoxLayout(requestPage);
+    requestColumn->addWidget(m_fraRequest = new RequestFrame);
+    requestColumn->addWidget(buildPostVarsFrame(), 1);
+    auto *pages = new QTabWidget;
+    pages->setObjectName(QStringLiteral("editorPages"));
+    pages->addTab(sitePage, QStringLiteral("Site"));
+    pages->addTab(requestPage, QStringLiteral("Request"));
+    // With a bearer token the user name goes nowhere.
+    connect(m_fraRequest, &RequestFrame::authKindChanged, m_tUsername,
+        [this](bool bearer) { m_tUsername->setEnabled(!bearer); });
     auto *columns = new QHBoxLayout(this);
-    columns->addLayout(left, 1);
+    columns->addWidget(pages, 1);
+    // Beside the pages the editor's buttons, and under them the site's
+    // maintenance windows, which are stored as they change.
     auto *right = new QVBoxLayout;
     right->addWidget(buildControlFrame());
     right->addWidget(m_maintenance = new MaintenanceFrame(m_store), 1);
     columns->addLayout(right);
-    keepMinimumHeightForWidth(*this);
+    // On the page, whose layout's minimum is what counts: the pages' own
+    // height for a width is their preferred one, the variables' list at its
+    // full length.
+    keepMinimumHeightForWidth(*sitePage);
 
     // Load: at the main window's position, the interval list empty, the grid
     // at its header.
@@ -115,7 +143,8 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
     placeOnScreen(*this, owner.pos(), owner);
 
     nameControls({{this, "site"}, {m_fraSite, "fraSite"}, {m_tUrl, "tUrl"}, {m_tGet, "tGet"},
-        {m_tPost, "tPost"}, {m_tActive, "tActive"}, {m_lbInterval, "lbInterval"},
+        {m_tPost, "tPost"}, {m_tOther, "tOther"}, {m_cboMethod, "cboMethod"},
+        {m_tActive, "tActive"}, {m_lbInterval, "lbInterval"},
         {m_tUsername, "tUsername"}, {m_tPassword, "tPassword"}, {m_cEmail, "cEmail"},
         {m_tEmail, "tEmail"}, {m_pvName, "pvName"}, {m_pvValue, "pvValue"}, {m_grid1, "grid1"},
         {m_tTags, "tTags"}});
@@ -139,9 +168,16 @@ QWidget *site::buildSiteFrame()
     m_tUrl = new QLineEdit(QStringLiteral("http://"));
     m_tGet = new QRadioButton(QStringLiteral("Get"));
     m_tPost = new QRadioButton(QStringLiteral("Post"));
+    m_tOther = new QRadioButton(QStringLiteral("Other"));
+    m_cboMethod = new QComboBox;
+    for (const QString &other : otherMethods)
+        m_cboMethod->addItem(other.toUpper(), other);
+    m_cboMethod->setAccessibleName(QStringLiteral("Other method"));
+    connect(m_cboMethod, &QComboBox::activated, m_tOther, [this] { m_tOther->setChecked(true); });
     auto *methods = new QButtonGroup(m_fraSite);
     methods->addButton(m_tGet);
     methods->addButton(m_tPost);
+    methods->addButton(m_tOther);
     m_tActive = new QCheckBox(QStringLiteral("Active"));
     m_lbInterval = new QListWidget;
     m_lbInterval->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -157,6 +193,8 @@ QWidget *site::buildSiteFrame()
     auto *method = new QHBoxLayout;
     method->addWidget(m_tGet);
     method->addWidget(m_tPost);
+    method->addWidget(m_tOther);
+    method->addWidget(m_cboMethod);
     method->addStretch();
     method->addWidget(m_tActive);
     auto *grid = new QGridLayout(m_fraSite);
@@ -230,20 +268,23 @@ QWidget *site::buildPostVarsFrame()
     // Rows as high as their text.
     m_grid1->verticalHeader()->setDefaultSectionSize(m_grid1->fontMetrics().height() + 8);
 
-    // The name and value boxes and both buttons on one row, the boxes as wide
-    // as their first text at the least.
+    // The name and value boxes on one row, as wide as their first text at the
+    // least, and both buttons under them: the frame shares its row with the
+    // Request frame.
     const int boxWidth = m_pvValue->fontMetrics().horizontalAdvance(m_pvValue->text()) + 16;
     m_pvName->setMinimumWidth(boxWidth);
     m_pvValue->setMinimumWidth(boxWidth);
     auto *entry = new QHBoxLayout;
     entry->addWidget(m_pvName, 1);
     entry->addWidget(m_pvValue, 1);
-    connect(addButton(entry, QStringLiteral("Add POST Variable"), "btnAddPostVar"),
+    auto *buttons = new QHBoxLayout;
+    connect(addButton(buttons, QStringLiteral("Add POST Variable"), "btnAddPostVar"),
         &QPushButton::clicked, this, [this] { guardAction(this, [this] { addPostVariable(); }); });
-    connect(addButton(entry, QStringLiteral("Clear POST Variables"), "btnClearPostVars"),
+    connect(addButton(buttons, QStringLiteral("Clear POST Variables"), "btnClearPostVars"),
         &QPushButton::clicked, this, &site::resetGrid1);
     auto *column = new QVBoxLayout(frame);
     column->addLayout(entry);
+    column->addLayout(buttons);
     column->addWidget(m_grid1, 1);
     return frame;
 }
@@ -309,8 +350,13 @@ void site::populateMe()
         m_tUrl->selectAll();
         m_tUrl->setFocus();
     }
-    const bool post = m_record.method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
-    (post ? m_tPost : m_tGet)->setChecked(true);
+    // Get for "get" and for anything the editor does not offer.
+    const QString method = m_record.method.toLower();
+    const bool post = method == QLatin1String("post");
+    const int other = static_cast<int>(otherMethods.indexOf(method));
+    (post ? m_tPost : other >= 0 ? m_tOther : m_tGet)->setChecked(true);
+    m_cboMethod->setCurrentIndex(std::max(other, 0));
+    m_fraRequest->load(m_record);
     // A new site is active once saved; until then the store keeps it out of the checks.
     m_tActive->setChecked(m_record.active || m_unsavedNewSite);
     QStringList pages;
@@ -353,7 +399,9 @@ void site::appendGridRow(const QString &name, const QString &value)
 void site::readControls()
 {
     m_record.url = m_tUrl->text();
-    m_record.method = m_tPost->isChecked() ? QStringLiteral("post") : QStringLiteral("get");
+    m_record.method = m_tPost->isChecked() ? QStringLiteral("post")
+        : m_tOther->isChecked()                ? m_cboMethod->currentData().toString()
+                                               : QStringLiteral("get");
     m_record.active = m_tActive->isChecked();
     // With no entry selected (a stored interval that is none of the entries)
     // the site keeps the interval it was loaded with.
@@ -367,6 +415,7 @@ void site::readControls()
     m_record.password = m_tPassword->text();
     m_record.compare = m_fraCompare->rule();
     m_record.tags = m_tTags->text().trimmed();
+    m_fraRequest->store(m_record);
 }
 
 bool site::checkDependency()
@@ -390,7 +439,8 @@ bool site::checkAlertEmail()
 bool site::saveSite()
 {
     readControls();
-    if (!checkAlertEmail() || !m_fraCompare->checkPattern() || !checkDependency())
+    if (!checkAlertEmail() || !m_fraCompare->checkPattern() || !m_fraRequest->checkRequest()
+        || !checkDependency())
         return false;
     m_record.id = m_idSite;
     m_store.saveSite(m_record);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -20,6 +21,7 @@ class CertificateTrustRow;
 class CompareFrame;
 class MaintenanceFrame;
 class PageFetch;
+class RequestFrame;
 class m;
 class newPostVar;
 
@@ -106,6 +108,8 @@ private:
     QLineEdit *m_tUrl = nullptr;
     QRadioButton *m_tGet = nullptr;
     QRadioButton *m_tPost = nullptr;
+    QRadioButton *m_tOther = nullptr; // one of the methods of cboMethod
+    QComboBox *m_cboMethod = nullptr;
     QCheckBox *m_tActive = nullptr;
     QListWidget *m_lbInterval = nullptr;
     QLineEdit *m_tUsername = nullptr;
@@ -120,6 +124,7 @@ private:
     QLineEdit *m_tTags = nullptr;
     CompareFrame *m_fraCompare = nullptr;
     MaintenanceFrame *m_maintenance = nullptr;
+    RequestFrame *m_fraRequest = nullptr;
     QPointer<newPostVar> m_postVarDialog;
 };
 

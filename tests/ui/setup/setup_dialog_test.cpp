@@ -6,7 +6,9 @@
 #include "base/product_site.h"
 #include "base/timestamp.h"
 #include "metrics/metrics_service.h"
+#include "support/http_server.h"
 #include "support/named_widget.h"
+#include "support/proxy_servers.h"
 #include "support/refused_port.h"
 #include "support/smtp_server.h"
 #include "support/sqlite_probe.h"
@@ -27,6 +29,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +62,41 @@ QPushButton *typeTestMailSettings(frmControl *dialog, const SmtpServer &mail)
     control<QLineEdit>(dialog, "tSmtp")->setText(u"127.0.0.1:"_s + QString::number(mail.port()));
     control<QLineEdit>(dialog, "tEmail")->setText(u"me@example.com"_s);
     return findButton(dialog, u"Send Test E-mail"_s);
+}
+
+// Tabs from the control named first round the dialog: the focus passes the
+// named stops in their order, each control inside one of them or one itself,
+// then the given last stop, and comes back to the first.
+void tabRoundOf(QWidget *dialog, const char *firstName, const QList<const char *> &names,
+    QWidget *lastStop)
+{
+    QList<QWidget *> stops;
+    for (const char *name : names)
+        stops.append(control<QWidget>(dialog, name));
+    stops.append(lastStop);
+    const auto stopOf = [&stops](const QWidget *focused) {
+        for (qsizetype stop = 0; stop < stops.size(); ++stop)
+            if (stops[stop] == focused || stops[stop]->isAncestorOf(focused))
+                return stop;
+        return qsizetype(-1);
+    };
+    QWidget *first = control<QWidget>(dialog, firstName);
+    first->setFocus(Qt::TabFocusReason);
+    QList<qsizetype> order;
+    QStringList visited;
+    QWidget *focused = first;
+    do {
+        visited.append(focused->objectName());
+        if (order.isEmpty() || order.constLast() != stopOf(focused))
+            order.append(stopOf(focused));
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = dialog->focusWidget();
+    } while (focused && focused != first && visited.size() < 100);
+    EXPECT_EQ(focused, first) << "round again from " << firstName;
+    QList<qsizetype> expected;
+    for (qsizetype stop = 0; stop < stops.size(); ++stop)
+        expected.append(stop);
+    EXPECT_EQ(order, expected) << visited.join(u", "_s).toStdString();
 }
 
 void storeSettings(m &store)
@@ -98,7 +137,7 @@ TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
         return widget->mapTo(dialog, QPoint(0, widget->height())).y();
     };
     for (const char *setting :
-        {"tEmail", "lbInterval", "cReports", "fraMetrics", "grpCertWarning", "fraDesktop"})
+        {"tEmail", "lbInterval", "cReports", "grpCertWarning", "fraDesktop"})
         EXPECT_LE(bottom(setting), top("btnOk")) << setting;
     EXPECT_EQ(top("btnOk"), top("btnCancel"));
     EXPECT_LT(control<QWidget>(dialog, "btnOk")->mapTo(dialog, QPoint()).x(),
@@ -118,41 +157,35 @@ TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
         EXPECT_GE(left(frame), right("fraConfiguration")) << frame;
     EXPECT_EQ(top("grpCertWarning"), top("fraConfiguration"));
     EXPECT_LE(bottom("fraConfiguration"), top("btnOk"));
-    EXPECT_EQ(right("btnCancel"), right("fraMailFailures")) << "right-aligned under both columns";
+    EXPECT_EQ(right("btnCancel"), right("setupPages")) << "right-aligned under the pages";
+
+    // The proxy and the metrics have the next page, over OK and Cancel too.
+    control<QTabWidget>(dialog, "setupPages")->setCurrentIndex(1);
+    for (const char *setting : {"fraProxy", "fraMetrics"}) {
+        EXPECT_TRUE(control<QWidget>(dialog, setting)->isVisible()) << setting;
+        EXPECT_LE(bottom(setting), top("btnOk")) << setting;
+    }
+    EXPECT_LT(bottom("fraProxy"), top("fraMetrics"));
 }
 
-// Tab goes down the configuration and the metrics under it, then down the
-// frames beside them to the maintenance windows, then to OK and Cancel, and
-// comes round again.
+// Tab goes down the configuration, then down the frames beside it, then to
+// OK and Cancel and the pages' tabs, and comes round again; on the next pages
+// down their frames the same way.
 TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
 {
     frmControl *dialog = openSetup(*window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    QList<QWidget *> stops;
-    for (const char *name : {"fraConfiguration", "fraMetrics", "grpCertWarning", "fraDesktop",
-             "fraAdministration", "fraMailFailures", "fraMaintenance", "btnOk", "btnCancel"})
-        stops.append(control<QWidget>(dialog, name));
-    const auto stopOf = [&stops](const QWidget *focused) {
-        for (qsizetype stop = 0; stop < stops.size(); ++stop)
-            if (stops[stop] == focused || stops[stop]->isAncestorOf(focused))
-                return stop;
-        return qsizetype(-1);
-    };
-    QWidget *first = control<QWidget>(dialog, "tEmail");
-    first->setFocus(Qt::TabFocusReason);
-    QList<qsizetype> order;
-    QStringList visited;
-    QWidget *focused = first;
-    do {
-        visited.append(focused->objectName());
-        if (order.isEmpty() || order.constLast() != stopOf(focused))
-            order.append(stopOf(focused));
-        QTest::keyClick(focused, Qt::Key_Tab);
-        focused = dialog->focusWidget();
-    } while (focused && focused != first && visited.size() < 100);
-    EXPECT_EQ(focused, first) << "round again";
-    EXPECT_EQ(order, (QList<qsizetype>{0, 1, 2, 3, 4, 5, 6, 7, 8}))
-        << visited.join(u", "_s).toStdString();
+    auto *pages = control<QTabWidget>(dialog, "setupPages");
+    tabRoundOf(dialog, "tEmail",
+        {"fraConfiguration", "grpCertWarning", "fraDesktop", "fraAdministration",
+            "fraMailFailures", "btnOk", "btnCancel"},
+        pages->tabBar());
+    pages->setCurrentIndex(1);
+    tabRoundOf(dialog, "tProxy", {"fraProxy", "fraMetrics", "btnOk", "btnCancel"},
+        pages->tabBar());
+    pages->setCurrentIndex(2);
+    tabRoundOf(dialog, "lstMaintenance", {"fraMaintenance", "btnOk", "btnCancel"},
+        pages->tabBar());
 }
 
 TEST_F(SetupTest, OpensWithTheStoredSettings)
@@ -858,6 +891,63 @@ INSTANTIATE_TEST_SUITE_P(Days, CertWarningSetupTest,
         CertWarningCase{"ZeroIsOff", 0, false, 14, std::nullopt, std::nullopt},
         CertWarningCase{"SwitchedOff", 21, true, 21, std::nullopt, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sentrel::test
+
+namespace sentrel::test {
+namespace {
+
+// The proxy of Setup: saved (its password protected) and shown again; an
+// address that cannot be used is refused on OK; Test fetches an address
+// through a real proxy and says how it went.
+TEST_F(SetupTest, TheProxyIsSavedTestedAndRefusedWhenItCannotBeUsed)
+{
+    ForwardProxy proxy;
+    ASSERT_TRUE(proxy.isListening());
+    HttpServer server;
+    frmControl *dialog = openSetup(*window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(control<QLineEdit>(dialog, "tProxy")->text(), QString()) << "none at first";
+
+    control<QLineEdit>(dialog, "tProxy")->setText(u"ftp://proxy.example:21"_s);
+    click(dialog, u"OK"_s);
+    EXPECT_EQ(messages(), QStringList{u"The proxy cannot be used: a proxy address starts with"
+                                      " http://, https:// or socks5h://"_s});
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(store().settings().proxy, QString());
+
+    control<QLineEdit>(dialog, "tProxy")->setText(proxy.address());
+    control<QLineEdit>(dialog, "tProxyUserName")->setText(u"me"_s);
+    control<QLineEdit>(dialog, "tProxyPassWord")->setText(u"proxy-secret"_s);
+    control<QLineEdit>(dialog, "tNoProxy")->setText(u"intranet.example"_s);
+    const QString page = QString(server.url(u"/page"_s)).replace(u"127.0.0.1"_s, u"localhost"_s);
+    control<QLineEdit>(dialog, "tProxyTestUrl")->setText(page);
+    control<QPushButton>(dialog, "btnProxyTest")->click();
+    auto *status = control<QLabel>(dialog, "lblTestStatus");
+    ASSERT_TRUE(waitUntil([&] { return status->toolTip().contains(u"answered"_s); }))
+        << status->toolTip().toStdString();
+    EXPECT_TRUE(status->toolTip().startsWith(page + u" answered with HTTP status 200 in "_s));
+    EXPECT_TRUE(status->toolTip().endsWith(u", through "_s + proxy.address() + u"."_s));
+    EXPECT_TRUE(server.lastRequest().header("Via").contains("tinyproxy"));
+    EXPECT_EQ(store().settings().proxy, QString()) << "Test saves nothing";
+
+    click(dialog, u"OK"_s);
+    EXPECT_FALSE(dialog->isVisible());
+    const Settings saved = store().settings();
+    EXPECT_EQ(saved.proxy, proxy.address());
+    EXPECT_EQ(saved.proxyUserName, u"me"_s);
+    EXPECT_EQ(saved.proxyPassWord, u"proxy-secret"_s);
+    EXPECT_EQ(saved.noProxy, u"intranet.example"_s);
+    SqliteStatement row
+        = store().connection().prepare(u"select proxyPassWord from control where id = 1"_s);
+    ASSERT_TRUE(row.next());
+    EXPECT_FALSE(row.text(0).contains(u"proxy-secret"_s));
+
+    dialog = openSetup(*window);
+    EXPECT_EQ(control<QLineEdit>(dialog, "tProxy")->text(), proxy.address());
+    EXPECT_EQ(control<QLineEdit>(dialog, "tProxyPassWord")->echoMode(), QLineEdit::Password);
+}
 
 } // namespace
 } // namespace sentrel::test

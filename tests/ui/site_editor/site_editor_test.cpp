@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,10 +97,35 @@ TEST_P(MethodTest, OpensWithItsOptionAndSavesLowerCase)
 INSTANTIATE_TEST_SUITE_P(Methods, MethodTest,
     ::testing::Values(MethodCase{"GET", u"GET"_s, true, u"get"_s},
         MethodCase{"Get", u"Get"_s, true, u"get"_s}, MethodCase{"get", u"get"_s, true, u"get"_s},
-        MethodCase{"Other", u"HEAD"_s, true, u"get"_s},
+        MethodCase{"Other", u"TRACE"_s, true, u"get"_s},
         MethodCase{"Empty", QString(), true, u"get"_s},
         MethodCase{"POST", u"POST"_s, false, u"post"_s},
         MethodCase{"Post", u"Post"_s, false, u"post"_s}));
+
+// The methods beyond Get and Post open with Other and their name, and save in
+// lower case; choosing one in the list selects Other.
+TEST_F(DialogTest, TheOtherMethodsOpenAndSaveAsTheyAre)
+{
+    const qint16 id = addSite(u"http://shop.example/"_s, u"PUT"_s);
+    site *editor = openEditor(id);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(control<QRadioButton>(editor, "tOther")->isChecked());
+    auto *methods = control<QComboBox>(editor, "cboMethod");
+    EXPECT_EQ(methods->currentData().toString(), u"put"_s);
+    QStringList offered;
+    for (int i = 0; i < methods->count(); ++i)
+        offered << methods->itemText(i);
+    EXPECT_EQ(offered, (QStringList{u"HEAD"_s, u"PUT"_s, u"PATCH"_s, u"DELETE"_s, u"OPTIONS"_s}));
+    click(editor, u"Apply"_s);
+    EXPECT_EQ(stored(id).method, u"put"_s);
+
+    control<QRadioButton>(editor, "tGet")->setChecked(true);
+    methods->setCurrentIndex(3);
+    Q_EMIT methods->activated(3);
+    EXPECT_TRUE(control<QRadioButton>(editor, "tOther")->isChecked());
+    click(editor, u"Apply"_s);
+    EXPECT_EQ(stored(id).method, u"delete"_s);
+}
 
 TEST_F(DialogTest, IntervalOutsideTheEntriesOpensUnselectedAndASaveKeepsIt)
 {
