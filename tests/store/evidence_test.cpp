@@ -238,28 +238,34 @@ TEST(EvidenceCaptureTest, CredentialsAreHidden)
 
 // The site's own request headers are credentials too: an answer's header of
 // one of their names is hidden, and so are their values (and a token after
-// its scheme) wherever they stand.
+// its scheme) wherever they stand. The well-known headers that carry none
+// (what the client accepts, who it is) leave the answer as it came.
 TEST(EvidenceCaptureTest, TheSitesOwnRequestHeadersAreHidden)
 {
     Site site;
     site.userName = u"admin"_s;
     site.password = u"s3cret!"_s;
-    site.request->headers = u"Authorization: Token abc-123-xyz\nX-Tenant: acme-eu\n"_s;
+    site.request->headers = u"Authorization: Token abc-123-xyz\nX-Tenant: acme-eu\n"
+                            "Accept: application/json\nAccept-Language: de\n"_s;
     const evidence_capture::RequestCredentials credentials
         = evidence_capture::requestCredentialsOf(site);
     const QByteArray received = "x-tenant: beta\r\n"
                                 "X-Trace: abc-123-xyz/7\r\n"
                                 "X-Served-For: acme-eu\r\n"
-                                "Content-Type: text/html\r\n";
+                                "Content-Type: application/json\r\n"
+                                "Content-Language: de\r\n";
 
     EXPECT_EQ(evidence_capture::keptHeaders(received, credentials),
         QByteArray("x-tenant: [hidden]\r\n"
                    "X-Trace: [hidden]\r\n"
                    "X-Served-For: [hidden]\r\n"
-                   "Content-Type: text/html\r\n"));
-    EXPECT_EQ(evidence_capture::keptBody(
-                  "token abc-123-xyz, tenant acme-eu, password s3cret!", credentials.secrets),
-        QByteArray("token [hidden], tenant [hidden], password [hidden]"));
+                   "Content-Type: application/json\r\n"
+                   "Content-Language: de\r\n"));
+    EXPECT_EQ(evidence_capture::keptBody("token abc-123-xyz, tenant acme-eu, password s3cret!,"
+                                         " {\"type\": \"application/json\", \"lang\": \"de\"}",
+                  credentials.secrets),
+        QByteArray("token [hidden], tenant [hidden], password [hidden],"
+                   " {\"type\": \"application/json\", \"lang\": \"de\"}"));
 }
 
 // Headers are kept up to 16 kB, whole lines first; the body's first 64 kB,
