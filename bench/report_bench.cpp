@@ -1,9 +1,10 @@
 // Report benchmark: a log of 1,000,000 checks of one local day over 10,000
 // addresses, with response times; times the HTML report of that day (its
-// grouping query with the per-address uptime and average) and one site's
-// history as the counters dialog reads it. Each figure is the median of
-// several timed runs after a warm-up; the last line counts the figures that
-// meet their targets. --zone NAME runs the day in that time zone instead of
+// grouping query with the per-address uptime and average), one site's
+// history as the counters dialog reads it, and a period report of that day
+// (every site's figures and the page) as Report... makes it. Each figure is
+// the median of several timed runs after a warm-up; the last line counts the
+// figures that meet their targets. --zone NAME runs the day in that time zone instead of
 // the machine's, its figures named with "_zone": a day away from UTC spans two
 // UTC dates, each read with a test of the rows' times.
 #include "base/clock.h"
@@ -12,6 +13,7 @@
 #include "bench_insert.h"
 #include "bench_run.h"
 #include "report/day_results.h"
+#include "report/period_report.h"
 #include "report/site_history.h"
 #include "report/status_report.h"
 #include "store/password_protector.h"
@@ -100,6 +102,19 @@ int run(const QString &directory, const std::string &suffix)
                     QStringLiteral("https://www.shop1.example.com/health"), clock.nowUtc());
             }),
         20);
+    // A period report of that day as Report... makes it: every site's
+    // figures and the HTML page, read through a connection of its own.
+    const std::unique_ptr<SqliteConnection> reader = store.openReader();
+    const QDate day = dayStart.toLocalTime().date();
+    qsizetype periodLength = 0;
+    targets.measure(("report_period_1m" + suffix).c_str(),
+        medianMilliseconds(1, 5,
+            [&] {
+                const PeriodReport period = periodReport(*reader, day, day);
+                periodLength = periodReportHtml(period, clock.nowUtc()).size();
+            }),
+        1000);
+    std::fprintf(stderr, "period report: %lld characters\n", static_cast<long long>(periodLength));
     targets.print("report");
     return 0;
 }

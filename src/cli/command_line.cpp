@@ -4,8 +4,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace sentrel::cli {
 
@@ -43,6 +46,83 @@ bool opensWindow(int argc, char *argv[])
     }
     return true;
 }
+
+namespace {
+
+// A date as the command line writes it: YYYY-MM-DD; invalid when it is no date.
+QDate dateArgument(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    return form.match(text).hasMatch() ? QDate::fromString(text, Qt::ISODate) : QDate();
+}
+
+// The options of --evidence and --report (in this order: evidence, show,
+// report, format, output) into command; false, with command Invalid, when
+// they are wrong. Neither goes with another command: the caller has seen to it.
+bool parseHistoryCommand(const QCommandLineParser &parser, CommandLine &command,
+    const std::array<QCommandLineOption, 5> &options)
+{
+    const auto &[evidence, show, report, format, output] = options;
+    const auto invalid = [&command](const QString &error) {
+        command.action = CommandLine::Action::Invalid;
+        command.error = error;
+        return false;
+    };
+    if (parser.isSet(show) && !parser.isSet(evidence))
+        return invalid(QStringLiteral("--show goes with --evidence."));
+    if (parser.isSet(output) && !parser.isSet(report))
+        return invalid(QStringLiteral("--output goes with --report."));
+
+    if (parser.isSet(evidence)) {
+        bool ok = false;
+        const int id = parser.value(evidence).toInt(&ok);
+        if (!ok || id < -32768 || id > 32767)
+            return invalid(
+                QStringLiteral("'%1' is not a site id.").arg(parser.value(evidence)));
+        command.action = CommandLine::Action::Evidence;
+        command.evidenceSite = static_cast<qint16>(id);
+        if (parser.isSet(show)) {
+            const int shown = parser.value(show).toInt(&ok);
+            if (!ok || shown < 1)
+                return invalid(QStringLiteral("--show wants a number from 1 on, not '%1'.")
+                                   .arg(parser.value(show)));
+            command.evidenceShown = shown;
+        }
+    }
+
+    if (parser.isSet(report)) {
+        if (parser.positionalArguments().isEmpty())
+            return invalid(QStringLiteral("--report wants two dates: FROM TO (YYYY-MM-DD)."));
+        const QString fromText = parser.value(report);
+        const QString toText = parser.positionalArguments().constFirst();
+        command.reportFrom = dateArgument(fromText);
+        command.reportTo = dateArgument(toText);
+        for (const auto &[date, text] : {std::pair{command.reportFrom, fromText},
+                 std::pair{command.reportTo, toText}}) {
+            if (!date.isValid())
+                return invalid(QStringLiteral("'%1' is not a date (YYYY-MM-DD).").arg(text));
+        }
+        if (command.reportFrom > command.reportTo)
+            return invalid(QStringLiteral("The report's first day, %1, comes after its last, %2.")
+                               .arg(fromText, toText));
+        if (parser.isSet(format)) {
+            command.reportFormat = parser.value(format);
+            if (command.reportFormat != QLatin1String("html")
+                && command.reportFormat != QLatin1String("csv"))
+                return invalid(QStringLiteral("--format is html or csv, not '%1'.")
+                                   .arg(command.reportFormat));
+        }
+        if (parser.isSet(output)) {
+            command.reportOutput = parser.value(output);
+            if (command.reportOutput.isEmpty())
+                return invalid(QStringLiteral("--output needs a file."));
+        }
+        command.action = CommandLine::Action::Report;
+    }
+    return true;
+}
+
+} // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments)
 {
@@ -86,14 +166,29 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption format(QStringLiteral("format"),
         QStringLiteral("With --check-now: 'nagios' prints one line with performance data and "
                        "exits as a monitoring plugin does (0 OK, 1 WARNING, 2 CRITICAL, 3 "
-                       "UNKNOWN)."),
+                       "UNKNOWN). With --report: html (the default) or csv."),
         QStringLiteral("format"));
     const QCommandLineOption exportTargets(QStringLiteral("export-targets"),
         QStringLiteral("Without a window: write the active sites to <file> ('-': standard "
                        "output) as a Prometheus file_sd target list and exit."),
         QStringLiteral("file"));
+    const QCommandLineOption evidence(QStringLiteral("evidence"),
+        QStringLiteral("Without a window: list what the failed checks of site <idsite> kept, "
+                       "newest first (with --show N the Nth whole: headers, a blank line, the "
+                       "body)."),
+        QStringLiteral("idsite"));
+    const QCommandLineOption show(QStringLiteral("show"),
+        QStringLiteral("With --evidence: print the Nth row of the list whole."),
+        QStringLiteral("n"));
+    const QCommandLineOption report(QStringLiteral("report"),
+        QStringLiteral("Without a window: report every site's checks from <from> to the date "
+                       "after it, TO (YYYY-MM-DD, local time, both counted), on standard output "
+                       "or in --output FILE."),
+        QStringLiteral("from"));
+    const QCommandLineOption output(QStringLiteral("output"),
+        QStringLiteral("With --report: write the report to <file>."), QStringLiteral("file"));
     parser.addOptions({dataDir, checkNow, sendTestMail, start, minimized, import, dryRun, exportTo,
-        serve, format, exportTargets});
+        serve, format, exportTargets, evidence, show, report, output});
 
     CommandLine command;
     command.helpText = parser.helpText();
@@ -108,9 +203,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
         command.format = CommandLine::Format::Nagios;
     if (!parsed)
         return invalid(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
+    // --report takes TO as the one argument after its FROM.
+    const qsizetype allowedArguments = parser.isSet(report) ? 1 : 0;
+    if (parser.positionalArguments().size() > allowedArguments)
         return invalid(QStringLiteral("Unexpected argument '%1'.")
-                           .arg(parser.positionalArguments().constFirst()));
+                           .arg(parser.positionalArguments().at(allowedArguments)));
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         command.action = CommandLine::Action::Help;
         return command;
@@ -127,8 +224,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     command.startMonitoring = parser.isSet(start);
     command.minimized = parser.isSet(minimized);
     QStringList commands;
-    for (const QCommandLineOption *option :
-        {&checkNow, &sendTestMail, &serve, &exportTargets, &import, &exportTo}) {
+    for (const QCommandLineOption *option : {&checkNow, &sendTestMail, &serve, &exportTargets,
+             &import, &exportTo, &evidence, &report}) {
         if (parser.isSet(*option))
             commands << QStringLiteral("--") + option->names().constFirst();
     }
@@ -152,12 +249,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
                 "--export writes a .csv or .json file, or - for CSV on standard output."));
         return command;
     }
-    if (parser.isSet(format)) {
+    if (parser.isSet(format) && !parser.isSet(report)) {
         if (!parser.isSet(checkNow))
-            return invalid(QStringLiteral("--format goes with --check-now."));
+            return invalid(QStringLiteral("--format goes with --check-now or --report."));
         if (parser.value(format) != QLatin1String("nagios"))
             return invalid(QStringLiteral("--format knows one format: nagios."));
     }
+    if (!parseHistoryCommand(parser, command, {evidence, show, report, format, output}))
+        return command;
     if (parser.isSet(checkNow))
         command.action = CommandLine::Action::CheckNow;
     if (parser.isSet(serve))

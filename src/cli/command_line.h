@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,8 @@ struct CommandLine
         Export,
         Serve,
         ExportTargets,
+        Evidence,
+        Report,
         Invalid
     };
     // How --check-now prints its results: a line per site, or the one line of
@@ -33,6 +36,12 @@ struct CommandLine
     bool dryRun = false; // --dry-run: an import that adds nothing
     Format format = Format::Lines; // --format
     QString targetsFile; // --export-targets: a path, or "-" for standard output
+    qint16 evidenceSite = 0; // --evidence IDSITE
+    int evidenceShown = 0; // --show N: the Nth row of the list, newest first; 0 for the list
+    QDate reportFrom; // --report FROM TO: local dates, both counted
+    QDate reportTo;
+    QString reportFormat = QStringLiteral("html"); // --format html|csv
+    QString reportOutput; // --output FILE; empty for standard output
     QString error; // why the line is Invalid
     QString helpText;
 };

@@ -5,10 +5,12 @@
 #include "base/product_site.h"
 #include "cli/check_now.h"
 #include "cli/command_line.h"
+#include "cli/evidence_command.h"
 #include "cli/export_targets.h"
 #include "cli/headless_session.h"
 #include "cli/import_command.h"
 #include "cli/nagios_summary.h"
+#include "cli/report_command.h"
 #include "cli/serve_command.h"
 #include "store/store.h"
 
@@ -38,6 +40,16 @@ void sendTestMail(
             printTo(stdout, outcome.text);
             done(outcome.sent ? exitSuccess : exitFailure);
         });
+}
+
+// --evidence and --report: what they found goes out whole, then the exit code.
+int printed(const CommandOutput &output)
+{
+    std::fwrite(output.out.constData(), 1, size_t(output.out.size()), stdout);
+    std::fflush(stdout);
+    if (!output.err.isEmpty())
+        printTo(stderr, output.err);
+    return output.exitCode;
 }
 
 } // namespace
@@ -73,6 +85,8 @@ int runHeadless(int argc, char *argv[])
     case CommandLine::Action::Export:
     case CommandLine::Action::Serve:
     case CommandLine::Action::ExportTargets:
+    case CommandLine::Action::Evidence:
+    case CommandLine::Action::Report:
         break;
     }
 
@@ -106,6 +120,14 @@ int runHeadless(int argc, char *argv[])
                     check = std::make_unique<CheckNow>(
                         store, plugin ? CheckNow::Format::Nagios : CheckNow::Format::Lines);
                     check->run(finish);
+                    break;
+                case CommandLine::Action::Evidence:
+                    finish(printed(
+                        evidenceCommand(store, command.evidenceSite, command.evidenceShown)));
+                    break;
+                case CommandLine::Action::Report:
+                    finish(printed(reportCommand(store, command.reportFrom, command.reportTo,
+                        command.reportFormat, command.reportOutput, store.clock().nowUtc())));
                     break;
                 case CommandLine::Action::Serve:
                     serve = std::make_unique<ServeCommand>(store);

@@ -79,6 +79,22 @@ std::optional<QByteArray> headerValue(QByteArrayView line, QByteArrayView name)
     return line.sliced(name.size() + 1).trimmed().toByteArray();
 }
 
+// "address:port" of the peer the transfer last spoke to, "[v6]:port" for
+// IPv6; empty when it connected to none.
+QString remoteAddressOf(CURL *handle)
+{
+    char *address = nullptr;
+    long port = 0;
+    if (curl_easy_getinfo(handle, CURLINFO_PRIMARY_IP, &address) != CURLE_OK || !address
+        || !*address)
+        return {};
+    curl_easy_getinfo(handle, CURLINFO_PRIMARY_PORT, &port);
+    const QString host = QString::fromLatin1(address);
+    return (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
+        .arg(host)
+        .arg(port);
+}
+
 QString headersTooLargeText()
 {
     return QStringLiteral("The answer's headers are larger than %1 KB").arg(maxHeaderBytes / 1024);
@@ -142,6 +158,10 @@ bool Inet::Execute(const QString &operation, const QByteArray &body, const QStri
     m_contentEncoding.clear();
     m_contentType.clear();
     m_headerBytes = 0;
+    m_statusLine.clear();
+    m_responseHeaders.clear();
+    m_remoteAddress.clear();
+    m_bodyBytes = 0;
     m_filePath.clear();
     m_decoder.reset();
     m_viaProxy = false;
@@ -287,16 +307,23 @@ size_t Inet::onHeader(char *data, size_t size, size_t count, void *self)
         // redirect followed before it has none.
         inet.m_contentEncoding.clear();
         inet.m_contentType.clear();
-    } else if (line.isEmpty()) {
+        inet.m_statusLine = line.toByteArray();
+        inet.m_responseHeaders.clear();
+        return size * count;
+    }
+    if (line.isEmpty()) {
         // Of the answer's own connection: after a redirect from https to http, none.
         inet.m_certExpiry = inet.m_easy->peerCertificateExpiry();
         if (!inet.m_receiving && !inet.m_notice.isActive())
             inet.m_notice.start(0);
-    } else if (auto coding = headerValue(line, "content-encoding")) {
-        inet.m_contentEncoding = *coding;
-    } else if (auto type = headerValue(line, "content-type")) {
-        inet.m_contentType = *type;
+        return size * count;
     }
+    // Kept as received (within the limit above), for a failed check's evidence.
+    inet.m_responseHeaders.append(data, qsizetype(size * count));
+    if (auto coding = headerValue(line, "content-encoding"))
+        inet.m_contentEncoding = *coding;
+    else if (auto type = headerValue(line, "content-type"))
+        inet.m_contentType = *type;
     return size * count;
 }
 
@@ -354,6 +381,7 @@ void Inet::transferEnded(int result)
     curl_easy_getinfo(m_easy->handle(), CURLINFO_RESPONSE_CODE, &status);
     if (status > 0)
         m_httpStatus = static_cast<int>(status);
+    m_remoteAddress = remoteAddressOf(m_easy->handle());
     if (status > 0 && !m_receiving) {
         const QPointer<Inet> self(this);
         reportReceiving();
@@ -458,6 +486,8 @@ void Inet::onTimeout()
 {
     if (!m_executing)
         return;
+    if (m_transferring)
+        m_remoteAddress = remoteAddressOf(m_easy->handle());
     stopTransfer();
     m_decoder.reset();
     m_filePath.clear();
@@ -486,6 +516,7 @@ void Inet::completeBody()
 
     auto done = std::exchange(m_openUrlDone, nullptr);
     const QByteArray bytes = m_decoder->takeBody();
+    m_bodyBytes = bytes.size();
     m_decoder.reset();
     m_body = bodyText(bytes, m_contentType);
     m_chunkPosition = 0;

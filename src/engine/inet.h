@@ -138,6 +138,14 @@ public:
     std::optional<qint64> ResponseMs() const { return m_responseMs; }
     std::optional<int> HttpStatus() const { return m_httpStatus; }
     QDateTime CertificateExpiry() const { return m_certExpiry; }
+    // Of the last request's final answer, for the evidence of a failed check:
+    // its status line and header lines as received ("Name: value", each
+    // ending in CR LF), the address and port that answered ("[::1]:443"), and
+    // the size of its whole body as decoded; empty (0) where none came.
+    QByteArray StatusLine() const { return m_statusLine; }
+    QByteArray ResponseHeaders() const { return m_responseHeaders; }
+    QString RemoteAddress() const { return m_remoteAddress; }
+    qint64 BodyBytes() const { return m_bodyBytes; }
 
     // Downloads an address with GET and hands over the body (empty when the
     // request failed); the control's StateChanged reports go on as usual. done
@@ -190,6 +198,10 @@ private:
     QByteArray m_contentEncoding; // of the answer whose headers came last
     QByteArray m_contentType;
     qint64 m_headerBytes = 0; // of the answers to the running request
+    QByteArray m_statusLine; // of the answer whose headers came last
+    QByteArray m_responseHeaders; // of that answer
+    QString m_remoteAddress;
+    qint64 m_bodyBytes = 0;
     std::unique_ptr<ContentDecoder> m_decoder; // the body of the running request
     QString m_body;
     qsizetype m_chunkPosition = 0;

@@ -89,7 +89,7 @@ void RequestPool::saveSocketData(int slot)
 void RequestPool::recordSlotFailure(int slot, int code, const QString &text)
 {
     RequestSlot &ended = m_slots[static_cast<size_t>(slot)];
-    ended.result = {QStringLiteral("11:") + text, code, text, 0, {}};
+    ended.result = {QStringLiteral("11:") + text, code, text, 0, {}, {}};
     ended.done = true;
 }
 
@@ -128,7 +128,7 @@ bool RequestPool::slotStateChanged(int slot, int state)
             failUnexpectedStatus(slot);
         }
     } catch (const std::exception &error) {
-        ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what()), 0, {}};
+        ended.result = {QStringLiteral("ERROR"), 0, QString::fromUtf8(error.what()), 0, {}, {}};
         ended.done = true;
     }
     if (state != Inet::icError && state != Inet::icResponseCompleted)
@@ -137,6 +137,8 @@ bool RequestPool::slotStateChanged(int slot, int state)
     ended.result.measures = {inet.ResponseMs(), inet.HttpStatus(),
         wholeDaysUntil(expiry, m_store.clock().nowUtc()),
         expiry.isValid() ? std::optional(expiry.toSecsSinceEpoch()) : std::nullopt};
+    ended.result.response
+        = {inet.StatusLine(), inet.ResponseHeaders(), inet.RemoteAddress(), inet.BodyBytes()};
     // An ended request frees its slot at once rather than at the next tick.
     testInetConnection();
     return true;

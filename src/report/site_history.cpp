@@ -1,6 +1,7 @@
 #include "report/site_history.h"
 
 #include "base/timestamp.h"
+#include "report/nearest_rank.h"
 #include "store/sqlite_connection.h"
 
 #include <QTimeZone>
@@ -93,14 +94,9 @@ std::optional<double> averageMs(const QList<LoggedCheck> &checks)
 
 std::optional<qint64> percentile95Ms(const QList<LoggedCheck> &checks)
 {
-    std::vector<qint64> times = measuredTimes(checks);
-    if (times.empty())
-        return std::nullopt;
     // The smallest time that at least 95 % of the checks did not exceed.
-    const auto rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(times.size())));
-    const auto at = times.begin() + static_cast<std::ptrdiff_t>(rank - 1);
-    std::nth_element(times.begin(), at, times.end());
-    return *at;
+    std::vector<qint64> times = measuredTimes(checks);
+    return nearestRank(times, 0.95);
 }
 
 SiteHistory siteHistory(SqliteConnection &connection, const QString &url, const QDateTime &now)

@@ -4,6 +4,8 @@
 
 #include "base/clock.h"
 #include "base/timestamp.h"
+#include "store/evidence_capture.h"
+#include "store/schema.h"
 
 #include <QHash>
 
@@ -86,7 +88,7 @@ Verdict m::testSite(qint16 idSite, const QString &content_runtime, qint32 errCod
     // One commit: the page, the log row and the time of the check are
     // recorded together or not at all.
     JudgedResult judged
-        = judgeSite(idSite, {content_runtime, errCode, errDescription, httpStatus, measures});
+        = judgeSite(idSite, {content_runtime, errCode, errDescription, httpStatus, measures, {}});
     const QDateTime stamped = recordCheck(judged);
     judged.commit();
     if (checkedAt)
@@ -118,13 +120,17 @@ JudgedResult m::judgeSite(qint16 idSite, CheckResult &&result)
     judged.m_page = taken.content.toUtf8();
     const bool gotPage = taken.errCode == 0 && taken.errDescription.isEmpty();
     SqliteStatement site = m_conn.prepare(
-        QStringLiteral("select url,compareMode,comparePattern,compareTrim"
-                       " from sites where idSite = ?"),
+        QStringLiteral("select url,compareMode,comparePattern,compareTrim,"
+                       "status,failedChecks,lastChecked from sites where idSite = ?"),
         {idSite});
     CompareRule rule;
     if (site.next()) {
         judged.m_url = site.text(0);
         rule = {compareModeFromName(site.text(1)), site.text(2), site.integer(3) != 0};
+        // Failing (checks failed, too few to count as down) or down after a check.
+        judged.m_previousFailed = site.integer(5) > 0
+            || (site.integer(4) == 0
+                && site.utf8(6).compare(QByteArrayView(schema::neverChecked)) > 0);
     }
     // The reference is read only for a page to compare with it.
     SqliteStatement page = m_conn.prepare(
@@ -140,6 +146,7 @@ JudgedResult m::judgeSite(qint16 idSite, CheckResult &&result)
         // The first page seen for a site becomes its reference, also in place
         // of a failure text that an older version stored as one.
         judged.m_becomesReference = true;
+        judged.m_replacedReference = reference.toByteArray();
         judged.m_verdict = comparison.judge(taken.content, taken.content, taken.httpStatus);
     } else if (comparison.comparesWholeText()
         && knownSameAsStored(taken.content, judged.m_page, reference)) {
@@ -187,7 +194,26 @@ QDateTime m::recordCheck(
     page.next();
     insertLog(idSite, judged.m_url, up, result.errCode, result.errDescription,
         up ? QByteArrayView() : QByteArrayView(judged.m_page), measures, inMaintenance);
+    if (judged.m_becomesReference && !judged.m_replacedReference.isEmpty())
+        m_versions.keep(idSite, judged.m_replacedReference, now);
+    if (!up && m_settings.values().logChecks)
+        keepEvidenceOf(judged, now);
     return now;
+}
+
+void m::keepEvidenceOf(const JudgedResult &judged, const QDateTime &at)
+{
+    const qint16 idSite = judged.m_idSite;
+    const QString reason = evidence_capture::reasonOf(judged.m_result, judged.m_verdict);
+    if (!evidence_capture::isKept(judged.m_previousFailed, reason, m_evidence.newestReason(idSite)))
+        return;
+    // The credentials the request carried, as the site holds them.
+    const std::optional<Site> site = m_sites.find(idSite);
+    const evidence_capture::RequestCredentials credentials = site
+        ? evidence_capture::requestCredentialsOf(*site)
+        : evidence_capture::RequestCredentials();
+    m_evidence.add(evidence_capture::capture(
+        idSite, judged.m_result, judged.m_verdict, judged.m_page, at, credentials));
 }
 
 } // namespace sentrel

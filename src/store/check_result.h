@@ -13,6 +13,18 @@ namespace sentrel {
 
 class m;
 
+// What the server's answer was, beside the page, for the evidence a failed
+// check keeps: the final answer's status line and header lines as received
+// (redirects followed before it leave none here), the address that answered
+// and the page's whole size as decoded. Empty where no answer came.
+struct ResponseDetails
+{
+    QByteArray statusLine; // "HTTP/1.1 503 Service Unavailable"
+    QByteArray headers; // "Name: value" lines, each ending in CR LF
+    QString remoteAddress; // "127.0.0.1:8080", "[::1]:443"
+    qint64 bodyBytes = 0;
+};
+
 // What a request gave a check: the page, or the failure text ("11:" and the
 // control's text, or "ERROR") with the failure's code and description, and
 // what the check measured of the answer. It goes whole from the request slot
@@ -24,6 +36,7 @@ struct CheckResult
     QString errDescription;
     int httpStatus = 0; // the answer's final status; 0 when none came
     CheckMeasures measures;
+    ResponseDetails response;
 };
 
 // A check's result in the store, from its judgement to its commit: the result
@@ -56,6 +69,8 @@ private:
     QString m_url; // the site's address, for the log row
     Verdict m_verdict;
     bool m_becomesReference = false; // the first page seen for the site
+    QByteArray m_replacedReference; // what it replaces as the reference, when anything
+    bool m_previousFailed = false; // the site's check before this one failed
     QByteArray m_page; // the page (or failure text) as it is stored, in UTF-8
     std::unique_ptr<SqliteTransaction> m_commit;
 };

@@ -1,7 +1,9 @@
 #include "store/schema.h"
 
+#include "store/evidence.h"
 #include "store/log_hours.h"
 #include "store/maintenance_table.h"
+#include "store/page_versions.h"
 #include "store/site_pages.h"
 #include "store/sqlite_connection.h"
 
@@ -141,7 +143,11 @@ const std::vector<Step> upgradeSteps{
         {"sites", "useProxy", "BOOLEAN NOT NULL DEFAULT 1"},
         {"control", "proxy", "TEXT DEFAULT ''"}, {"control", "proxyUserName", "TEXT DEFAULT ''"},
         {"control", "proxyPassWord", "TEXT DEFAULT ''"}, {"control", "noProxy", "TEXT DEFAULT ''"}},
-    // 10: alerts for incidents. A check inside a maintenance window is logged
+    // 10: checks that the period reports leave out: inconclusive ones (this
+    // machine was offline) and those under maintenance; none in older rows.
+    {{"log", "inconclusive", "INTEGER NOT NULL DEFAULT 0"},
+        {"log", "maintenance", "INTEGER NOT NULL DEFAULT 0"}},
+    // 11: alerts for incidents. A check inside a maintenance window is logged
     // as one (and left out of counts and uptimes); a site may depend on
     // another, whose down state holds its alerts; a changed failure may alert
     // again, the last failure's reason kept for it; alerts may be sent in
@@ -181,6 +187,11 @@ void createLogIndexes(SqliteConnection &connection)
         QStringLiteral("CREATE INDEX log_day ON log"
                        " (substr(dateStamp, 1, 10), url, status, dateStamp, responseMs, maintenance)"
                        " WHERE maintenance = 0"));
+    // A period report reads the checks of any span in time order from this
+    // index alone (see report/period_figures.cpp).
+    connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_period ON log"
+                                      " (dateStamp, idSite, status, responseMs, inconclusive,"
+                                      " maintenance)"));
 }
 
 // True when every step of ensure would leave the database as it is: the
@@ -202,10 +213,12 @@ bool isUpToDate(SqliteConnection &connection)
         bool exactName = false;
         bool found = false;
     };
-    std::array<Object, 10> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
+    std::array<Object, 15> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
         {"table", "control"}, {"index", "log_day"}, {"table", log_hours::tableName, true},
-        {"trigger", log_hours::triggerName}, {"table", "sitepages"},
-        {"table", MaintenanceTable::tableName}, {"index", "log_datestamp"}}};
+        {"trigger", log_hours::triggerName}, {"table", "sitepages"}, {"table", "evidence"},
+        {"index", "evidence_site"}, {"table", "pageversions"}, {"index", "pageversions_site"},
+        {"index", "log_period"}, {"table", MaintenanceTable::tableName},
+        {"index", "log_datestamp"}}};
     Object &replacedIndex = objects.back();
     SqliteStatement statement
         = connection.prepare(QStringLiteral("select type, name, lower(name) from sqlite_master"));
@@ -297,6 +310,8 @@ void ensure(SqliteConnection &connection)
     createLogIndexes(connection);
     log_hours::ensure(connection);
     site_pages::ensure(connection);
+    EvidenceTable::ensure(connection);
+    PageVersionTable::ensure(connection);
     transaction.commit();
 }
 

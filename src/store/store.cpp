@@ -46,6 +46,8 @@ m::m(const QString &programDirectory, const PasswordProtector &protector, const 
       m_postVars(m_conn),
       m_settings(m_conn, m_protector),
       m_log(m_conn, m_settings),
+      m_evidence(m_conn),
+      m_versions(m_conn),
       m_maintenance(m_conn)
 {
     // A write-ahead log beside the database at start-up was left by a program
@@ -104,6 +106,14 @@ void m::openConnection()
     }
 }
 
+std::unique_ptr<SqliteConnection> m::openReader() const
+{
+    auto reader = std::make_unique<SqliteConnection>();
+    reader->open(m_databasePath);
+    reader->execute(QStringLiteral("PRAGMA query_only = 1; PRAGMA busy_timeout = 2000;"));
+    return reader;
+}
+
 void m::closeConnection()
 {
     m_conn.close();
@@ -154,11 +164,7 @@ void m::setTrustedCert(qint16 idSite, const QString &fingerprint)
 
 void m::deleteSite(qint16 idSite)
 {
-    SqliteTransaction transaction(m_conn);
-    m_sites.remove(idSite);
-    m_postVars.clear(idSite);
-    m_maintenance.removeSite(idSite);
-    transaction.commit();
+    deleteSites({idSite});
 }
 
 QList<Site> m::sitesWithIds(const QList<qint16> &ids)
@@ -201,6 +207,8 @@ void m::deleteSites(const QList<qint16> &ids)
         m_sites.remove(id);
         m_postVars.clear(id);
         m_maintenance.removeSite(id);
+        m_evidence.removeSite(id);
+        m_versions.removeSite(id);
     }
     transaction.commit();
 }
@@ -218,7 +226,13 @@ bool m::clearCounters(qint16 idSite)
 
 void m::updateContentCompare(qint16 idSite, const QString &content_compare)
 {
+    // The reference it replaces is kept as a version, in the same commit.
+    SqliteTransaction transaction(m_conn);
+    const QString replaced = m_sites.reference(idSite);
+    if (!replaced.isEmpty() && replaced != content_compare)
+        m_versions.keep(idSite, replaced.toUtf8(), m_clock.nowUtc());
     m_sites.setReference(idSite, content_compare);
+    transaction.commit();
 }
 
 QString m::getContentCompare(qint16 idSite)
@@ -229,6 +243,43 @@ QString m::getContentCompare(qint16 idSite)
 QString m::getContentRuntime(qint16 idSite)
 {
     return m_sites.lastPage(idSite);
+}
+
+QList<PageVersion> m::pageVersions(qint16 idSite)
+{
+    return m_versions.list(idSite);
+}
+
+std::optional<QString> m::pageVersionContent(qint16 idSite, qint64 idVersion)
+{
+    return m_versions.content(idSite, idVersion);
+}
+
+bool m::restorePageVersion(qint16 idSite, qint64 idVersion)
+{
+    SqliteTransaction transaction(m_conn);
+    const std::optional<QString> content = m_versions.content(idSite, idVersion);
+    if (!content)
+        return false;
+    m_versions.remove(idVersion);
+    updateContentCompare(idSite, *content);
+    transaction.commit();
+    return true;
+}
+
+QList<Evidence> m::evidenceList(qint16 idSite)
+{
+    return m_evidence.list(idSite);
+}
+
+std::optional<Evidence> m::evidence(qint64 idEvidence)
+{
+    return m_evidence.find(idEvidence);
+}
+
+void m::keepEvidence(const Evidence &evidence)
+{
+    m_evidence.add(evidence);
 }
 
 QString m::unreadablePasswordsNotice()
@@ -362,7 +413,11 @@ int m::endOnceWindows(const std::optional<QList<qint16>> &idSites, const QDateTi
 
 void m::clearLog()
 {
+    // The evidence belongs to the log: it goes with it.
+    SqliteTransaction transaction(m_conn);
     m_log.clear();
+    m_evidence.clear();
+    transaction.commit();
 }
 
 bool m::compact()

@@ -4,7 +4,9 @@
 #include "store/check_log.h"
 #include "store/check_result.h"
 #include "store/compaction.h"
+#include "store/evidence.h"
 #include "store/maintenance_table.h"
+#include "store/page_versions.h"
 #include "store/password_protector.h"
 #include "store/post_vars.h"
 #include "store/settings.h"
@@ -23,6 +25,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace sentrel {
@@ -85,7 +88,8 @@ public:
     // alone (stored in the canonical form); empty trusts none again. Throws
     // when the text is not a SHA-256 fingerprint.
     void setTrustedCert(qint16 idSite, const QString &fingerprint);
-    // The site and its POST variables, together.
+    // The site with its page texts, POST variables, evidence and past
+    // versions, together.
     void deleteSite(qint16 idSite);
     // Many sites at once, each call in one transaction: what the grid does to
     // the rows selected. The sites are read in id order.
@@ -104,6 +108,27 @@ public:
     QString getContentCompare(qint16 idSite);
     // The page the last check of the site fetched; empty before its first check.
     QString getContentRuntime(qint16 idSite);
+
+    // The site's past reference texts, newest first: each reference text that
+    // another replaced (the first page, Accept This Page, the content dialog's
+    // OK, a version made the reference again), at most ten.
+    QList<PageVersion> pageVersions(qint16 idSite);
+    // A version's text; none when the site has no such version.
+    std::optional<QString> pageVersionContent(qint16 idSite, qint64 idVersion);
+    // Makes a version the reference text again; the reference it replaces is
+    // kept as a version, and the version, now the reference, is one no more.
+    // False when the site has no such version.
+    bool restorePageVersion(qint16 idSite, qint64 idVersion);
+
+    // The evidence failed checks kept while the check log is on: for each
+    // failed check after an up one, each new reason while the site fails,
+    // and each change of the page that made it down. evidenceList answers
+    // the site's rows newest first, without headers and body.
+    QList<Evidence> evidenceList(qint16 idSite);
+    std::optional<Evidence> evidence(qint64 idEvidence);
+    // Keeps one row (headers and body within their limits) and keeps the
+    // table within its bounds, as a check does.
+    void keepEvidence(const Evidence &evidence);
 
     // Saved passwords this key cannot open read as empty and keep their stored
     // form until a new password is saved. The notice names their sites (ten,
@@ -185,6 +210,10 @@ public:
 
     // The open connection, for store members kept beside their subsystem.
     SqliteConnection &connection() { return m_conn; }
+    // A connection of its own on the database that only reads, for work that
+    // reads much on another thread (a period report) while this connection
+    // goes on: it sees the database as it was when its reading began.
+    std::unique_ptr<SqliteConnection> openReader() const;
     const PasswordProtector &passwords() const { return m_protector; }
 
     // ---- The text calls --------------------------------------------------
@@ -244,6 +273,9 @@ private:
         const QString &errDescription, QByteArrayView content, const CheckMeasures &measures,
         bool inMaintenance = false);
     static QVariant storedUtc(const QDateTime &utc);
+    // Keeps the evidence of a down check when the site's last kept evidence
+    // does not say the same already (see evidence_capture.h).
+    void keepEvidenceOf(const JudgedResult &judged, const QDateTime &at);
     void showMessage(const QString &text) const;
 
     QString m_programDirectory;
@@ -258,6 +290,8 @@ private:
     PostVarTable m_postVars;
     SettingsTable m_settings;
     CheckLog m_log;
+    EvidenceTable m_evidence;
+    PageVersionTable m_versions;
     MaintenanceTable m_maintenance;
     std::function<void(const QString &)> m_messageHandler;
 };

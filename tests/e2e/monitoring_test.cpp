@@ -232,6 +232,51 @@ TEST_F(MonitoringTest, TheServiceKeepsMaintenanceWindowsAndSendsItsGroupAsItStop
     EXPECT_EQ(siteRow(*store, 1).value(2), 0) << "counted nowhere";
 }
 
+// The service keeps the evidence of a failed check as the window's Start
+// does: the answer's status line, headers (a cookie hidden) and body, which
+// --evidence then lists and shows.
+TEST_F(MonitoringTest, TheServiceKeepsTheEvidenceOfAFailedCheck)
+{
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    const QByteArray busy = "<h1>Busy</h1><p>Back at 04:00.</p>";
+    web.setRoute(u"/shop"_s, 503, busy);
+    web.setRouteHeaders(u"/shop"_s, {{"Retry-After", "120"}, {"Set-Cookie", "session=abc123"}});
+    {
+        const auto store = openData();
+        addSite(*store, web.url(u"/shop"_s));
+        store->updateContentCompare(1, u"<p>open</p>"_s);
+    }
+
+    serve();
+    ASSERT_TRUE(serviceSaid(u"DOWN 1 "_s + web.url(u"/shop"_s) + u' ')) << said.toStdString();
+    serving->terminate();
+    ASSERT_TRUE(serviceEnded()) << said.toStdString();
+    EXPECT_EQ(serving->exitCode(), 0) << said.toStdString();
+
+    {
+        const auto store = openData();
+        const QList<Evidence> rows = store->evidenceList(1);
+        ASSERT_EQ(rows.size(), 1);
+        const Evidence evidence = store->evidence(rows[0].id).value();
+        EXPECT_EQ(evidence.httpStatus, 503);
+        EXPECT_EQ(evidence.statusLine, u"HTTP/1.1 503 Service Unavailable"_s);
+        EXPECT_TRUE(evidence.headers.contains("\r\nRetry-After: 120\r\nSet-Cookie: [hidden]\r\n"))
+            << evidence.headers.data();
+        EXPECT_FALSE(evidence.headers.contains("abc123")) << evidence.headers.data();
+        EXPECT_EQ(evidence.body, busy);
+    }
+    const ProgramRun listed = runHeadless({u"--evidence"_s, u"1"_s});
+    EXPECT_EQ(listed.exitCode, 0) << listed.text();
+    EXPECT_TRUE(listed.out.endsWith(u" failure 503 content differs %1\n"_s.arg(busy.size())))
+        << listed.text();
+    const ProgramRun shown = runHeadless({u"--evidence"_s, u"1"_s, u"--show"_s, u"1"_s});
+    EXPECT_EQ(shown.exitCode, 0) << shown.text();
+    EXPECT_TRUE(shown.out.startsWith(u"HTTP/1.1 503 Service Unavailable\n"_s)) << shown.text();
+    EXPECT_TRUE(shown.out.contains(u"\nSet-Cookie: [hidden]\n"_s)) << shown.text();
+    EXPECT_TRUE(shown.out.endsWith(u"\n\n"_s + QString::fromUtf8(busy) + u'\n')) << shown.text();
+}
+
 // The metrics served over a real socket pass promtool, in the text format and
 // in the file written after the pass; bad requests get their error and
 // change nothing; the service keeps the one-copy rule.

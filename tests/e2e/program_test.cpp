@@ -596,5 +596,50 @@ TEST_F(ProgramTest, ASecondStartRefusesWhileTheRunningCopyAnswersWhateverTheLock
     first->waitForFinished(programWaitMs);
 }
 
+// A failed check's evidence and a period's report, from the program as a
+// script runs it; a report whose first day comes after its last is a wrong
+// command line.
+TEST_F(ProgramTest, EvidenceAndReportShowWhatTheChecksFound)
+{
+    const RefusedPort refused;
+    {
+        const auto store = openData();
+        const qint16 id = store->addSite();
+        changeSite(*store, id, [&](Site &site) { site.url = refused.url(); });
+    }
+    // The check's local day, also should midnight come while the test runs.
+    const QString firstDay = QDate::currentDate().toString(Qt::ISODate);
+    ASSERT_EQ(runHeadless({u"--check-now"_s}).exitCode, 1);
+
+    const ProgramRun evidence = runHeadless({u"--evidence"_s, u"1"_s});
+    EXPECT_EQ(evidence.exitCode, 0) << evidence.text();
+    const QStringList fields = evidence.out.trimmed().split(u' ');
+    ASSERT_GE(fields.size(), 4) << evidence.text();
+    EXPECT_EQ(fields.mid(1, 2), (QStringList{u"failure"_s, u"-"_s})) << evidence.text();
+    EXPECT_EQ(fields.last(), u"0"_s) << evidence.text();
+    EXPECT_EQ(evidence.out.count(u'\n'), 1) << evidence.text();
+    const ProgramRun shown = runHeadless({u"--evidence"_s, u"1"_s, u"--show"_s, u"1"_s});
+    EXPECT_EQ(shown.exitCode, 0) << shown.text();
+    EXPECT_EQ(shown.out, u"\n"_s) << "no answer, no headers, no body";
+
+    const QString lastDay = QDate::currentDate().toString(Qt::ISODate);
+    const QString csvFile = scratch.file(u"today.csv"_s);
+    const ProgramRun report = runHeadless(
+        {u"--report"_s, firstDay, lastDay, u"--format"_s, u"csv"_s, u"--output"_s, csvFile});
+    EXPECT_EQ(report.exitCode, 0) << report.text();
+    QFile csv(csvFile);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << report.text();
+    const QString row = QString::fromUtf8(csv.readAll()).split(u"\r\n"_s).value(1);
+    EXPECT_TRUE(row.startsWith(u"1,"_s + refused.url() + u",1,0,1,0.000,1,"_s))
+        << "checked once, down: " << row.toStdString();
+
+    const ProgramRun backwards = runHeadless({u"--report"_s, u"2026-03-02"_s, u"2026-03-01"_s});
+    EXPECT_EQ(backwards.exitCode, 2) << backwards.text();
+    EXPECT_TRUE(backwards.out.isEmpty()) << backwards.text();
+    EXPECT_TRUE(backwards.err.contains(u"2026-03-02"_s)) << backwards.text();
+    const ProgramRun noDate = runHeadless({u"--report"_s, u"2026-03-01"_s, u"soon"_s});
+    EXPECT_EQ(noDate.exitCode, 2) << noDate.text();
+}
+
 } // namespace
 } // namespace sentrel::test

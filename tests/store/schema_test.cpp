@@ -86,6 +86,7 @@ TEST_F(SchemaTest, ADatabaseFromBeforeTheMeasuresGainsThemAsNulls)
     connection().execute(u"DROP TRIGGER log_hours"_s);
     connection().execute(u"DROP TABLE logHours"_s);
     connection().execute(u"DROP INDEX log_day"_s);
+    connection().execute(u"DROP INDEX log_period"_s);
     for (const char *column : {"responseMs", "httpStatus", "certDays"}) {
         connection().execute(u"ALTER TABLE log DROP COLUMN %1"_s.arg(QLatin1String(column)));
         connection().execute(u"ALTER TABLE sites DROP COLUMN %1"_s.arg(QLatin1String(column)));
@@ -271,7 +272,10 @@ INSTANTIATE_TEST_SUITE_P(Pieces, SchemaPieceTest,
         NamedText{"LogIndex", u"DROP INDEX log_day"_s},
         NamedText{"HourlyTotalsTrigger", u"DROP TRIGGER log_hours"_s},
         NamedText{"MaintenanceWindows", u"DROP TABLE maintenance"_s},
-        NamedText{"OlderLogIndex", u"CREATE INDEX log_dateStamp ON log (dateStamp)"_s}),
+        NamedText{"OlderLogIndex", u"CREATE INDEX log_dateStamp ON log (dateStamp)"_s},
+        NamedText{"Evidence", u"DROP TABLE evidence"_s},
+        NamedText{"PageVersions", u"DROP TABLE pageVersions"_s},
+        NamedText{"PeriodIndex", u"DROP INDEX log_period"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -321,7 +321,7 @@ TEST_F(SiteTestTest, AJudgedResultIsOnDiskOnlyOnceItIsCommitted)
                             " where idSite = ?"_s;
     const QList<QVariantList> before = rowsOf(other, checked, {id});
 
-    JudgedResult judged = store->judgeSite(id, {u"changed"_s, 0, QString(), 200, {125, 200, {}}});
+    JudgedResult judged = store->judgeSite(id, {u"changed"_s, 0, QString(), 200, {125, 200, {}}, {}});
     EXPECT_FALSE(judged.verdict().up);
     EXPECT_EQ(judged.result().content, u"changed"_s);
     EXPECT_EQ(store->recordCheck(judged), utcAt(u"2026-04-01 09:00:00"_s));
@@ -345,7 +345,7 @@ TEST_F(SiteTestTest, AJudgedResultLetGoUncommittedLeavesTheSiteAndTheLogAsTheyWe
     const qint16 id = addSite();
     const QVariant lastChecked = field(id, u"lastChecked"_s);
     {
-        JudgedResult judged = store->judgeSite(id, {u"first page"_s, 0, QString(), 200, {}});
+        JudgedResult judged = store->judgeSite(id, {u"first page"_s, 0, QString(), 200, {}, {}});
         EXPECT_TRUE(judged.verdict().up);
         Site site = *store->site(id);
         store->recordCheck(judged, &site, true);

@@ -543,6 +543,7 @@ HttpServer::Connection::Answer HttpServer::Connection::answerFor(
         answer.status = route->status;
         answer.body = route->body;
         answer.contentType = route->contentType;
+        answer.headers = route->headers;
     } else if (path == u"/slow") {
         const qint64 ms = number(QStringLiteral("ms"), server.m_slowDelayMs, 0, 3600 * 1000);
         answer.delayMs += int(ms);
@@ -893,7 +894,13 @@ void HttpServer::setPage(const QByteArray &body, const QByteArray &contentType)
 void HttpServer::setRoute(
     const QString &path, int status, const QByteArray &body, const QByteArray &contentType)
 {
-    m_routes.insert(path, Route{status, body, contentType});
+    m_routes.insert(path, Route{status, body, contentType, {}});
+}
+
+void HttpServer::setRouteHeaders(
+    const QString &path, const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    m_routes[path].headers = headers;
 }
 
 void HttpServer::removeRoute(const QString &path)

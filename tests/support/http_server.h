@@ -110,6 +110,8 @@ public:
     void setRoute(const QString &path, int status, const QByteArray &body,
         const QByteArray &contentType = QByteArrayLiteral("text/html; charset=utf-8"));
     void removeRoute(const QString &path);
+    // Header lines the route set with setRoute() sends besides its own, in this order.
+    void setRouteHeaders(const QString &path, const QList<QPair<QByteArray, QByteArray>> &headers);
 
     // How long /slow without "?ms=" waits (1000 ms at first).
     void setSlowDelayMs(int ms);
@@ -177,6 +179,7 @@ private:
         int status = 200;
         QByteArray body;
         QByteArray contentType;
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
 
     void listen();

@@ -7,9 +7,10 @@
 namespace sentrel::test {
 
 // Takes an open database back to what a build before maintenance windows,
-// dependencies and grouped alerts made (schema version 9): no maintenance
-// table or log column, the sites and settings without their columns, the
-// log's index and hourly totals' trigger as they were.
+// dependencies and grouped alerts made (schema version 10): no maintenance
+// table, the sites and settings without their columns, the log's index and
+// hourly totals' trigger as they were. The log's maintenance column, which
+// the period reports read, was there already, never written.
 inline void revertToBeforeIncidents(SqliteConnection &connection)
 {
     connection.execute(QStringLiteral("DROP TABLE maintenance"));
@@ -24,11 +25,10 @@ inline void revertToBeforeIncidents(SqliteConnection &connection)
         " new.responseMs IS NOT NULL, coalesce(new.responseMs, 0))"
         " ON CONFLICT (url, hour) DO UPDATE SET checks = checks + 1, up = up + excluded.up,"
         " timed = timed + excluded.timed, sumMs = sumMs + excluded.sumMs; END"));
-    connection.execute(QStringLiteral("ALTER TABLE log DROP COLUMN maintenance"));
     for (const char *column : {"dependsOn", "alertNewError", "lastFailure"})
         connection.execute(QStringLiteral("ALTER TABLE sites DROP COLUMN ") + QLatin1String(column));
     connection.execute(QStringLiteral("ALTER TABLE control DROP COLUMN alertGroupSeconds"));
-    connection.execute(QStringLiteral("PRAGMA user_version = 9"));
+    connection.execute(QStringLiteral("PRAGMA user_version = 10"));
 }
 
 } // namespace sentrel::test

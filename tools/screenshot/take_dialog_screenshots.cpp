@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,8 +94,23 @@ int main(int argc, char *argv[])
             QString());
         for (int variable = 0; variable < 3; ++variable)
             store.addPostVars(id, QStringLiteral("name%1").arg(variable), QStringLiteral("value"));
+        store.updateContentCompare(id, QStringLiteral("<html>\n<p>the first page</p>\n</html>"));
         store.updateContentCompare(id, QStringLiteral("<html>\n<p>the reference</p>\n</html>"));
         store.testSite(id, QStringLiteral("<html>\n<p>the page</p>\n</html>"), 0, QString(), 200);
+        // What a failed check kept, as the counters dialog lists it.
+        Evidence evidence;
+        evidence.idSite = id;
+        evidence.at = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+        evidence.httpStatus = 503;
+        evidence.statusLine = QStringLiteral("HTTP/1.1 503 Service Unavailable");
+        evidence.headers = "Server: nginx\r\nContent-Type: text/html\r\nRetry-After: 120\r\n"
+                           "Set-Cookie: [hidden]\r\n";
+        evidence.body = "<html>\n<p>Down for maintenance</p>\n</html>";
+        evidence.bodyBytes = evidence.body.size();
+        evidence.reason = QStringLiteral("content differs");
+        evidence.remoteAddress = QStringLiteral("192.0.2.7:443");
+        evidence.responseMs = 212;
+        store.keepEvidence(evidence);
         // Six hours of checks every ten minutes, with an hour's outage.
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (int minutesAgo = 360; minutesAgo >= 0; minutesAgo -= 10) {
@@ -118,6 +134,13 @@ int main(int argc, char *argv[])
         room.bottom() - window.frameGeometry().height());
     bool ok = shoot(output, QStringLiteral("master"));
 
+    QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("lblReportLink")), Qt::LeftButton);
+    if (QWidget *report = windowNamed(QStringLiteral("frmReport"))) {
+        QTest::qWaitForWindowExposed(report);
+        ok = shoot(output, QStringLiteral("frmReport")) && ok;
+        report->close();
+    }
+
     window.openSetup();
     if (QWidget *setupDialog = windowNamed(QStringLiteral("frmControl"))) {
         ok = shoot(output, QStringLiteral("frmControl")) && ok;
@@ -136,7 +159,11 @@ int main(int argc, char *argv[])
             continue;
         }
         if (QWidget *counters = clickIn(editor, "btnCounters", QStringLiteral("frmCounters"))) {
+            auto *list = counters->findChild<QTreeWidget *>(QStringLiteral("lstEvidence"));
+            list->setCurrentItem(list->topLevelItem(0));
             ok = shoot(output, QStringLiteral("frmCounters")) && ok;
+            if (clickIn(counters, "btnCompareEvidence", QStringLiteral("frmDifference")))
+                ok = shoot(output, QStringLiteral("frmDifference")) && ok;
             counters->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
         }
         if (QWidget *content = clickIn(editor, "btnContent", QStringLiteral("frmContent"))) {

@@ -36,6 +36,7 @@ Q_SIGNALS:
     void newSiteRequested();
     void setupRequested();
     void helpRequested();
+    void reportRequested();
     void homePageRequested();
     void quitRequested();
 
@@ -47,6 +48,7 @@ private:
     PictureButton *m_imgStop;
     PictureButton *m_imgNew;
     PictureButton *m_imgSetup;
+    ClickableLabel *m_report; // made before the help link, which Tab reaches after it
     ClickableLabel *m_onlineHelp;
 };
 

@@ -143,6 +143,7 @@ void master::connectParts()
     connect(m_commandBar, &CommandBar::newSiteRequested, this, &master::newSite);
     connect(m_commandBar, &CommandBar::setupRequested, this, &master::openSetup);
     connect(m_commandBar, &CommandBar::helpRequested, this, &master::openOnlineHelp);
+    connect(m_commandBar, &CommandBar::reportRequested, m_commands, &WindowCommands::openReport);
     connect(m_commandBar, &CommandBar::homePageRequested, this, &master::openHomePage);
     connect(m_commandBar, &CommandBar::quitRequested, this, &master::quit);
     connect(m_siteGrid, &SiteGrid::editRequested, this, &master::editSite);

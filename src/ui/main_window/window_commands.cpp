@@ -1,6 +1,7 @@
 #include "ui/main_window/window_commands.h"
 
 #include "alerts/alert_dispatch.h"
+#include "base/clock.h"
 #include "base/product_site.h"
 #include "cli/site_export.h"
 #include "cli/site_import.h"
@@ -9,6 +10,7 @@
 #include "store/store_error.h"
 #include "store/text_files.h"
 #include "ui/main_window/import_preview.h"
+#include "ui/main_window/report_dialog.h"
 #include "ui/setup/setup_dialog.h"
 #include "ui/site_editor/site_editor.h"
 #include "ui/widgets/file_dialog.h"
@@ -231,6 +233,16 @@ void WindowCommands::openOnlineHelp()
         productSiteRoot(m_programDirectory) + QStringLiteral("/coding/sentrel/docs.htm"));
 }
 
+void WindowCommands::openReport()
+{
+    if (!m_report)
+        m_report = new frmReport(
+            m_store, m_alerts, m_clock.nowUtc().toLocalTime().date(), m_window);
+    m_report->show();
+    m_report->raise();
+    m_report->activateWindow();
+}
+
 void WindowCommands::openHomePage()
 {
     m_alerts.openFileFromSystem(homePageUrl(m_programDirectory));
@@ -242,6 +254,8 @@ void WindowCommands::closeDialogs()
         delete m_siteEditor;
     if (m_setup)
         delete m_setup;
+    if (m_report)
+        delete m_report;
 }
 
 bool WindowCommands::eventFilter(QObject *watched, QEvent *event)

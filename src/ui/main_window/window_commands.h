@@ -16,6 +16,7 @@ class CheckEngine;
 class Clock;
 class PageFetch;
 class frmControl;
+class frmReport;
 class m;
 class site;
 
@@ -45,6 +46,8 @@ public:
     void exportSites();
     void openSetup();
     void openOnlineHelp();
+    // Report...: one report window at a time.
+    void openReport();
     void openHomePage();
     // At shut-down: the editor and the setup dialog go.
     void closeDialogs();
@@ -78,6 +81,7 @@ private:
     QWidget &m_window;
     QPointer<site> m_siteEditor;
     QPointer<frmControl> m_setup;
+    QPointer<frmReport> m_report;
 };
 
 } // namespace sentrel

@@ -4,6 +4,7 @@
 #include "store/store.h"
 #include "ui/site_editor/accept_page.h"
 #include "ui/site_editor/difference_frame.h"
+#include "ui/site_editor/versions_frame.h"
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/dialog_keys.h"
@@ -60,7 +61,8 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
       m_btnCancel(new QPushButton(QStringLiteral("Cancel"))),
       m_btnShowDifference(new QPushButton(QStringLiteral("Show Difference"))),
       m_btnAccept(new QPushButton(QStringLiteral("Accept This Page"))),
-      m_fraDifference(new DifferenceFrame)
+      m_fraDifference(new DifferenceFrame),
+      m_fraVersions(new VersionsFrame(store, id))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Content"));
@@ -99,9 +101,11 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     texts->addWidget(m_fraDifference, 1);
     auto *column = new QVBoxLayout(this);
     column->addLayout(texts, 1);
+    column->addWidget(m_fraVersions);
     column->addWidget(fraUrl);
     keepMinimumHeightForWidth(*this);
-    resize(640, 480);
+    // The past versions below the texts take room of their own.
+    resize(640, 480 + m_fraVersions->sizeHint().height());
 
     connect(m_btnLoad, &QPushButton::clicked, this, &frmContent::loadFromUrl);
     connect(m_btnOk, &QPushButton::clicked, this, &frmContent::ok);
@@ -113,6 +117,11 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
         fitDifference(on);
     });
     connect(m_tContent, &QPlainTextEdit::textChanged, this, &frmContent::refreshDifference);
+    // A version made the reference again is stored: the box shows it.
+    connect(m_fraVersions, &VersionsFrame::restored, this, [this](const QString &reference) {
+        content = reference;
+        showContent(reference);
+    });
 
     // Load: at the editor's position, inside the screen (the window has no
     // close control).
@@ -175,6 +184,7 @@ void frmContent::acceptPage()
         if (const std::optional<QString> page = acceptLastPage(this, m_store, idSite)) {
             content = *page;
             showContent(*page);
+            m_fraVersions->reload();
         }
     });
 }

@@ -13,6 +13,7 @@ namespace sentrel {
 
 class DifferenceFrame;
 class ElidedLabel;
+class VersionsFrame;
 class PageFetch;
 class m;
 
@@ -71,6 +72,7 @@ private:
     QPushButton *m_btnShowDifference;
     QPushButton *m_btnAccept;
     DifferenceFrame *m_fraDifference;
+    VersionsFrame *m_fraVersions;
 };
 
 } // namespace sentrel

@@ -1,6 +1,7 @@
 #include "ui/site_editor/counters_dialog.h"
 
 #include "store/store.h"
+#include "ui/site_editor/evidence_frame.h"
 #include "ui/site_editor/site_history_panel.h"
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/dialog_keys.h"
@@ -8,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,7 +39,10 @@ frmCounters::frmCounters(m &store, qint32 id, QWidget &editor)
     connect(addButton(QStringLiteral("Cancel"), "btnCancel"), &QPushButton::clicked, this,
         &frmCounters::leave);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new SiteHistoryPanel(store, static_cast<qint16>(idSite)));
+    auto *history = new QHBoxLayout;
+    history->addWidget(new SiteHistoryPanel(store, static_cast<qint16>(idSite)));
+    history->addWidget(new EvidenceFrame(store, static_cast<qint16>(idSite)), 1);
+    layout->addLayout(history, 1);
     layout->addWidget(frame);
     // No OK: Return presses the button with the focus. Without a close
     // control Escape does nothing either.

@@ -20,24 +20,10 @@ namespace {
 
 using Mark = DifferenceLine::Mark;
 
-// One line for each mark, so that the legend does not widen the dialog.
-QString legendFor(const CompareRule &rule)
+// A side's name at the start of a sentence.
+QString capitalized(const QString &text)
 {
-    const QString sides
-        = QStringLiteral("- only in this text\n+ only in the page the last check fetched");
-    switch (rule.mode) {
-    case CompareMode::Contains:
-        return QStringLiteral("The page the last check fetched;\ngrey: what is not searched for");
-    case CompareMode::Status:
-        return QStringLiteral("The page the last check fetched;\nonly its status counts");
-    case CompareMode::Json:
-        return QStringLiteral("The page the last check fetched;\nits JSON rules decide");
-    case CompareMode::Ignore:
-        return sides + QStringLiteral("\n~ differs only in what is ignored (grey)");
-    case CompareMode::Exact:
-        break;
-    }
-    return rule.trim ? sides + QStringLiteral("\n~ differs only in white space") : sides;
+    return text.left(1).toUpper() + text.mid(1);
 }
 
 // Writes the lines into the box, each after its mark, the parts the compare
@@ -95,7 +81,34 @@ DifferenceFrame::DifferenceFrame(QWidget *parent)
     column->addWidget(m_lblVerdict);
     column->addWidget(m_legend);
     column->addWidget(m_tDifference, 1);
-    m_legend->setText(legendFor(CompareRule()));
+    m_legend->setText(legend(CompareRule()));
+}
+
+// One line for each mark, so that the legend does not widen the dialog.
+QString DifferenceFrame::legend(const CompareRule &rule) const
+{
+    const QString sides = QStringLiteral("- only in ") + m_referenceSide
+        + QStringLiteral("\n+ only in ") + m_pageSide;
+    switch (rule.mode) {
+    case CompareMode::Contains:
+        return capitalized(m_pageSide) + QStringLiteral(";\ngrey: what is not searched for");
+    case CompareMode::Status:
+        return capitalized(m_pageSide) + QStringLiteral(";\nonly its status counts");
+    case CompareMode::Json:
+        return capitalized(m_pageSide) + QStringLiteral(";\nits JSON rules decide");
+    case CompareMode::Ignore:
+        return sides + QStringLiteral("\n~ differs only in what is ignored (grey)");
+    case CompareMode::Exact:
+        break;
+    }
+    return rule.trim ? sides + QStringLiteral("\n~ differs only in white space") : sides;
+}
+
+void DifferenceFrame::setSides(const QString &referenceSide, const QString &pageSide)
+{
+    m_referenceSide = referenceSide;
+    m_pageSide = pageSide;
+    m_legend->setText(legend(CompareRule()));
 }
 
 QColor DifferenceFrame::notComparedColour()
@@ -106,7 +119,7 @@ QColor DifferenceFrame::notComparedColour()
 void DifferenceFrame::showNeverChecked()
 {
     m_lblVerdict->clear();
-    m_legend->setText(legendFor(CompareRule()));
+    m_legend->setText(legend(CompareRule()));
     m_tDifference->setPlainText(QStringLiteral("No check has fetched this site's page yet."));
 }
 
@@ -116,12 +129,12 @@ void DifferenceFrame::showDifference(const PageComparison &comparison, const QSt
     const CompareRule &rule = comparison.rule();
     m_lblVerdict->setText(
         (lastCheck.up ? QStringLiteral("Up: ") : QStringLiteral("Down: ")) + lastCheck.reason);
-    m_legend->setText(legendFor(rule));
+    m_legend->setText(legend(rule));
     const bool againstReference
         = rule.mode == CompareMode::Exact || rule.mode == CompareMode::Ignore;
     if (againstReference && fetched == reference) {
         m_tDifference->setPlainText(
-            QStringLiteral("The page the last check fetched equals this text."));
+            capitalized(m_pageSide) + QStringLiteral(" equals ") + m_referenceSide + u'.');
         return;
     }
     const std::vector<DifferenceLine> lines = differenceLines(comparison, reference, fetched);

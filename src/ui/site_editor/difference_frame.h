@@ -23,6 +23,10 @@ public:
     // The colour of what the compare does not look at.
     static QColor notComparedColour();
 
+    // What the two sides are called in the legend and the lines above, in a
+    // sentence: at first "this text" and "the page the last check fetched".
+    void setSides(const QString &referenceSide, const QString &pageSide);
+
     void showNeverChecked();
     // The difference between reference and fetched; lastCheck is the
     // judgement of fetched, said in the one line above.
@@ -32,6 +36,10 @@ public:
     QPlainTextEdit *tDifference() const { return m_tDifference; }
 
 private:
+    QString legend(const CompareRule &rule) const;
+
+    QString m_referenceSide = QStringLiteral("this text");
+    QString m_pageSide = QStringLiteral("the page the last check fetched");
     QLabel *m_lblVerdict;
     QLabel *m_legend;
     QPlainTextEdit *m_tDifference;

@@ -7,6 +7,7 @@
 #include "base/product_site.h"
 #include "support/named_widget.h"
 #include "ui/main_window/picture_button.h"
+#include "ui/main_window/report_dialog.h"
 #include "ui/setup/setup_dialog.h"
 #include "ui/site_editor/site_editor.h"
 #include "ui/startup.h"
@@ -97,16 +98,16 @@ TEST_F(KeyboardTest, TabVisitsTheButtonsTheLinksAndTheGridInTheirRowOrder)
     EXPECT_EQ(focusedName(), u"grid1"_s) << "the window opens on the grid";
     control<QWidget>("imgLogoSmall")->setFocus(Qt::TabFocusReason);
     QStringList visited;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         visited << focusedName();
     }
     EXPECT_EQ(visited,
-        (QStringList{u"imgStart"_s, u"imgStop"_s, u"imgNew"_s, u"imgSetup"_s, u"lblOnlineHelp"_s,
-            u"grid1"_s, u"imgLogoSmall"_s}));
+        (QStringList{u"imgStart"_s, u"imgStop"_s, u"imgNew"_s, u"imgSetup"_s, u"lblReportLink"_s,
+            u"lblOnlineHelp"_s, u"grid1"_s, u"imgLogoSmall"_s}));
 }
 
-enum class Effect { Start, Stop, New, Setup, Help, Home };
+enum class Effect { Start, Stop, New, Setup, Help, Home, Report };
 
 struct PressKeyCase
 {
@@ -172,6 +173,10 @@ TEST_P(PressKeyTest, RunsTheControlWithTheFocus)
     case Effect::Help:
         EXPECT_EQ(system.urls, QList<QUrl>{help});
         break;
+    case Effect::Report:
+        ASSERT_NE(newestWindow<frmReport>(window.get()), nullptr);
+        EXPECT_TRUE(newestWindow<frmReport>(window.get())->isVisible());
+        break;
     case Effect::Home:
         EXPECT_EQ(system.urls, QList<QUrl>{QUrl(productSiteUrl(u"/coding"_s))});
         break;
@@ -189,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Controls, PressKeyTest,
         PressKeyCase{"imgSetup", Qt::Key_Return, Effect::Setup},
         PressKeyCase{"lblOnlineHelp", Qt::Key_Space, Effect::Help},
         PressKeyCase{"lblOnlineHelp", Qt::Key_Return, Effect::Help},
+        PressKeyCase{"lblReportLink", Qt::Key_Space, Effect::Report},
+        PressKeyCase{"lblReportLink", Qt::Key_Return, Effect::Report},
         PressKeyCase{"imgLogoSmall", Qt::Key_Space, Effect::Home},
         PressKeyCase{"imgLogoSmall", Qt::Key_Return, Effect::Home}),
     [](const auto &info) {
@@ -259,6 +266,9 @@ TEST_P(ShortcutTest, RunsItsCommandAndItsButtonSaysSo)
         EXPECT_TRUE(setupDialog()->isVisible());
     } else if (name == u"Help") {
         EXPECT_EQ(system.urls, QList<QUrl>{QUrl(productSiteUrl(u"/coding/sentrel/docs.htm"_s))});
+    } else if (name == u"Report") {
+        ASSERT_NE(newestWindow<frmReport>(window.get()), nullptr);
+        EXPECT_TRUE(newestWindow<frmReport>(window.get())->isVisible());
     } else if (name == u"Quit") {
         EXPECT_FALSE(window->isVisible());
     }
@@ -270,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, ShortcutTest,
         ShortcutCase{"Stop", Qt::SHIFT | Qt::Key_F5, "imgStop"},
         ShortcutCase{"Setup", Qt::CTRL | Qt::Key_Comma, "imgSetup"},
         ShortcutCase{"Help", QKeyCombination(Qt::Key_F1), "lblOnlineHelp"},
-        ShortcutCase{"Quit", Qt::CTRL | Qt::Key_Q, nullptr}),
+        ShortcutCase{"Quit", Qt::CTRL | Qt::Key_Q, nullptr},
+        ShortcutCase{"Report", Qt::CTRL | Qt::SHIFT | Qt::Key_R, "lblReportLink"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardTest, ReturnOnAGridRowOpensThatSite)
@@ -370,6 +381,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, AccessibleNameTest,
         NameCase{"imgNew", QAccessible::Button, u"New"_s},
         NameCase{"imgSetup", QAccessible::Button, u"Setup"_s},
         NameCase{"lblOnlineHelp", QAccessible::Link, u"Online Help"_s},
+        NameCase{"lblReportLink", QAccessible::Link, u"Report"_s},
         NameCase{"imgLogoSmall", QAccessible::Link, u"Sentrel on the web"_s},
         NameCase{"grid1", QAccessible::Table, u"Sites"_s},
         NameCase{"lStatus", QAccessible::StaticText, u"Ready ..."_s}),

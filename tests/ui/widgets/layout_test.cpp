@@ -3,8 +3,10 @@
 // window, and the text panes stay readable.
 #include "ui/dialog_fixture.h"
 
+#include "ui/main_window/report_dialog.h"
 #include "ui/site_editor/content_dialog.h"
 #include "ui/site_editor/counters_dialog.h"
+#include "ui/site_editor/difference_window.h"
 #include "ui/site_editor/post_var_dialog.h"
 #include "ui/widgets/maintenance_window_dialog.h"
 
@@ -12,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTreeWidget>
 
 #include <string>
 #include <vector>
@@ -101,6 +104,10 @@ protected:
             window->openSetup();
             return setupDialog();
         }
+        if (which == "frmReport") {
+            QTest::mouseClick(control<QWidget>(window.get(), "lblReportLink"), Qt::LeftButton);
+            return newestWindow<frmReport>(window.get());
+        }
         site *editor = openEditor(id);
         if (!editor || which == "site")
             return editor;
@@ -112,9 +119,16 @@ protected:
             control<QPushButton>(editor, "btnAddMaintenance")->click();
             return newestWindow<MaintenanceWindowDialog>(control<QWidget>(editor, "fraMaintenance"));
         }
-        if (which == "frmCounters") {
+        if (which == "frmCounters" || which == "frmDifference") {
             click(editor, u"Counters"_s);
-            return openedFrom<frmCounters>(editor);
+            auto *counters = openedFrom<frmCounters>(editor);
+            if (!counters || which == "frmCounters")
+                return counters;
+            // The difference of the last check's page, which it kept as evidence.
+            auto *evidence = control<QTreeWidget>(counters, "lstEvidence");
+            evidence->setCurrentItem(evidence->topLevelItem(0));
+            control<QPushButton>(counters, "btnCompareEvidence")->click();
+            return newestWindow<frmDifference>(counters);
         }
         click(editor, u"Content"_s);
         auto *content = openedFrom<frmContent>(editor);
@@ -146,7 +160,7 @@ TEST_P(WindowLayoutTest, NoControlOverlapsAnotherAtItsOpeningOrSmallestSize)
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowLayoutTest,
     ::testing::Values("master", "site", "newPostVar", "frmContent", "frmCounters", "frmControl",
-        "maintenanceWindow"),
+        "frmReport", "frmDifference", "maintenanceWindow"),
     [](const auto &info) { return info.param; });
 
 // The application's font for the life of a test, set before its windows are
@@ -189,7 +203,8 @@ std::vector<OpeningCase> openingCases()
     std::vector<OpeningCase> cases;
     for (const int points : {0, 11}) {
         for (const char *window :
-            {"master", "newPostVar", "frmContent", "frmCounters", "frmControl", "maintenanceWindow"})
+            {"master", "newPostVar", "frmContent", "frmCounters", "frmControl", "frmReport",
+                "frmDifference", "maintenanceWindow"})
             cases.push_back({window, CompareMode::Contains, points});
         for (const CompareMode mode :
             {CompareMode::Exact, CompareMode::Ignore, CompareMode::Contains, CompareMode::Status})
