@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alerts/alert_group_window.h"
 #include "alerts/placeholders.h"
 
 #include <QDateTime>
@@ -10,12 +11,14 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace sentrel {
 
 class m;
 class smtp;
 class SystemOperations;
+struct Site;
 
 // The channels an alert goes out on.
 enum class AlertChannel { Mail, Sound, Program };
@@ -24,6 +27,12 @@ enum class AlertChannel { Mail, Sound, Program };
 // setting and the site's flag are both on), the sound, the program; and offers
 // the small desktop operations the windows share. An alert mail that fails is
 // announced (mailFailed) and kept in a short list of the latest failures.
+//
+// With the alertGroupSeconds setting above 0 the down and recovery alerts
+// that arise within that many seconds of the first are gathered and go out
+// together when the time is up: one mail to each address (a group of one
+// site as the alert alone would be), then one sound, then the program once
+// for each site.
 class AlertDispatch : public QObject
 {
     Q_OBJECT
@@ -53,7 +62,10 @@ public:
     // several sites go out one after the other. reason (why the site is down:
     // the failure text or the compare rule's reason) fills "~reason~".
     // Nothing here raises.
-    void sendAlerts(qint16 idSite, std::function<void()> done, const QString &reason = {});
+    // downSince (UTC) says since when in a grouped mail. With grouping on,
+    // done is called at once: the alert waits in its group.
+    void sendAlerts(qint16 idSite, std::function<void()> done, const QString &reason = {},
+        const QDateTime &downSince = {});
     // The same alerts for a site whose certificate runs out: the mail's subject,
     // its first line and "~reason~" say "certificate expires in N days".
     void sendCertificateWarning(qint16 idSite, int days, std::function<void()> done);
@@ -62,13 +74,19 @@ public:
     // downFor ("1 hour 5 minutes"; empty when not known): the mail says
     // "recovered" in its subject and body.
     void sendRecovery(qint16 idSite, const QString &downFor, std::function<void()> done);
-    // The same channels for a site whose answers turned slow, or fast again:
-    // the mail's subject says which, its first line and "~reason~" say how
-    // long the answer took (text: "answered in 2400 ms, slower than 1000 ms").
+    // The same channels for a site whose answers turned slow, or fast again
+    // (never grouped: it is no incident of up and down): the mail's subject
+    // says which, its first line and "~reason~" say how long the answer took
+    // (text: "answered in 2400 ms, slower than 1000 ms").
     void sendSlowness(
         qint16 idSite, bool fastAgain, const QString &text, std::function<void()> done);
     // The body of a recovery mail.
     static QString recoveryMessage(const QString &url, const QString &downFor, const QString &when);
+    // The alerts gathered in the open group go out now, not at the group's time.
+    void sendGroupNow();
+    // Calls then from the event loop once no alert waits or goes out (a group
+    // still gathering counts as waiting).
+    void whenIdle(std::function<void()> then);
     // Nonzero when the sound started playing.
     qint32 playWave(const QString &fname);
     // Why no sound can be played on this machine at all; empty when sounds can be.
@@ -93,27 +111,57 @@ Q_SIGNALS:
     // An alert mail failed: "Alert e-mail failed: " and the reason.
     void mailFailed(const QString &text);
     // An alert went out on a channel, or failed to (a mail not taken by its
-    // server, a sound that would not play, a program that did not start).
+    // server, a sound that would not play, a program that did not start). A
+    // group's mail to one address and its sound count once each, its program
+    // once for each site.
     void alertDelivered(AlertChannel channel, bool sent);
 
 private:
-    struct Job
+    // One site's alert: down (for reason, since downSince), a certificate
+    // warning (note), or a recovery after downFor.
+    struct SiteAlertJob
     {
-        qint16 idSite;
-        std::function<void()> done;
+        qint16 idSite = 0;
         QString note; // what the alert is about, when not that the site is down
         bool recovery = false;
         QString downFor;
         QString reason; // why the site is down
+        QDateTime downSince;
         QString subject; // the mail's subject, when not that of the kind above
+    };
+    // One mail to send.
+    struct Mail
+    {
+        QString to;
+        QString subject;
+        QString message;
+        QString url; // the site it is about, for a failure to name
+    };
+    // A job runs once the one before has finished, and ends in finishJob.
+    struct Job
+    {
+        std::function<void()> run;
+        std::function<void()> done;
     };
 
     // Queues a job, and starts it when no other is going out.
-    void enqueue(Job job);
+    void enqueue(std::function<void()> run, std::function<void()> done);
+    // The alert goes out alone, or waits in the group when grouping is on.
+    void sendOrGather(SiteAlertJob alert, std::function<void()> done);
     void startNextJob();
-    void afterMail(const AlertValues &values);
+    void runSiteAlert(const SiteAlertJob &alert);
+    void runGroup(const QList<SiteAlertJob> &alerts);
+    // The values of a site's alert; the site as stored (an empty one when it is gone).
+    AlertValues valuesOf(const Site &site, qint16 idSite, const QString &reason) const;
+    // The mail of one site's alert, or none when none can be composed (said by mailNotSent).
+    std::optional<Mail> siteMail(const SiteAlertJob &alert, const Site &site, const AlertValues &values);
+    // Sends the mails one after the other, then calls then.
+    void sendMails(QList<Mail> mails, std::function<void()> then);
+    // The sound once and the program for each site's values, then the job ends.
+    void afterMails(const QList<AlertValues> &programs);
     void mailNotSent(const QString &url, const QString &reason);
     void finishJob();
+    void callIdleWaiters();
     bool runProgram(const QString &commandTemplate, const AlertValues &values);
     QString dateNow() const;
 
@@ -123,6 +171,9 @@ private:
     bool m_busy = false;
     std::unique_ptr<smtp> m_mailer;
     QList<MailFailure> m_mailFailures;
+    AlertGroupWindow m_groupWindow;
+    QList<SiteAlertJob> m_group; // gathered while the group window is open
+    QList<std::function<void()>> m_idleWaiters;
 };
 
 } // namespace sentrel

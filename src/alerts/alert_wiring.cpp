@@ -15,7 +15,7 @@ void sendAlertsThrough(CheckEngine &engine, AlertDispatch &alerts)
             alerts.sendSlowness(
                 alert.idSite, alert.kind == AlertKind::Fast, alert.reason, std::move(done));
         else
-            alerts.sendAlerts(alert.idSite, std::move(done), alert.reason);
+            alerts.sendAlerts(alert.idSite, std::move(done), alert.reason, alert.downSince);
     });
     engine.setCertificateWarningSender([&alerts](qint16 idSite, int days, auto done) {
         alerts.sendCertificateWarning(idSite, days, std::move(done));

@@ -64,10 +64,13 @@ CheckNow::CheckNow(m &store, Format format, QObject *parent)
         });
     connect(m_engine.get(), &CheckEngine::failed, this,
         [this](const QString &message) { m_failure = message; });
-    // A failure is reported right after the pass ends: the answer waits a turn.
+    // A failure is reported right after the pass ends: the answer waits a
+    // turn. The pass's grouped alerts go out as it ends, and every alert still
+    // going out (one held for a site whose parent came up) is waited for.
     connect(m_engine.get(), &CheckEngine::passFinished, this, [this] {
         m_engine->stopChecking();
-        QTimer::singleShot(0, this, &CheckNow::conclude);
+        m_alerts->sendGroupNow();
+        m_alerts->whenIdle([this] { conclude(); });
     });
 }
 

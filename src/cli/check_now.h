@@ -25,13 +25,15 @@ namespace sentrel::cli {
 // the system's reachability and the canary addresses), with one line per
 // checked site in site order on stdout: "UP <idSite> <url>", "SLOW <idSite>
 // <url> <ms> ms", "FAILING <idSite> <url> <reason>", "DOWN <idSite> <url>
-// <reason>", "RECOVERING <idSite> <url>" or, while this machine is offline,
-// "UNKNOWN <idSite> <url> <reason>". Each line goes out as soon as it and
-// every line before it are known, so a slow site holds back only the lines
-// after it; "OFFLINE <reason>" goes out as soon as this machine is found
-// offline, before any UNKNOWN line. In the monitoring-plugin format it prints
-// one line for the whole pass instead (nagios_summary.h), with that
-// convention's exit code; offline, that line is UNKNOWN.
+// <reason>", "RECOVERING <idSite> <url>", inside a maintenance window (which
+// counts as up) "MAINTENANCE <idSite> <url> [reason]" or, while this machine
+// is offline, "UNKNOWN <idSite> <url> <reason>". Each line goes out as soon as
+// it and every line before it are known, so a slow site holds back only the
+// lines after it; "OFFLINE <reason>" goes out as soon as this machine is found
+// offline, before any UNKNOWN line. Grouped alerts go out when the pass ends.
+// In the monitoring-plugin format it prints one line for the whole pass
+// instead (nagios_summary.h), with that convention's exit code; offline, that
+// line is UNKNOWN.
 class CheckNow : public QObject
 {
     Q_OBJECT

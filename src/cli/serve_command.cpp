@@ -4,8 +4,8 @@
 
 #include "alerts/alert_dispatch.h"
 #include "alerts/alert_wiring.h"
-#include "alerts/desktop_notifier.h"
 #include "alerts/system_operations.h"
+#include "alerts/turn_notices.h"
 #include "cli/command_line.h"
 #include "cli/state_line.h"
 #include "cli/unix_signals.h"
@@ -17,7 +17,6 @@
 #include "report/report_timer.h"
 #include "store/store.h"
 
-#include <QDBusConnection>
 #include <QDir>
 
 #include <csignal>
@@ -43,7 +42,10 @@ ServeCommand::ServeCommand(m &store, QObject *parent)
       m_reachability(std::make_unique<SystemReachability>()),
       m_engine(std::make_unique<CheckEngine>(store, newTransferSession())),
       m_metrics(std::make_unique<metrics::MetricsService>(store, *m_engine, m_alerts.get())),
-      m_reportTimer(std::make_unique<ReportTimer>(store))
+      m_reportTimer(std::make_unique<ReportTimer>(store)),
+      // Shown only where a desktop session's notification service answers;
+      // without a window to show, a notice offers no buttons.
+      m_notices(new TurnNotices(store, store.clock(), nullptr, TurnNotices::Buttons::None, this))
 {
     sendAlertsThrough(*m_engine, *m_alerts);
     // This machine's own outage is told from a site's, as in the window.
@@ -63,12 +65,12 @@ ServeCommand::ServeCommand(m &store, QObject *parent)
             m_states.insert(idSite, condition);
         });
     connect(m_engine.get(), &CheckEngine::offlineChanged, this, &ServeCommand::noteOffline);
-    connect(m_engine.get(), &CheckEngine::siteTurned, this, &ServeCommand::announce);
+    connect(m_engine.get(), &CheckEngine::siteTurned, m_notices, &TurnNotices::notifyTurn);
     connect(m_engine.get(), &CheckEngine::failed, this, [](const QString &message) { say(message); });
     // The metrics file has been written for the pass by then: it holds every result.
     connect(m_engine.get(), &CheckEngine::passFinished, this, [this] {
         if (m_stopping)
-            finish();
+            finishAfterAlerts();
     });
     connect(m_alerts.get(), &AlertDispatch::mailFailed, this, [](const QString &text) { say(text); });
     connect(m_metrics.get(), &metrics::MetricsService::listening, this,
@@ -133,7 +135,7 @@ void ServeCommand::stop()
         say(QStringLiteral("Stopping once the checks under way have ended (%1 seconds at most).")
                 .arg(stopGraceMs / 1000));
     else
-        finish();
+        finishAfterAlerts();
 }
 
 void ServeCommand::reload()
@@ -145,6 +147,15 @@ void ServeCommand::reload()
     // A site added or made due meanwhile is checked at the next tick.
     m_engine->recomputeCountdown();
     m_metrics->applySettings();
+}
+
+void ServeCommand::finishAfterAlerts()
+{
+    // Alerts gathered into a group go out now rather than be lost with the
+    // service, and every alert under way is waited for (the deadline holds).
+    m_notices->stop();
+    m_alerts->sendGroupNow();
+    m_alerts->whenIdle([this] { finish(); });
 }
 
 void ServeCommand::finish()
@@ -175,32 +186,7 @@ void ServeCommand::noteOffline(bool offline, const QString &reason)
         return;
     }
     say(QStringLiteral("OFFLINE ") + oneLine(reason));
-    if (DesktopNotifier *notifier = desktopNotifier())
-        notifier->notify(NetworkWatch::offlineText, reason);
-}
-
-void ServeCommand::announce(const SiteAlert &alert)
-{
-    if (DesktopNotifier *notifier = desktopNotifier())
-        notifier->announce(alert);
-}
-
-DesktopNotifier *ServeCommand::desktopNotifier()
-{
-    // Shown only where a desktop session's notification service answers.
-    try {
-        if (!m_store.settings().desktopNotify)
-            return nullptr;
-    } catch (const std::exception &) {
-        return nullptr;
-    }
-    if (!m_notifier) {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            return nullptr;
-        m_notifier = new DesktopNotifier(bus, this);
-    }
-    return m_notifier;
+    m_notices->notifyNote(NetworkWatch::offlineText, reason);
 }
 
 } // namespace sentrel::cli

@@ -12,12 +12,11 @@
 namespace sentrel {
 class AlertDispatch;
 class CheckEngine;
-class DesktopNotifier;
 class DesktopOperations;
 class Reachability;
 class ReportTimer;
+class TurnNotices;
 class m;
-struct SiteAlert;
 namespace metrics {
 class MetricsService;
 }
@@ -29,14 +28,15 @@ class UnixSignals;
 
 // --serve: monitoring without a window, as Start runs it in the window (the
 // scheduler, the engine, the alert policy, the alerts, the periodic report,
-// the check log) and the metrics, until a stop signal. Each change of a
-// site's state is one line on stderr, in the words of --check-now; so is this
-// machine going offline ("OFFLINE <reason>", then "UNKNOWN ..." for each
-// inconclusive check) and coming back, the checks resuming by themselves as
-// in the window. SIGTERM and SIGINT wind it down: no further check starts,
-// the checks in flight get stopGraceMs, every result that has come is
-// committed, and it ends with 0.
-// SIGHUP reads the settings and the sites again.
+// the check log, maintenance windows, held and grouped alerts) and the
+// metrics, until a stop signal. Each change of a site's state is one line on
+// stderr, in the words of --check-now; so is this machine going offline
+// ("OFFLINE <reason>", then "UNKNOWN ..." for each inconclusive check) and
+// coming back, the checks resuming by themselves as in the window. SIGTERM
+// and SIGINT wind it down: no further check starts, the checks in flight get
+// stopGraceMs, every result that has come is committed, the alerts gathered
+// into a group go out, and it ends with 0. SIGHUP reads the settings and the
+// sites again.
 class ServeCommand : public QObject
 {
     Q_OBJECT
@@ -56,13 +56,12 @@ private:
     void onSignal(int number);
     void stop();
     void reload();
+    // Sends the alerts still gathered and waits for those under way, then finishes.
+    void finishAfterAlerts();
     void finish();
     // The states the sites stand in now, which each check is compared with.
     void readStates();
-    void announce(const SiteAlert &alert);
     void noteOffline(bool offline, const QString &reason);
-    // The desktop notifications; none while they are off or no session bus answers.
-    DesktopNotifier *desktopNotifier();
 
     m &m_store;
     std::unique_ptr<DesktopOperations> m_desktop;
@@ -72,7 +71,7 @@ private:
     std::unique_ptr<metrics::MetricsService> m_metrics;
     std::unique_ptr<ReportTimer> m_reportTimer;
     std::unique_ptr<UnixSignals> m_signals;
-    DesktopNotifier *m_notifier = nullptr;
+    TurnNotices *m_notices;
     QTimer m_reportTick;
     QTimer m_stopDeadline;
     QHash<qint16, SiteCondition> m_states;

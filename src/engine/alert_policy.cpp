@@ -30,6 +30,7 @@ PolicyOutcome answered(const AlertPolicy &policy, const AlertTrack &before,
             outcome.condition = SiteCondition::Recovering;
             outcome.track = before;
             outcome.track.goodChecks = goodChecks;
+            outcome.track.lastReason.clear();
             return outcome;
         }
         if (before.failingSince.isValid())
@@ -50,13 +51,13 @@ PolicyOutcome answered(const AlertPolicy &policy, const AlertTrack &before,
 } // namespace
 
 PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before, bool checkUp,
-    const QDateTime &nowUtc, bool muted)
+    const QDateTime &nowUtc, bool muted, const QString &reason)
 {
-    return applyAlertPolicy(policy, before, CheckedAnswer{checkUp, {}}, nowUtc, muted);
+    return applyAlertPolicy(policy, before, CheckedAnswer{checkUp, {}}, nowUtc, muted, reason);
 }
 
 PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before,
-    const CheckedAnswer &check, const QDateTime &nowUtc, bool muted)
+    const CheckedAnswer &check, const QDateTime &nowUtc, bool muted, const QString &reason)
 {
     if (check.up)
         return answered(policy, before, check, nowUtc, muted);
@@ -68,6 +69,7 @@ PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &befo
     track.failedChecks = std::min(before.failedChecks + 1, maxFailedChecks);
     if (!track.failingSince.isValid())
         track.failingSince = nowUtc;
+    track.lastReason = reason;
     if (!before.down && track.failedChecks < std::max(policy.downAfter, 1)) {
         outcome.condition = SiteCondition::Failing;
         return outcome;
@@ -75,11 +77,15 @@ PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &befo
     outcome.condition = SiteCondition::Down;
     track.down = true;
     const qint64 repeatSeconds = qint64(std::max(policy.alertRepeat, 0)) * 60;
+    const bool newError = policy.alertNewError && before.down && !before.lastReason.isEmpty()
+        && reason != before.lastReason;
     const bool due = !before.down || repeatSeconds == 0 || !before.lastAlert.isValid()
-        || before.lastAlert.secsTo(nowUtc) >= repeatSeconds;
+        || before.lastAlert.secsTo(nowUtc) >= repeatSeconds || newError;
     if (due && !muted) {
         outcome.alert = AlertKind::Down;
         track.lastAlert = nowUtc;
+        if (newError)
+            outcome.previousReason = before.lastReason;
     }
     return outcome;
 }
@@ -87,7 +93,7 @@ PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &befo
 AlertPolicy policyOf(const Site &site)
 {
     return {site.downAfter, site.alertRecovery, site.alertRepeat, site.upAfter, site.slowAfterMs,
-        site.alertSlow};
+        site.alertSlow, site.alertNewError};
 }
 
 bool neverChecked(const Site &site)
@@ -126,6 +132,7 @@ AlertTrack trackOf(const Site &site)
     track.lastAlert = site.lastAlert;
     track.goodChecks = std::max<int>(site.goodChecks, 0);
     track.slow = site.slow;
+    track.lastReason = site.lastFailure;
     return track;
 }
 
@@ -137,6 +144,7 @@ void recordOutcome(Site &site, const PolicyOutcome &outcome)
     site.lastAlert = outcome.track.lastAlert;
     site.goodChecks = static_cast<qint16>(outcome.track.goodChecks);
     site.slow = outcome.track.slow;
+    site.lastFailure = outcome.track.lastReason;
 }
 
 QString failureReason(const QString &requestFailure)

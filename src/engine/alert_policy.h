@@ -21,6 +21,7 @@ struct AlertPolicy
     int upAfter = 1; // consecutive good checks before a down site counts as up again
     qint64 slowAfterMs = 0; // an up answer that took longer is slow; 0: none is
     bool alertSlow = false; // alert when the site turns slow and when it is fast again
+    bool alertNewError = false; // while down, a failure with another reason alerts again
 };
 
 // What the checks remember of a site between them, for its policy.
@@ -32,6 +33,7 @@ struct AlertTrack
     QDateTime lastAlert; // UTC: the last down alert that went out in this run
     int goodChecks = 0; // consecutive good checks while down, up to now
     bool slow = false; // the latest up answer was slow
+    QString lastReason; // why the last check failed; empty after a good one
 };
 
 // Down, again down (a repeat), up again, turned slow, fast again.
@@ -51,16 +53,19 @@ struct PolicyOutcome
     AlertKind alert = AlertKind::None;
     AlertTrack track; // to remember for the next check
     qint64 downSeconds = -1; // with a recovery: how long it was down, -1 when not known
+    // A down alert that is due because the failure's reason changed: the reason before.
+    QString previousReason;
 };
 
 // Applies the policy to one check: whether the site is up, slow, failing,
 // down or recovering, and which alert goes out. While muted no alert goes out,
-// and none counts as sent.
+// and none counts as sent. reason: why the check failed (empty when up), which
+// a policy that alerts on a new error compares with the last one.
 PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before,
-    const CheckedAnswer &check, const QDateTime &nowUtc, bool muted);
+    const CheckedAnswer &check, const QDateTime &nowUtc, bool muted, const QString &reason = {});
 // The same for a check whose answer time does not matter.
 PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before, bool checkUp,
-    const QDateTime &nowUtc, bool muted);
+    const QDateTime &nowUtc, bool muted, const QString &reason = {});
 
 // One alert a check raises, or one turn of a site (down, up again).
 struct SiteAlert
@@ -71,6 +76,7 @@ struct SiteAlert
     qint64 downSeconds = -1; // with a recovery: how long it was down, -1 when not known
     QString reason; // why the check failed, or how slow the answer was; empty for a recovery
     bool wasDown = false; // a down alert for a site down before: a repeat
+    QDateTime downSince; // UTC: the first failed check of the run; invalid when not known
     std::optional<qint64> responseMs; // with a slow or fast alert: the answer's time
     qint64 slowAfterMs = 0; // with a slow or fast alert: the site's threshold
 };

@@ -13,7 +13,7 @@ CheckEngine::CheckEngine(m &store, TransferSession session, QObject *parent)
       m_pass(*this, store, std::move(session), m_scheduler, m_backOff, m_network, m_sleep)
 {
     connect(&m_scheduler.tmrCheckSites(), &QTimer::timeout, this,
-        [this] { m_pass.guardPass([this] { m_scheduler.tmrCheckSitesTick(); }); });
+        [this] { m_pass.guardPass([this] { tmrCheckSitesTick(); }); });
     connect(&m_sleep, &SleepWatch::goingToSleep, this,
         [this] { guard([this] { m_network.goingToSleep(); }); });
     connect(&m_sleep, &SleepWatch::wokeUp, this, [this] { guard([this] { m_network.wokeUp(); }); });
@@ -47,6 +47,13 @@ void CheckEngine::setAlertSender(std::function<void(qint16)> sendAlerts)
         sendAlerts(idSite);
         done();
     });
+}
+
+void CheckEngine::tmrCheckSitesTick()
+{
+    // A site still down when its window ends alerts then.
+    m_pass.recorder().releaseEndedWindows();
+    m_scheduler.tmrCheckSitesTick();
 }
 
 void CheckEngine::stopChecking()

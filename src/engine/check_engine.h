@@ -75,6 +75,12 @@ public:
     // The canary addresses are being asked.
     bool isAskingCanaries() const { return m_network.isAskingCanaries(); }
     QString offlineReason() const { return m_network.offlineReason(); }
+    // The maintenance windows as the checks read them, in the local time zone
+    // (the system's unless set): inside one a site's checks raise no alert.
+    MaintenanceSchedule &maintenance() { return m_pass.recorder().maintenance(); }
+    void setTimeZone(const QTimeZone &zone) { maintenance().setTimeZone(zone); }
+    // The down alerts held for a maintenance window's end or a parent's recovery.
+    const HeldAlerts &heldAlerts() const { return m_pass.recorder().heldAlerts(); }
 
     // Run control.
     void startChecking() { m_scheduler.startChecking(); }
@@ -84,7 +90,8 @@ public:
     // that has come is recorded before the pass finishes (passFinished).
     // False when no pass is under way: there is nothing to wait for.
     bool windDown(int graceMs);
-    void tmrCheckSitesTick() { m_scheduler.tmrCheckSitesTick(); }
+    // One tick: held alerts whose window has ended go out, then the countdown.
+    void tmrCheckSitesTick();
     // A site was added, activated or edited: it may fall due before the count
     // runs out, so the next tick counts again from the store.
     void recomputeCountdown() { m_scheduler.recomputeCountdown(); }

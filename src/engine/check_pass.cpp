@@ -143,6 +143,7 @@ void CheckPass::runPass(const std::function<QList<Site>()> &readSites)
         QList<qint16> idSites;
         for (const PassEntry &entry : m_pool.entries())
             idSites.append(entry.site.id);
+        m_recorder.passBegins(idSites);
         Q_EMIT m_engine.passStarted(idSites);
         const int siteCount = m_pool.siteCount();
         if (siteCount == 0) {
@@ -316,6 +317,7 @@ void CheckPass::finish()
     m_phase = Phase::Idle;
     m_listedWhileStopped = false;
     m_recorder.stopWaiting();
+    m_recorder.passEnded();
     m_isChecking = false;
     m_network.passEnded();
     m_engine.indicators(m_scheduler.isRunning() ? RunState::pause : RunState::stop);

@@ -35,22 +35,30 @@ bool isMuted(const QDateTime &untilUtc, const QDateTime &nowUtc)
     return untilUtc.isValid() && nowUtc < untilUtc;
 }
 
-QString describe(const QDateTime &untilUtc, const QDateTime &nowUtc, const QTimeZone &zone)
+QString untilText(const QDateTime &untilUtc, const QDateTime &nowUtc, const QTimeZone &zone)
 {
-    if (!isMuted(untilUtc, nowUtc))
-        return QString();
-    const QString muted = QStringLiteral("Alerts muted until ");
     if (untilUtc >= forever())
-        return muted + QStringLiteral("you unmute");
+        return QString();
     const QLocale locale;
     const QDateTime until = untilUtc.toTimeZone(zone);
     const QString time = locale.toString(until.time(), QLocale::ShortFormat);
     const QDate today = nowUtc.toTimeZone(zone).date();
+    const QString word = QStringLiteral("until ");
     if (until.date() == today)
-        return muted + time;
+        return word + time;
     if (until.date() == today.addDays(1))
-        return muted + QStringLiteral("tomorrow ") + time;
-    return muted + locale.toString(until.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+        return word + QStringLiteral("tomorrow ") + time;
+    return word + locale.toString(until.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+}
+
+QString describe(const QDateTime &untilUtc, const QDateTime &nowUtc, const QTimeZone &zone)
+{
+    if (!isMuted(untilUtc, nowUtc))
+        return QString();
+    const QString muted = QStringLiteral("Alerts muted ");
+    if (untilUtc >= forever())
+        return muted + QStringLiteral("until you unmute");
+    return muted + untilText(untilUtc, nowUtc, zone);
 }
 
 } // namespace sentrel::mute

@@ -19,6 +19,11 @@ QDateTime endOf(
 // Whether alerts are silent at nowUtc under a mute that ends at untilUtc (invalid: none).
 bool isMuted(const QDateTime &untilUtc, const QDateTime &nowUtc);
 
+// "until 11:30", "until tomorrow 08:00" or another day's date and time, in the
+// zone's local time and the user's locale; for forever() none (empty).
+QString untilText(const QDateTime &untilUtc, const QDateTime &nowUtc,
+    const QTimeZone &zone = QTimeZone::systemTimeZone());
+
 // "Alerts muted until 11:30", "... until tomorrow 08:00", "... until you unmute";
 // empty when not muted. Times in the zone's local time and the user's locale.
 QString describe(const QDateTime &untilUtc, const QDateTime &nowUtc,

@@ -15,7 +15,7 @@
 namespace sentrel {
 
 ResultRecorder::ResultRecorder(CheckEngine &engine, m &store, Resume resume)
-    : m_engine(engine), m_store(store), m_resume(std::move(resume))
+    : m_engine(engine), m_store(store), m_resume(std::move(resume)), m_maintenance(store)
 {
 }
 
@@ -24,7 +24,8 @@ bool ResultRecorder::isMuted() const
     return mute::isMuted(m_mutedUntil, m_store.clock().nowUtc());
 }
 
-void ResultRecorder::record(const Site &site, CheckResult &&result, std::function<void()> recorded)
+void ResultRecorder::record(
+    const Site &site, CheckResult &&result, std::function<void()> recorded)
 {
     // The result goes whole into the store, which judges it and holds it, the
     // page included, in the one commit of its test and the record of its
@@ -43,22 +44,30 @@ void ResultRecorder::record(const Site &site, CheckResult &&result, std::functio
     // A page that came but does not pass is down for the compare's reason.
     const QString failure
         = up || !taken.errDescription.isEmpty() ? taken.errDescription : m_judged->verdict().reason;
+    const bool inMaintenance = m_maintenance.covers(site.id, m_store.clock().nowUtc());
     // The page, the log row, the alert state and the counter are written
     // together, the site row in one update.
-    const auto write
-        = [this](Site &after, bool counted) { m_store.recordCheck(*m_judged, &after, counted); };
-    const SiteCondition condition
-        = recordResult(site, std::move(checked), up, failure, write, std::move(recorded));
+    const auto write = [this, inMaintenance](Site &after, bool counted) {
+        m_store.recordCheck(*m_judged, &after, counted, inMaintenance);
+    };
+    const SiteCondition condition = recordResult(
+        site, std::move(checked), up, failure, inMaintenance, write, std::move(recorded));
     // A down site has had its alerts; an up one may still be warned of.
     if (up && !m_alertPending)
-        warnOfCertificate(site, taken.measures);
+        warnOfCertificate(site, taken.measures, inMaintenance);
     commitResult();
-    Q_EMIT m_engine.siteChecked(site.id, site.url, condition, failure, taken.measures.responseMs);
+    settleChildrenOf(site.id, condition);
+    Q_EMIT m_engine.siteChecked(site.id, site.url,
+        inMaintenance ? SiteCondition::Maintenance : condition, failure, taken.measures.responseMs);
 }
 
 void ResultRecorder::recordInconclusive(const Site &site, CheckResult &&result)
 {
-    m_store.logInconclusive(site.id, site.url, result);
+    m_unrecorded.remove(site.id);
+    m_store.logInconclusive(
+        site.id, site.url, result, m_maintenance.covers(site.id, m_store.clock().nowUtc()));
+    // The site stands as it did: the alerts its children hold follow that.
+    settleChildrenOf(site.id, conditionOf(site));
     Q_EMIT m_engine.siteChecked(
         site.id, site.url, SiteCondition::Unknown, result.errDescription, std::nullopt);
 }
@@ -81,41 +90,81 @@ void ResultRecorder::showRow(const Site &recorded)
 }
 
 SiteCondition ResultRecorder::recordResult(const Site &before, Site after, bool up,
-    const QString &failure, const std::function<void(Site &after, bool counted)> &record,
-    std::function<void()> recorded)
+    const QString &failure, bool inMaintenance,
+    const std::function<void(Site &after, bool counted)> &record, std::function<void()> recorded)
 {
     const qint16 idSite = before.id;
     Q_EMIT m_engine.brighten(idSite, true);
+    const QDateTime now = m_store.clock().nowUtc();
     const bool muted = isMuted();
-    const AlertTrack track = trackOf(before);
+    m_unrecorded.remove(idSite);
+    AlertTrack track = trackOf(before);
+    // What held the site's alert until now, and what would hold one now. An
+    // alert whose hold is over is owed: this check raises it as due.
+    const std::optional<HeldAlerts::Entry> held
+        = m_held.find(idSite) ? std::optional(*m_held.find(idSite)) : std::nullopt;
+    m_held.drop(idSite);
+    const std::optional<HeldAlerts::Hold> holdNow = holdFor(before, inMaintenance);
+    if (held && !holdNow)
+        track.lastAlert = QDateTime();
+    const QString reason = up ? QString() : failureReason(failure);
     const AlertPolicy policy = policyOf(before);
-    const PolicyOutcome outcome = applyAlertPolicy(
-        policy, track, {up, after.measures.responseMs}, m_store.clock().nowUtc(), muted);
+    PolicyOutcome outcome
+        = applyAlertPolicy(policy, track, {up, after.measures.responseMs}, now, muted, reason);
+    const bool wasDown = track.down;
+    const bool isDown = outcome.track.down; // a recovering site is down yet
+    // A window's checks raise no alert, nor does the end of a down that only
+    // a window saw, whose down was never announced.
+    const bool downUnannounced = held && held->turned;
+    if (outcome.alert == AlertKind::Recovered
+        && (inMaintenance || (held && held->hold == HeldAlerts::Hold::Maintenance)))
+        outcome.alert = AlertKind::None;
+    const bool slowness = outcome.alert == AlertKind::Slow || outcome.alert == AlertKind::Fast;
+    if (slowness && inMaintenance)
+        outcome.alert = AlertKind::None;
+    SiteAlert alert{idSite, before.url, outcome.alert, outcome.downSeconds, reason, wasDown,
+        outcome.track.failingSince, after.measures.responseMs, policy.slowAfterMs};
+    if (slowness)
+        alert.reason = slowText(alert);
+    if (!outcome.previousReason.isEmpty())
+        alert.reason += QStringLiteral(" (was: ") + outcome.previousReason + QLatin1Char(')');
+    // A down site under a hold keeps its alert for when the hold ends: inside
+    // a window whatever the policy says (a site down when its window ends
+    // alerts then), else the alert the policy raises, or the one held before.
+    bool turnHeld = false;
+    if (isDown && holdNow && !muted) {
+        turnHeld = true;
+        const bool turned = wasDown != isDown || downUnannounced;
+        if (outcome.alert == AlertKind::Down || *holdNow == HeldAlerts::Hold::Maintenance) {
+            SiteAlert kept = alert;
+            kept.kind = AlertKind::Down;
+            m_held.put({kept, *holdNow, before.dependsOn.value_or(0), turned});
+            outcome.track.lastAlert = track.lastAlert; // not sent
+            outcome.alert = AlertKind::None;
+        } else if (held) {
+            m_held.put(*held);
+        }
+    }
     recordOutcome(after, outcome);
     // The counter goes into the commit of the test and the status, before any
     // alert: a crash while alerts go out cannot leave it behind the log. A
-    // failing site is not down yet, a recovering one not up yet: they count in
-    // neither column.
+    // failing site is not down yet, a recovering one not up yet, and a check
+    // inside a window is for no count: they count in neither column.
     record(after,
         outcome.condition != SiteCondition::Failing
-            && outcome.condition != SiteCondition::Recovering);
+            && outcome.condition != SiteCondition::Recovering && !inMaintenance);
     auto rest = [this, idSite, after, recorded = std::move(recorded)] {
         Q_EMIT m_engine.brighten(idSite, false);
         showRow(after);
         recorded();
     };
-    const bool wasDown = track.down;
-    const bool isDown = outcome.track.down; // a recovering site is down yet
-    SiteAlert alert{idSite, before.url, outcome.alert, outcome.downSeconds,
-        up ? QString() : failureReason(failure), wasDown, after.measures.responseMs,
-        policy.slowAfterMs};
-    if (alert.kind == AlertKind::Slow || alert.kind == AlertKind::Fast)
-        alert.reason = slowText(alert);
-    if (!muted && wasDown != isDown) {
-        SiteAlert turned = alert;
-        turned.kind = isDown ? AlertKind::Down : AlertKind::Recovered;
-        Q_EMIT m_engine.siteTurned(turned);
+    if (!muted && !inMaintenance && !turnHeld && outcome.condition != SiteCondition::Failing
+        && wasDown != isDown && !(downUnannounced && !isDown)) {
+        SiteAlert turnedAlert = alert;
+        turnedAlert.kind = isDown ? AlertKind::Down : AlertKind::Recovered;
+        Q_EMIT m_engine.siteTurned(turnedAlert);
     }
+    alert.kind = outcome.alert;
     if (outcome.alert == AlertKind::None || !m_sendAlerts) {
         rest();
         return outcome.condition;
@@ -135,10 +184,101 @@ SiteCondition ResultRecorder::recordResult(const Site &before, Site after, bool 
     return outcome.condition;
 }
 
-void ResultRecorder::warnOfCertificate(const Site &site, const CheckMeasures &measures)
+std::optional<HeldAlerts::Hold> ResultRecorder::holdFor(const Site &site, bool inMaintenance)
+{
+    if (inMaintenance)
+        return HeldAlerts::Hold::Maintenance;
+    if (!site.dependsOn || *site.dependsOn == site.id)
+        return std::nullopt;
+    if (m_unrecorded.contains(*site.dependsOn))
+        return HeldAlerts::Hold::AwaitingParent;
+    if (parentDown(*site.dependsOn))
+        return HeldAlerts::Hold::Parent;
+    return std::nullopt;
+}
+
+bool ResultRecorder::parentDown(qint16 parent)
+{
+    const std::optional<Site> stored = m_store.site(parent);
+    return stored && countsAsDown(conditionOf(*stored)); // recovering is down yet
+}
+
+void ResultRecorder::settleChildrenOf(qint16 parent, SiteCondition condition)
+{
+    if (m_held.isEmpty())
+        return;
+    if (countsAsDown(condition)) { // recovering is down yet
+        m_held.holdAwaitingOn(parent);
+        return;
+    }
+    release(m_held.takeWhere([parent](const HeldAlerts::Entry &entry) {
+        return entry.hold != HeldAlerts::Hold::Maintenance && entry.parent == parent;
+    }));
+}
+
+void ResultRecorder::passBegins(const QList<qint16> &idSites)
+{
+    m_unrecorded = QSet<qint16>(idSites.begin(), idSites.end());
+}
+
+void ResultRecorder::passEnded()
+{
+    m_unrecorded.clear();
+    if (m_held.isEmpty())
+        return;
+    QSet<qint16> downParents;
+    QList<HeldAlerts::Entry> toRelease;
+    try {
+        toRelease = m_held.takeWhere([this, &downParents](const HeldAlerts::Entry &entry) {
+            if (entry.hold != HeldAlerts::Hold::AwaitingParent)
+                return false;
+            if (!parentDown(entry.parent))
+                return true;
+            downParents.insert(entry.parent);
+            return false;
+        });
+    } catch (const std::exception &) {
+        return; // the store fails: they wait for the sites' next checks
+    }
+    for (const qint16 parent : std::as_const(downParents))
+        m_held.holdAwaitingOn(parent);
+    release(toRelease);
+}
+
+void ResultRecorder::releaseEndedWindows()
+{
+    if (m_held.isEmpty())
+        return;
+    const QDateTime now = m_store.clock().nowUtc();
+    release(m_held.takeWhere([this, &now](const HeldAlerts::Entry &entry) {
+        return entry.hold == HeldAlerts::Hold::Maintenance
+            && !m_maintenance.covers(entry.alert.idSite, now);
+    }));
+}
+
+void ResultRecorder::release(const QList<HeldAlerts::Entry> &entries)
+{
+    if (entries.isEmpty() || isMuted())
+        return;
+    const QDateTime now = m_store.clock().nowUtc();
+    for (const HeldAlerts::Entry &entry : entries) {
+        try {
+            m_store.setLastAlert(entry.alert.idSite, now);
+        } catch (const std::exception &) {
+            // The alert goes all the same; the repeat counts from an earlier one.
+        }
+        if (entry.turned)
+            Q_EMIT m_engine.siteTurned(entry.alert);
+        if (m_sendAlerts)
+            m_sendAlerts(entry.alert, [] {});
+    }
+}
+
+void ResultRecorder::warnOfCertificate(
+    const Site &site, const CheckMeasures &measures, bool inMaintenance)
 {
     // Plain http answers have no certificate: no settings are read for them.
-    if (!m_sendCertificateWarning || isMuted() || !measures.certDays
+    if (!m_sendCertificateWarning || isMuted() || inMaintenance || !measures.certDays
         || !certificateExpiresSoon(measures, m_store.settings().certWarnDays))
         return;
     const QDate today = m_store.clock().nowUtc().toLocalTime().date();

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "engine/alert_policy.h"
+#include "engine/held_alerts.h"
+#include "engine/maintenance_schedule.h"
 #include "store/check_result.h"
 #include "store/site_record.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -19,6 +22,12 @@ class m;
 // policy gives it, in one commit; the alerts go out after that commit, and the
 // certificate warning for an up site; the engine's signals say what happened.
 // While a result's alerts go out the pass waits.
+//
+// Inside a maintenance window a check is recorded as one (counted nowhere)
+// and raises no alert; a site found down there alerts when its window ends.
+// A site whose parent (dependsOn) is down holds its down alerts, which go out
+// when the parent is up again and the site still down; a parent checked in
+// the same pass is waited for. Held alerts go out without holding up a pass.
 class ResultRecorder
 {
 public:
@@ -54,21 +63,42 @@ public:
     // The pass has ended: the alerts that still go out are waited for no more.
     void stopWaiting() { m_alertPending = false; }
 
+    MaintenanceSchedule &maintenance() { return m_maintenance; }
+    // A pass checks these sites: a site depending on one of them waits for
+    // its result before its down alert goes out or is held.
+    void passBegins(const QList<qint16> &idSites);
+    // The pass has ended: what still waits for a parent's check is decided
+    // by the parent's state as stored.
+    void passEnded();
+    // The down alerts held by a maintenance window that has ended go out.
+    void releaseEndedWindows();
+    const HeldAlerts &heldAlerts() const { return m_held; }
+
 private:
     // Records the result of the check of before; after is the site as the
     // check left it (its measures), to which the policy adds its state. record
     // writes the result with that state (counted: the check counts in success
     // or failure) and stamps after with its time and counters; recorded runs
     // once the alerts have gone out.
+    // Answers the site's condition by its policy; inMaintenance says whether
+    // the check lay inside a maintenance window.
     SiteCondition recordResult(const Site &before, Site after, bool up, const QString &failure,
-        const std::function<void(Site &after, bool counted)> &record,
+        bool inMaintenance, const std::function<void(Site &after, bool counted)> &record,
         std::function<void()> recorded);
+    // What holds the site's down alert now, if anything.
+    std::optional<HeldAlerts::Hold> holdFor(const Site &site, bool inMaintenance);
+    bool parentDown(qint16 parent);
+    // The held alerts go out, not waited for (while muted they stay owed:
+    // the sites' next failed checks raise them).
+    void release(const QList<HeldAlerts::Entry> &entries);
+    // After a site's result: the alerts held on it go out when it is not down.
+    void settleChildrenOf(qint16 parent, SiteCondition condition);
     void commitResult();
     // Sends the site's row out once the result's commit is done.
     void showRow(const Site &recorded);
     // Raises the certificate warning for an up site whose certificate expires
     // within the setting's days and that was not warned of today.
-    void warnOfCertificate(const Site &site, const CheckMeasures &measures);
+    void warnOfCertificate(const Site &site, const CheckMeasures &measures, bool inMaintenance);
 
     CheckEngine &m_engine;
     m &m_store;
@@ -79,6 +109,9 @@ private:
     bool m_alertPending = false;
     std::optional<JudgedResult> m_judged; // the result being recorded, with its commit
     std::optional<Site> m_rowToShow; // the row of that result, sent out after its commit
+    MaintenanceSchedule m_maintenance;
+    HeldAlerts m_held;
+    QSet<qint16> m_unrecorded; // the sites of the pass whose results are not recorded yet
 };
 
 } // namespace sentrel

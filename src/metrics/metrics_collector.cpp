@@ -1,6 +1,7 @@
 #include "metrics/metrics_collector.h"
 
 #include "alerts/alert_dispatch.h"
+#include "base/clock.h"
 #include "engine/alert_policy.h"
 #include "engine/check_engine.h"
 #include "metrics/label_text.h"
@@ -60,11 +61,15 @@ std::shared_ptr<const MetricsSnapshot> MetricsCollector::snapshot(m &store) cons
 {
     auto snapshot = std::make_shared<MetricsSnapshot>();
     const QList<Site> sites = store.dueSites(1);
+    // A site inside a maintenance window is in that state, as the window shows it.
+    const MaintenanceSchedule::Covered covered
+        = m_engine.maintenance().coveredAt(store.clock().nowUtc());
     snapshot->sites.reserve(static_cast<size_t>(sites.size()));
     for (const Site &site : sites) {
         SiteSample sample;
         sample.labels = labelsOf(site);
-        sample.condition = conditionOf(site);
+        sample.condition
+            = covered.contains(site.id) ? SiteCondition::Maintenance : conditionOf(site);
         sample.checked = !neverChecked(site);
         sample.lastCheckUp = lastCheckPassed(site);
         sample.responseMs = site.measures.responseMs;

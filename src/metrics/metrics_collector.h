@@ -28,8 +28,9 @@ class MetricsCollector : public QObject
 public:
     MetricsCollector(CheckEngine &engine, AlertDispatch *alerts, QObject *parent = nullptr);
 
-    // The active sites of the store with the figures of this process; reads
-    // the store, which may raise StoreError.
+    // The active sites of the store with the figures of this process, a site
+    // inside a maintenance window in that state; reads the store, which may
+    // raise StoreError.
     std::shared_ptr<const MetricsSnapshot> snapshot(m &store) const;
 
     // A recorded check of the site, as the engine sends its row out.

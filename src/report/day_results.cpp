@@ -24,10 +24,13 @@ namespace {
 // of each row's time. The unary plus takes the column's numeric affinity off
 // dateStamp: the stored text is compared as text right away instead of each
 // row's text and the bound first being tried as numbers, with the same result.
+// Checks made inside a maintenance window count nowhere: the index holds only
+// the others, and the condition that says so lets the engine read through it.
 const QString groupsSelect
     = QStringLiteral("select url, status, count(*), status = 0, status <> 0,"
                      " count(responseMs), coalesce(sum(responseMs), 0) from log"
-                     " where substr(dateStamp, 1, 10) = ? and inconclusive = 0");
+                     " where substr(dateStamp, 1, 10) = ? and inconclusive = 0"
+                     " and maintenance = 0");
 const QString fromStart = QStringLiteral(" and +dateStamp >= ?");
 const QString untilEnd = QStringLiteral(" and +dateStamp < ?");
 const QString groupBy = QStringLiteral(" group by url, status");

@@ -27,11 +27,13 @@ QString utcDatesList(const QDateTime &from, const QDateTime &to)
 
 // The log rows of an address are read through the day index, one seek per
 // UTC date (substr(dateStamp, 1, 10), inconclusive, url, status, dateStamp,
-// responseMs); inconclusive checks (this machine was offline) are left out.
+// responseMs), which holds no check made inside a maintenance window: they
+// count nowhere; inconclusive checks (this machine was offline) are left out.
 QString addressRowsSince(const QDateTime &from, const QDateTime &now, const QString &urlParameter)
 {
     return QStringLiteral(" from log where substr(dateStamp, 1, 10) in (") + utcDatesList(from, now)
-        + QStringLiteral(") and url = ") + urlParameter + QStringLiteral(" and inconclusive = 0");
+        + QStringLiteral(") and url = ") + urlParameter
+        + QStringLiteral(" and inconclusive = 0 and maintenance = 0");
 }
 
 constexpr qint64 secondsPerHour = 3600;

@@ -14,17 +14,19 @@ CheckLog::CheckLog(SqliteConnection &connection, SettingsTable &settings)
 
 void CheckLog::add(qint16 idSite, const QString &url, bool status, qint32 errCode,
     const QString &errDescription, QByteArrayView content, const CheckMeasures &measures,
-    bool inconclusive)
+    bool maintenance, bool inconclusive)
 {
     if (!m_settings.values().logChecks)
         return;
     SqliteStatement insert = m_conn.prepare(
         QStringLiteral("insert into log (idSite,url,status,errCode,errDescription,content,"
-                       "dateStamp,responseMs,httpStatus,certDays,inconclusive)"
-                       " values (?1, ?2, ?3, ?4, ?5, ?10, now(), ?6, ?7, ?8, ?9)"),
+                       "dateStamp,responseMs,httpStatus,certDays,maintenance,inconclusive)"
+                       " values (?1, ?2, ?3, ?4, ?5, ?9, now(), ?6, ?7, ?8, ?10, ?11)"),
         {idSite, url, status, errCode, errDescription, sqlValue(measures.responseMs),
-            sqlValue(measures.httpStatus), sqlValue(measures.certDays), inconclusive ? 1 : 0});
-    insert.bindUtf8(10, content);
+            sqlValue(measures.httpStatus), sqlValue(measures.certDays)});
+    insert.bind(10, maintenance ? 1 : 0);
+    insert.bind(11, inconclusive ? 1 : 0);
+    insert.bindUtf8(9, content);
     insert.next();
 }
 

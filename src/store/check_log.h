@@ -17,11 +17,12 @@ class CheckLog
 public:
     CheckLog(SqliteConnection &connection, SettingsTable &settings);
 
-    // Adds the check's row when the settings log checks; content is UTF-8. An
-    // inconclusive check (this machine was offline) is marked so.
+    // Adds the check's row when the settings log checks; content is UTF-8.
+    // maintenance: the check was made inside a maintenance window;
+    // inconclusive: it could not tell, this machine being offline.
     void add(qint16 idSite, const QString &url, bool status, qint32 errCode,
         const QString &errDescription, QByteArrayView content, const CheckMeasures &measures,
-        bool inconclusive = false);
+        bool maintenance = false, bool inconclusive = false);
     // Empties the log and its hourly totals together.
     void clear();
 

@@ -42,7 +42,7 @@ const QString recordSql = measuresSet + QStringLiteral(" where idSite = ?5");
 const QString recordPolicySql = measuresSet
     + QStringLiteral(", status = ?5, failedChecks = ?6, failingSince = ?7, lastAlert = ?8,"
                      " success = min(success + ?9, ?11), failure = min(failure + ?10, ?11),"
-                     " goodChecks = ?13, slow = ?14 where idSite = ?12");
+                     " lastFailure = ?13, goodChecks = ?14, slow = ?15 where idSite = ?12");
 const QString pageSql = QStringLiteral("insert into sitePages (idSite, content_runtime)"
                                        " select idSite, ?2 from sites where idSite = ?1"
                                        " on conflict(idSite) do update set content_runtime = ?2");
@@ -158,7 +158,8 @@ JudgedResult m::judgeSite(qint16 idSite, CheckResult &&result)
     return judged;
 }
 
-QDateTime m::recordCheck(const JudgedResult &judged, Site *site, bool counted)
+QDateTime m::recordCheck(
+    const JudgedResult &judged, Site *site, bool counted, bool inMaintenance)
 {
     Q_ASSERT(judged.isOpen()); // written in the result's commit, never on its own
     const qint16 idSite = judged.m_idSite;
@@ -177,7 +178,9 @@ QDateTime m::recordCheck(const JudgedResult &judged, Site *site, bool counted)
         m_conn.run(recordPolicySql,
             {stored, responseMs, httpStatus, certDays, site->status, site->failedChecks,
                 storedUtc(site->failingSince), storedUtc(site->lastAlert), counted && up ? 1 : 0,
-                counted && !up ? 1 : 0, maxCount, idSite, site->goodChecks, site->slow});
+                counted && !up ? 1 : 0, maxCount, idSite,
+                site->lastFailure.isEmpty() ? QVariant() : QVariant(site->lastFailure),
+                site->goodChecks, site->slow});
         site->lastChecked = now;
         if (counted) {
             qint16 &count = up ? site->success : site->failure;
@@ -191,7 +194,7 @@ QDateTime m::recordCheck(const JudgedResult &judged, Site *site, bool counted)
     page.bindUtf8(2, judged.m_page);
     page.next();
     insertLog(idSite, judged.m_url, up, result.errCode, result.errDescription,
-        up ? QByteArrayView() : QByteArrayView(judged.m_page), measures);
+        up ? QByteArrayView() : QByteArrayView(judged.m_page), measures, inMaintenance);
     if (judged.m_becomesReference && !judged.m_replacedReference.isEmpty())
         m_versions.keep(idSite, judged.m_replacedReference, now);
     if (!up && m_settings.values().logChecks)

@@ -20,6 +20,13 @@ constexpr std::array<const char *, 14> credentialNameParts{"cookie", "auth", "to
     "csrf", "xsrf"};
 // The challenges a server sends say how to log in, not with what: they stay.
 constexpr std::array<const char *, 2> challengeNames{"www-authenticate", "proxy-authenticate"};
+// Well-known request headers that say what the client accepts or who it is
+// and carry no credential: a site that sends one leaves the answer as it
+// came (hiding "application/json" or "de" wherever it stands would spoil
+// the evidence).
+constexpr std::array<const char *, 14> plainRequestHeaders{"accept", "accept-charset",
+    "accept-encoding", "accept-language", "cache-control", "content-type", "dnt", "if-match",
+    "if-modified-since", "if-none-match", "origin", "pragma", "referer", "user-agent"};
 // Values that are credentials whatever header holds them.
 constexpr std::array<const char *, 6> credentialSchemes{
     "bearer ", "basic ", "digest ", "negotiate ", "ntlm ", "token "};
@@ -35,6 +42,12 @@ bool namesCredential(QByteArrayView name)
     const QByteArray lower = name.toByteArray().toLower();
     return std::any_of(credentialNameParts.begin(), credentialNameParts.end(),
         [&](const char *part) { return lower.contains(part); });
+}
+
+bool isPlainRequestHeader(QByteArrayView name)
+{
+    return std::any_of(plainRequestHeaders.begin(), plainRequestHeaders.end(),
+        [&](const char *plain) { return name.compare(plain, Qt::CaseInsensitive) == 0; });
 }
 
 bool holdsSecret(QByteArrayView text, const QList<QByteArray> &secrets)
@@ -116,8 +129,11 @@ RequestCredentials requestCredentialsOf(const Site &site)
     RequestCredentials credentials{credentialsOf(site.userName, site.password), {}};
     for (const QByteArray &line : RequestHeaders::parse(site.request->headers).lines) {
         const qsizetype colon = line.indexOf(':');
-        credentials.headerNames.append(line.first(colon).toLower());
+        const QByteArray name = line.first(colon).trimmed().toLower();
         const QByteArray value = line.sliced(colon + 1).trimmed();
+        if (isPlainRequestHeader(name) && !startsWithScheme(value))
+            continue;
+        credentials.headerNames.append(name);
         if (value.isEmpty())
             continue;
         credentials.secrets.append(value);

@@ -48,7 +48,8 @@ struct RequestCredentials
 
 // The site's password or token and user name (credentialsOf), and its own
 // request headers: their names, their values and, after a scheme
-// ("Token abc"), the credential alone.
+// ("Token abc"), the credential alone; all but the well-known headers that
+// carry none (Accept, User-Agent, ...).
 RequestCredentials requestCredentialsOf(const Site &site);
 
 // The header lines kept of an answer: a Set-Cookie value, the value of any

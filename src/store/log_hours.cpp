@@ -1,5 +1,6 @@
 #include "store/log_hours.h"
 
+#include "store/schema.h"
 #include "store/sqlite_connection.h"
 
 namespace sentrel::log_hours {
@@ -18,19 +19,21 @@ CREATE TABLE logHours (
 ) WITHOUT ROWID)sql";
 
 // The totals of the rows already logged, once, as the table is made. A row
-// without an address or a time belongs to no hour of an address; an
-// inconclusive check (this machine was offline) to none either.
+// without an address or a time belongs to no hour of an address; a check
+// inside a maintenance window counts in no hour, nor does an inconclusive one
+// (this machine was offline).
 const char *const fillTable = R"sql(
 INSERT INTO logHours (url, hour, checks, up, timed, sumMs)
 SELECT url, substr(dateStamp, 1, 13), count(*), sum(coalesce(status <> 0, 0)),
        count(responseMs), coalesce(sum(responseMs), 0)
-FROM log WHERE url IS NOT NULL AND dateStamp IS NOT NULL AND inconclusive = 0
+FROM log WHERE url IS NOT NULL AND dateStamp IS NOT NULL AND maintenance = 0 AND inconclusive = 0
 GROUP BY url, substr(dateStamp, 1, 13))sql";
 
 // Counted as the history counts: a check is up when its status is not 0.
-const char *const createTrigger = R"sql(
-CREATE TRIGGER IF NOT EXISTS log_hours AFTER INSERT ON log
-WHEN new.url IS NOT NULL AND new.dateStamp IS NOT NULL AND new.inconclusive = 0
+// Written as SQLite keeps it, so that an older trigger is told apart.
+const char *const createTrigger = R"sql(CREATE TRIGGER log_hours AFTER INSERT ON log
+WHEN new.url IS NOT NULL AND new.dateStamp IS NOT NULL AND new.maintenance = 0
+  AND new.inconclusive = 0
 BEGIN
     INSERT INTO logHours (url, hour, checks, up, timed, sumMs)
     VALUES (new.url, substr(new.dateStamp, 1, 13), 1, coalesce(new.status <> 0, 0),
@@ -54,9 +57,7 @@ void ensure(SqliteConnection &connection)
         connection.execute(QString::fromLatin1(createTable));
         connection.execute(QString::fromLatin1(fillTable));
     }
-    // Made anew: that of an older database counted inconclusive checks too.
-    connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS log_hours"));
-    connection.execute(QString::fromLatin1(createTrigger));
+    schema::replaceWhenChanged(connection, "trigger", triggerName, QString::fromLatin1(createTrigger));
 }
 
 void clear(SqliteConnection &connection)

@@ -2,6 +2,7 @@
 
 #include "store/evidence.h"
 #include "store/log_hours.h"
+#include "store/maintenance_table.h"
 #include "store/page_versions.h"
 #include "store/site_pages.h"
 #include "store/sqlite_connection.h"
@@ -146,7 +147,15 @@ const std::vector<Step> upgradeSteps{
     // machine was offline) and those under maintenance; none in older rows.
     {{"log", "inconclusive", "INTEGER NOT NULL DEFAULT 0"},
         {"log", "maintenance", "INTEGER NOT NULL DEFAULT 0"}},
-    // 11: checks that could not tell (this machine was offline), logged apart;
+    // 11: alerts for incidents. A check inside a maintenance window is logged
+    // as one (and left out of counts and uptimes); a site may depend on
+    // another, whose down state holds its alerts; a changed failure may alert
+    // again, the last failure's reason kept for it; alerts may be sent in
+    // groups (seconds; 0 sends each at once). Every site alerts as before.
+    {{"log", "maintenance", "INTEGER NOT NULL DEFAULT 0"}, {"sites", "dependsOn", "INTEGER"},
+        {"sites", "alertNewError", "BOOLEAN NOT NULL DEFAULT 0"},
+        {"sites", "lastFailure", "TEXT"}, {"control", "alertGroupSeconds", "INTEGER DEFAULT 0"}},
+    // 12: checks that could not tell (this machine was offline), logged apart;
     // good checks in a row before a down site is up again, and what the
     // checks remember of them; the answer time above which an up site is slow,
     // whether that is alerted, and whether the site is slow now; the addresses
@@ -172,6 +181,7 @@ void createTables(SqliteConnection &connection)
         connection.execute(QString::fromLatin1(createControl));
         connection.execute(QString::fromLatin1(insertDefaultControl));
     }
+    MaintenanceTable::ensure(connection);
 }
 
 // Indexes over columns that the steps add; made once the steps have run.
@@ -180,18 +190,18 @@ void createLogIndexes(SqliteConnection &connection)
     // The report counts and averages a day's rows per url and status from this
     // index alone, in its order (see report/day_results.cpp), and the counters
     // dialog reads an address's last 30 days through it; it replaces the
-    // plain index of dateStamp that older databases have.
+    // plain index of dateStamp that older databases have. It holds the rows
+    // the counts take in: a check inside a maintenance window is left out, and
+    // every reader of the index says so ("maintenance = 0") to read through it;
+    // the column itself ends the key, so that such a reader needs no table row.
     connection.execute(QStringLiteral("DROP INDEX IF EXISTS log_dateStamp"));
     // After the date comes inconclusive, which the report and the history
-    // leave out: they seek to a date's conclusive checks rather than test each
-    // row. An older database's index without it is made again.
-    SqliteStatement holdsInconclusive = connection.prepare(QStringLiteral(
-        "select 1 from pragma_index_xinfo('log_day') where name = 'inconclusive' and seqno = 1"));
-    if (!holdsInconclusive.next())
-        connection.execute(QStringLiteral("DROP INDEX IF EXISTS log_day"));
-    connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_day ON log"
-                                      " (substr(dateStamp, 1, 10), inconclusive, url, status,"
-                                      " dateStamp, responseMs)"));
+    // leave out (checks made while this machine was offline): they seek to a
+    // date's conclusive checks rather than test each row.
+    replaceWhenChanged(connection, "index", "log_day",
+        QStringLiteral("CREATE INDEX log_day ON log"
+                       " (substr(dateStamp, 1, 10), inconclusive, url, status, dateStamp,"
+                       " responseMs, maintenance) WHERE maintenance = 0"));
     // A period report reads the checks of any span in time order from this
     // index alone (see report/period_figures.cpp).
     connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS log_period ON log"
@@ -218,11 +228,12 @@ bool isUpToDate(SqliteConnection &connection)
         bool exactName = false;
         bool found = false;
     };
-    std::array<Object, 14> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
+    std::array<Object, 15> objects{{{"table", "sites"}, {"table", "log"}, {"table", "postvars"},
         {"table", "control"}, {"index", "log_day"}, {"table", log_hours::tableName, true},
         {"trigger", log_hours::triggerName}, {"table", "sitepages"}, {"table", "evidence"},
         {"index", "evidence_site"}, {"table", "pageversions"}, {"index", "pageversions_site"},
-        {"index", "log_period"}, {"index", "log_datestamp"}}};
+        {"index", "log_period"}, {"table", MaintenanceTable::tableName},
+        {"index", "log_datestamp"}}};
     Object &replacedIndex = objects.back();
     SqliteStatement statement
         = connection.prepare(QStringLiteral("select type, name, lower(name) from sqlite_master"));
@@ -238,6 +249,22 @@ bool isUpToDate(SqliteConnection &connection)
 }
 
 } // namespace
+
+void replaceWhenChanged(
+    SqliteConnection &connection, const char *type, const char *name, const QString &createSql)
+{
+    {
+        // Read and let go before anything is dropped: a statement under way locks the schema.
+        SqliteStatement stored = connection.prepare(
+            QStringLiteral("select sql from sqlite_master where type = ? and name = ?"),
+            {QString::fromLatin1(type), QString::fromLatin1(name)});
+        if (stored.next() && stored.text(0) == createSql)
+            return;
+    }
+    connection.execute(
+        QStringLiteral("DROP %1 IF EXISTS %2").arg(QLatin1String(type), QLatin1String(name)));
+    connection.execute(createSql);
+}
 
 QString createPostVarsTable(const QString &tableName)
 {

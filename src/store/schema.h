@@ -37,6 +37,12 @@ int version(SqliteConnection &connection);
 // also records the new version. A column that is there already is kept.
 void upgrade(SqliteConnection &connection, const std::vector<Step> &steps);
 
+// Makes the index or trigger name by createSql (written as SQLite keeps it:
+// no "IF NOT EXISTS", single blanks after its first words), first dropping
+// one of that name that was made by another statement.
+void replaceWhenChanged(
+    SqliteConnection &connection, const char *type, const char *name, const QString &createSql);
+
 // The statements that make the POST variable table and its index, also used when
 // the variables are renumbered.
 QString createPostVarsTable(const QString &tableName);

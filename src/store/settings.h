@@ -54,6 +54,9 @@ struct Settings
     QString proxyUserName;
     QString proxyPassWord; // in the clear here, protected at rest
     QString noProxy; // comma-separated hosts and domains that go direct
+    // alertGroupSeconds: the down and recovery alerts that arise within this
+    // many seconds of the first go out together; none or 0 sends each at once.
+    std::optional<int> alertGroupSeconds;
     // canaryUrls: addresses, one a line, fetched before checks that failed at
     // the network level are recorded; when none answers, this machine is
     // offline and those checks are inconclusive. Empty: none are fetched.
@@ -66,6 +69,15 @@ struct Settings
         if (!timeout || *timeout <= 0)
             return defaultTimeoutSeconds;
         return *timeout < maxTimeoutSeconds ? *timeout : maxTimeoutSeconds;
+    }
+
+    // The seconds alerts are grouped for: 0 (each at once) unless set above 0,
+    // a day at the most.
+    int groupSeconds() const
+    {
+        if (!alertGroupSeconds || *alertGroupSeconds <= 0)
+            return 0;
+        return *alertGroupSeconds < maxTimeoutSeconds ? *alertGroupSeconds : maxTimeoutSeconds;
     }
 };
 

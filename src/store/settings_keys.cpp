@@ -10,7 +10,7 @@ namespace {
 
 // The only place the settings' column names are written: a new setting is a
 // field of Settings, a row here and a schema step that adds its column.
-const std::array<Key, 25> allKeys{{
+const std::array<Key, 26> allKeys{{
     {"email", &Settings::senderEmail},
     {"smtp", &Settings::smtpServer},
     {"audio", &Settings::soundFile},
@@ -35,6 +35,7 @@ const std::array<Key, 25> allKeys{{
     {"proxyUserName", &Settings::proxyUserName},
     {"proxyPassWord", &Settings::proxyPassWord, true},
     {"noProxy", &Settings::noProxy},
+    {"alertGroupSeconds", &Settings::alertGroupSeconds},
     {"canaryUrls", &Settings::canaryUrls},
 }};
 

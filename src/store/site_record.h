@@ -8,6 +8,8 @@
 #include <QSharedDataPointer>
 #include <QString>
 
+#include <optional>
+
 namespace sentrel {
 
 // What a site's request carries beyond address, method and credentials.
@@ -79,6 +81,13 @@ struct Site
     // site at the defaults, which send the request as it always was, and
     // copied when one is changed, so that a site costs a pointer for it.
     QSharedDataPointer<SiteRequest> request = SiteRequest::defaults();
+    // dependsOn: the site this one depends on (a load balancer, a network);
+    // while it is down this site's down alerts are held. None: it depends on none.
+    std::optional<qint16> dependsOn;
+    // alertNewError: while down, a failure with another reason alerts again.
+    bool alertNewError = false;
+    // lastFailure: the reason of the last failed check; empty after a good one.
+    QString lastFailure;
 
     bool bearer() const { return request->bearer(); }
     // Good checks in a row before a down site counts as up again; before that

@@ -26,6 +26,7 @@ const QString siteColumns = arrayColumns
                      "responseMs,httpStatus,certDays,certWarned,trustedCert,tags,"
                      "headers,authKind,clientCert,clientCertPassWord,timeoutSeconds,"
                      "followRedirects,expectStatus,useProxy,"
+                     "dependsOn,alertNewError,lastFailure,"
                      "upAfter,goodChecks,slowAfterMs,alertSlow,slow");
 
 template <typename T> std::optional<T> optionalOf(const SqliteStatement &row, int column)
@@ -119,11 +120,14 @@ Site read(const SqliteStatement &row, const PasswordProtector &protector)
     // A site at the defaults shares their one copy.
     if (!request.isDefault())
         site.request = new SiteRequest(std::move(request));
-    site.upAfter = static_cast<qint16>(row.integer(36));
-    site.goodChecks = static_cast<qint16>(row.integer(37));
-    site.slowAfterMs = static_cast<qint32>(row.integer(38));
-    site.alertSlow = row.integer(39) != 0;
-    site.slow = row.integer(40) != 0;
+    site.dependsOn = optionalOf<qint16>(row, 36);
+    site.alertNewError = row.integer(37) != 0;
+    site.lastFailure = row.text(38);
+    site.upAfter = static_cast<qint16>(row.integer(39));
+    site.goodChecks = static_cast<qint16>(row.integer(40));
+    site.slowAfterMs = static_cast<qint32>(row.integer(41));
+    site.alertSlow = row.integer(42) != 0;
+    site.slow = row.integer(43) != 0;
     return site;
 }
 

@@ -10,6 +10,9 @@
 #include "store/sqlite_connection.h"
 #include "store/store_error.h"
 
+#include <QSet>
+#include <QStringList>
+
 namespace sentrel {
 
 namespace {
@@ -66,13 +69,16 @@ QList<Site> SiteTable::due(qint16 mode)
 
 void SiteTable::save(const Site &site)
 {
+    if (const QString loop = dependencyLoop(site.id, site.dependsOn); !loop.isEmpty())
+        throw StoreError(StoreError::Kind::Limit, 0, loop);
     m_conn.run(QStringLiteral("update sites set url = ?, method = ?, active = ?, tInterval = ?,"
                               " alertEmail = ?, email = ?, sUserName = ?, sPassWord = ?,"
                               " compareMode = ?, comparePattern = ?, compareTrim = ?,"
                               " downAfter = ?, alertRecovery = ?, alertRepeat = ?, tags = ?,"
                               " headers = ?, authKind = ?, clientCert = ?, clientCertPassWord = ?,"
                               " timeoutSeconds = ?, followRedirects = ?, expectStatus = ?,"
-                              " useProxy = ?, upAfter = ?, slowAfterMs = ?, alertSlow = ?"
+                              " useProxy = ?, dependsOn = ?, alertNewError = ?,"
+                              " upAfter = ?, slowAfterMs = ?, alertSlow = ?"
                               " WHERE idSite = ?"),
         {site.url, site.method, site.active, site.interval, site.alertEmail, site.email,
             site.userName, m_passwords.toStore(site.id, site.password),
@@ -83,8 +89,38 @@ void SiteTable::save(const Site &site)
             site.request->clientCert,
             m_passwords.certPassWordToStore(site.id, site.request->clientCertPassWord),
             site.request->timeoutSeconds, site.request->followRedirects,
-            site.request->expectStatus, site.request->useProxy, site.upAfter, site.slowAfterMs,
-            site.alertSlow, site.id});
+            site.request->expectStatus, site.request->useProxy,
+            site.dependsOn ? QVariant(*site.dependsOn) : QVariant(), site.alertNewError,
+            site.upAfter, site.slowAfterMs, site.alertSlow, site.id});
+}
+
+QString SiteTable::dependencyLoop(qint16 idSite, std::optional<qint16> dependsOn)
+{
+    // Follows the chain as stored; a site met twice on it (a loop among
+    // other sites, made by hand) ends it as a site that depends on none does.
+    if (dependsOn == idSite)
+        return QStringLiteral("A site cannot depend on itself.");
+    QStringList chain;
+    QSet<qint16> seen{idSite};
+    std::optional<qint16> next = dependsOn;
+    while (next) {
+        if (*next == idSite) {
+            chain << QStringLiteral("this site");
+            return QStringLiteral("This site cannot depend on %1: that makes a loop (%2).")
+                .arg(chain.constFirst(), chain.join(QStringLiteral(" depends on ")));
+        }
+        if (seen.contains(*next))
+            break;
+        seen.insert(*next);
+        SqliteStatement parent = m_conn.prepare(
+            QStringLiteral("select url, dependsOn from sites where idSite = ?"), {*next});
+        if (!parent.next())
+            break;
+        chain << parent.text(0);
+        next = parent.isNull(1) ? std::nullopt
+                                : std::optional(static_cast<qint16>(parent.integer(1)));
+    }
+    return QString();
 }
 
 void SiteTable::setTrustedCert(qint16 idSite, const QString &fingerprint)

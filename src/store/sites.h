@@ -38,8 +38,12 @@ public:
     QList<Site> all();
     // The active sites in id order that are due (mode 0) or all of them (1).
     QList<Site> due(qint16 mode);
-    // Writes the fields the site editor edits.
+    // Writes the fields the site editor edits; refuses (StoreError, Limit) a
+    // dependsOn that makes a loop.
     void save(const Site &site);
+    // Why the site cannot depend on dependsOn (following the chain of sites it
+    // depends on leads back to the site), naming the chain; empty when it can.
+    QString dependencyLoop(qint16 idSite, std::optional<qint16> dependsOn);
     void setTrustedCert(qint16 idSite, const QString &fingerprint);
     // The site's row and its pages (its POST variables are another table's).
     void remove(qint16 idSite);

@@ -47,7 +47,8 @@ m::m(const QString &programDirectory, const PasswordProtector &protector, const 
       m_settings(m_conn, m_protector),
       m_log(m_conn, m_settings),
       m_evidence(m_conn),
-      m_versions(m_conn)
+      m_versions(m_conn),
+      m_maintenance(m_conn)
 {
     // A write-ahead log beside the database at start-up was left by a program
     // that ended without closing it, such as a compaction killed on its way.
@@ -205,6 +206,7 @@ void m::deleteSites(const QList<qint16> &ids)
     for (const qint16 id : ids) {
         m_sites.remove(id);
         m_postVars.clear(id);
+        m_maintenance.removeSite(id);
         m_evidence.removeSite(id);
         m_versions.removeSite(id);
     }
@@ -357,9 +359,10 @@ void m::saveSettings(const Settings &values)
 // Check log and maintenance.
 
 void m::insertLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
-    const QString &errDescription, QByteArrayView content, const CheckMeasures &measures)
+    const QString &errDescription, QByteArrayView content, const CheckMeasures &measures,
+    bool inMaintenance)
 {
-    m_log.add(idSite, url, status, errCode, errDescription, content, measures);
+    m_log.add(idSite, url, status, errCode, errDescription, content, measures, inMaintenance);
 }
 
 QVariant m::storedUtc(const QDateTime &utc)
@@ -367,15 +370,57 @@ QVariant m::storedUtc(const QDateTime &utc)
     return site_rows::storedUtc(utc);
 }
 
-void m::logInconclusive(qint16 idSite, const QString &url, const CheckResult &result)
+void m::logInconclusive(
+    qint16 idSite, const QString &url, const CheckResult &result, bool inMaintenance)
 {
     m_log.add(idSite, url, false, result.errCode, result.errDescription,
-        QByteArrayView(result.content.toUtf8()), result.measures, true);
+        QByteArrayView(result.content.toUtf8()), result.measures, inMaintenance, true);
 }
 
 void m::setCertWarned(qint16 idSite, const QDate &day)
 {
     m_sites.setCertWarned(idSite, day);
+}
+
+void m::setLastAlert(qint16 idSite, const QDateTime &utc)
+{
+    m_conn.run(QStringLiteral("update sites set lastAlert = ? where idSite = ?"),
+        {storedUtc(utc), idSite});
+}
+
+QString m::dependencyLoop(qint16 idSite, std::optional<qint16> dependsOn)
+{
+    return m_sites.dependencyLoop(idSite, dependsOn);
+}
+
+QList<MaintenanceWindow> m::maintenanceWindows()
+{
+    return m_maintenance.all();
+}
+
+QList<MaintenanceWindow> m::maintenanceWindowsOf(qint16 idSite)
+{
+    return m_maintenance.of(idSite);
+}
+
+qint64 m::addMaintenanceWindow(const MaintenanceWindow &window)
+{
+    return m_maintenance.add(window);
+}
+
+void m::updateMaintenanceWindow(const MaintenanceWindow &window)
+{
+    m_maintenance.update(window);
+}
+
+void m::deleteMaintenanceWindow(qint64 idMaintenance)
+{
+    m_maintenance.remove(idMaintenance);
+}
+
+int m::endOnceWindows(const std::optional<QList<qint16>> &idSites, const QDateTime &nowUtc)
+{
+    return m_maintenance.endOnceWindows(idSites, nowUtc);
 }
 
 void m::clearLog()

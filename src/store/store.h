@@ -5,6 +5,7 @@
 #include "store/check_result.h"
 #include "store/compaction.h"
 #include "store/evidence.h"
+#include "store/maintenance_table.h"
 #include "store/page_versions.h"
 #include "store/password_protector.h"
 #include "store/post_vars.h"
@@ -168,9 +169,12 @@ public:
     // when counted, one more success or failure) and its log row, and answers
     // the time stamped. site (as read with its counters) then holds that time
     // and counts the check as the stored counters do. Nothing is on disk
-    // before the judged result's commit().
+    // before the judged result's commit(). With site its lastFailure goes in
+    // too, and inMaintenance marks the log row as a check made inside a
+    // maintenance window.
     JudgedResult judgeSite(qint16 idSite, CheckResult &&result);
-    QDateTime recordCheck(const JudgedResult &judged, Site *site = nullptr, bool counted = false);
+    QDateTime recordCheck(const JudgedResult &judged, Site *site = nullptr, bool counted = false,
+        bool inMaintenance = false);
     // A failure text as a check that got no page keeps it (and an older
     // version stored it as the reference): "11:" and the control's one-line
     // reason, or "ERROR".
@@ -179,11 +183,30 @@ public:
 
     // Check log and maintenance.
     // A check that could not tell because this machine was offline: its log
-    // row (while the log is on) holds the failure and inconclusive = 1; the
-    // site's row, status and counters stay as they are.
-    void logInconclusive(qint16 idSite, const QString &url, const CheckResult &result);
+    // row (while the log is on) holds the failure and inconclusive = 1 (and
+    // maintenance = 1 inside a maintenance window); the site's row, status and
+    // counters stay as they are.
+    void logInconclusive(qint16 idSite, const QString &url, const CheckResult &result,
+        bool inMaintenance = false);
     // Notes the local day the site's certificate expiry was alerted.
     void setCertWarned(qint16 idSite, const QDate &day);
+    // Notes when a down alert that was held went out (UTC).
+    void setLastAlert(qint16 idSite, const QDateTime &utc);
+    // Why the site cannot depend on dependsOn (a loop); empty when it can.
+    QString dependencyLoop(qint16 idSite, std::optional<qint16> dependsOn);
+
+    // Maintenance windows (maintenance_table.h): every one, those of a site
+    // (with those of every site), adding (answers its id; a window that
+    // cannot be stored raises StoreError with the reason), changing and
+    // removing one, and ending the once windows in force of some sites (none:
+    // of every site). The version counts up with every change.
+    QList<MaintenanceWindow> maintenanceWindows();
+    QList<MaintenanceWindow> maintenanceWindowsOf(qint16 idSite);
+    qint64 addMaintenanceWindow(const MaintenanceWindow &window);
+    void updateMaintenanceWindow(const MaintenanceWindow &window);
+    void deleteMaintenanceWindow(qint64 idMaintenance);
+    int endOnceWindows(const std::optional<QList<qint16>> &idSites, const QDateTime &nowUtc);
+    quint64 maintenanceVersion() const { return m_maintenance.version(); }
     void clearLog();
     // Compacts the database in place through the engine, after a backup of it
     // in backup.db; refuses while another connection has the database open,
@@ -257,7 +280,8 @@ private:
     void shrinkWriteAheadLog();
     // What recordCheck writes: the check log's row and a time's stored form.
     void insertLog(qint16 idSite, const QString &url, bool status, qint32 errCode,
-        const QString &errDescription, QByteArrayView content, const CheckMeasures &measures);
+        const QString &errDescription, QByteArrayView content, const CheckMeasures &measures,
+        bool inMaintenance = false);
     static QVariant storedUtc(const QDateTime &utc);
     // Keeps the evidence of a down check when the site's last kept evidence
     // does not say the same already (see evidence_capture.h).
@@ -278,6 +302,7 @@ private:
     CheckLog m_log;
     EvidenceTable m_evidence;
     PageVersionTable m_versions;
+    MaintenanceTable m_maintenance;
     std::function<void(const QString &)> m_messageHandler;
 };
 

@@ -8,8 +8,10 @@
 #include "store/instance_lock.h"
 #include "support/http_exchange.h"
 #include "support/http_server.h"
+#include "support/private_bus.h"
 #include "support/refused_port.h"
 #include "support/system_bus_fakes.h"
+#include "support/smtp_server.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -47,13 +49,14 @@ protected:
         return id;
     }
 
-    // --serve on the test's data, without a display.
-    void serve()
+    // --serve on the test's data, without a display (in env, else as a session without one).
+    void serve(const QProcessEnvironment &env)
     {
-        serving = start(QStringLiteral(SENTREL_PROGRAM), {u"--data-dir"_s, data.path(), u"--serve"_s},
-            environment(false));
+        serving = start(
+            QStringLiteral(SENTREL_PROGRAM), {u"--data-dir"_s, data.path(), u"--serve"_s}, env);
         ASSERT_TRUE(serving->waitForStarted(programWaitMs));
     }
+    void serve() { serve(environment(false)); }
 
     // Waits until the service has said text on stderr.
     bool serviceSaid(const QString &text)
@@ -209,6 +212,70 @@ TEST_F(MonitoringTest, TheServiceWaitsWhileThisMachineIsOfflineAndGoesOnWhenItIs
     EXPECT_EQ(siteRow(*store, 1), (QVariantList{true, 1, 0, true, 1}));
     EXPECT_EQ(siteRow(*store, 2), (QVariantList{false, 0, 0, false, 1}))
         << "logged, the site otherwise as it was";
+}
+
+// Inside a maintenance window the service says so, counts nothing and alerts
+// nothing; the other sites' alerts, grouped, wait for the group's time, and
+// so do the desktop notifications of their turns. A stop sends the group's
+// one mail before the service ends rather than lose it.
+TEST_F(MonitoringTest, TheServiceKeepsMaintenanceWindowsAndSendsItsGroupAsItStops)
+{
+    const RefusedPort refused;
+    SmtpServer mail;
+    ASSERT_TRUE(mail.isListening());
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    FakeNotificationService notifications(bus.connect(u"service"_s));
+    ASSERT_TRUE(notifications.isRegistered());
+    const QStringList urls{
+        refused.url(u"/maintained"_s), refused.url(u"/a"_s), refused.url(u"/b"_s)};
+    {
+        const auto store = openData();
+        for (const QString &url : urls) {
+            const qint16 id = addSite(*store, url);
+            changeSite(*store, id, [](Site &site) {
+                site.alertEmail = true;
+                site.email = u"ops@example.org"_s;
+            });
+        }
+        MaintenanceWindow window;
+        window.idSite = 1;
+        window.kind = MaintenanceWindow::Kind::Once;
+        window.fromUtc = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        window.toUtc = QDateTime::currentDateTimeUtc().addSecs(3600);
+        store->addMaintenanceWindow(window);
+        changeSettings(*store, [&](Settings &values) {
+            values.smtpServer = u"127.0.0.1:"_s + QString::number(mail.port());
+            values.emailAlerts = true;
+            values.desktopNotify = true;
+            values.alertGroupSeconds = 3600;
+        });
+    }
+    QProcessEnvironment env = environment(false);
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
+    serve(env);
+
+    ASSERT_TRUE(serviceSaid(u"\nMAINTENANCE 1 "_s + urls[0] + u' ')) << said.toStdString();
+    ASSERT_TRUE(serviceSaid(u"\nDOWN 2 "_s + urls[1] + u' ')) << said.toStdString();
+    ASSERT_TRUE(serviceSaid(u"\nDOWN 3 "_s + urls[2] + u' ')) << said.toStdString();
+    EXPECT_TRUE(mail.mails().isEmpty()) << "the group waits for its time";
+    EXPECT_TRUE(notifications.calls().isEmpty()) << "the turns wait with it";
+
+    serving->terminate();
+    ASSERT_TRUE(serviceEnded(10000)) << "within 10 seconds of SIGTERM: " << said.toStdString();
+    EXPECT_EQ(serving->exitCode(), 0) << said.toStdString();
+    ASSERT_EQ(mail.mails().size(), 1) << said.toStdString();
+    EXPECT_EQ(mail.lastMail().header("Subject"), "2 WEB SITES ARE DOWN - message from sentrel");
+    const QByteArray body = mail.lastMail().body();
+    EXPECT_TRUE(body.contains(urls[1].toUtf8()) && body.contains(urls[2].toUtf8())) << body.data();
+    EXPECT_FALSE(body.contains(urls[0].toUtf8())) << "no alert under maintenance";
+    const auto store = openData();
+    SqliteStatement logged = store->connection().prepare(
+        u"select group_concat(row) from"
+        " (select idSite || ':' || maintenance as row from log order by idSite)"_s);
+    ASSERT_TRUE(logged.next());
+    EXPECT_EQ(logged.text(0), u"1:1,2:0,3:0"_s);
+    EXPECT_EQ(siteRow(*store, 1).value(2), 0) << "counted nowhere";
 }
 
 // The service keeps the evidence of a failed check as the window's Start

@@ -197,6 +197,70 @@ TEST_F(ProgramTest, CheckNowAppliesTheSitesAlertPolicy)
     EXPECT_TRUE(second.out.startsWith(u"DOWN 1 "_s + refusedUrl + u' ')) << second.text();
 }
 
+// A site inside a maintenance window is checked and counts as up, its line
+// naming a failed check's reason (and in the monitoring-plugin line too); the
+// alerts of the pass, grouped, go out as one mail when the pass ends, before
+// the program exits.
+TEST_F(ProgramTest, CheckNowNamesSitesUnderMaintenanceAndSendsTheGroupAtItsEnd)
+{
+    HttpServer web;
+    ASSERT_TRUE(web.isListening());
+    web.setPage("<p>the shop is open</p>");
+    SmtpServer mail;
+    ASSERT_TRUE(mail.isListening());
+    const QStringList urls{web.url(u"/page"_s), web.url(u"/page?changed"_s),
+        web.url(u"/page?second"_s), web.url(u"/page?third"_s)};
+    {
+        const auto store = openData();
+        for (const QString &url : urls) {
+            const qint16 id = store->addSite();
+            changeSite(*store, id, [&](Site &site) {
+                site.url = url;
+                site.alertEmail = true;
+                site.email = u"ops@example.org"_s;
+            });
+            store->updateContentCompare(id, id == 1 ? u"<p>the shop is open</p>"_s : u"other"_s);
+        }
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const qint16 id : {1, 2}) {
+            MaintenanceWindow window;
+            window.idSite = id;
+            window.kind = MaintenanceWindow::Kind::Once;
+            window.fromUtc = now.addSecs(-3600);
+            window.toUtc = now.addSecs(3600);
+            store->addMaintenanceWindow(window);
+        }
+        changeSettings(*store, [&](Settings &values) {
+            values.smtpServer = u"127.0.0.1:"_s + QString::number(mail.port());
+            values.emailAlerts = true;
+            values.alertGroupSeconds = 3600;
+        });
+    }
+
+    const ProgramRun checked = runHeadless({u"--check-now"_s});
+
+    EXPECT_EQ(checked.exitCode, 1) << checked.text();
+    EXPECT_EQ(checked.out.trimmed().split(u'\n'),
+        (QStringList{u"MAINTENANCE 1 "_s + urls[0], u"MAINTENANCE 2 "_s + urls[1] + u" content differs"_s,
+            u"DOWN 3 "_s + urls[2] + u" content differs"_s,
+            u"DOWN 4 "_s + urls[3] + u" content differs"_s}))
+        << checked.text();
+    ASSERT_EQ(mail.mails().size(), 1) << "sent before the program ended";
+    EXPECT_EQ(mail.lastMail().header("Subject"), "2 WEB SITES ARE DOWN - message from sentrel");
+
+    auto store = openData();
+    for (const qint16 id : {3, 4})
+        changeSite(*store, id, [](Site &site) { site.active = false; });
+    store.reset();
+    const ProgramRun maintained = runHeadless({u"--check-now"_s});
+    EXPECT_EQ(maintained.exitCode, 0) << "as if up: " << maintained.text();
+    EXPECT_EQ(mail.mails().size(), 1);
+    const ProgramRun plugin = runHeadless({u"--check-now"_s, u"--format"_s, u"nagios"_s});
+    EXPECT_EQ(plugin.exitCode, 0) << plugin.text();
+    EXPECT_TRUE(plugin.out.startsWith(u"SENTREL OK - 2 sites up | "_s)) << plugin.text();
+    EXPECT_EQ(mail.mails().size(), 1);
+}
+
 // A site that compares by a rule is down for the rule's reason.
 TEST_F(ProgramTest, CheckNowNamesTheCompareRulesReason)
 {

@@ -143,6 +143,33 @@ TEST_F(MetricsServiceTest, AGoodCheckWhileRecoveringCountsUpAnInconclusiveOneNei
     expectRecovering();
 }
 
+// A site inside a maintenance window is in that state, as the window shows it,
+// from its window's start to its end; the others keep theirs.
+TEST_F(MetricsServiceTest, ASiteInsideAMaintenanceWindowIsInThatState)
+{
+    const qint16 maintained = addSite(refused.url(u"/maintained"_s));
+    const qint16 down = addSite(refused.url(u"/down"_s));
+    MaintenanceWindow window;
+    window.idSite = maintained;
+    window.kind = MaintenanceWindow::Kind::Once;
+    window.fromUtc = clock.nowUtc().addSecs(-60);
+    window.toUtc = clock.nowUtc().addSecs(600);
+    store->addMaintenanceWindow(window);
+
+    ASSERT_TRUE(startAndFinishPass());
+    const auto during = service.collector().snapshot(*store);
+    ASSERT_NE(sampleOf(*during, maintained), nullptr);
+    EXPECT_EQ(sampleOf(*during, maintained)->condition, SiteCondition::Maintenance);
+    EXPECT_EQ(sampleOf(*during, down)->condition, SiteCondition::Down);
+    const QByteArray state = "sentrel_site_state{site=\"" + QByteArray::number(maintained)
+        + "\",url=\"" + refused.url(u"/maintained"_s).toUtf8() + "\",state=\"maintenance\"} 1\n";
+    EXPECT_TRUE(metrics::exposition(during, metrics::ExpositionFormat::Text).contains(state));
+
+    clock.advanceSeconds(600);
+    const auto after = service.collector().snapshot(*store);
+    EXPECT_EQ(sampleOf(*after, maintained)->condition, SiteCondition::Down) << "after its window";
+}
+
 // After every pass the file holds the metrics of that moment, replaced whole:
 // no half-written file, nothing left beside it.
 TEST_F(MetricsServiceTest, TheFileIsWrittenWholeAfterEveryPass)

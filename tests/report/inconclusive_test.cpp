@@ -20,7 +20,7 @@ protected:
         clock.setNowUtc(utc);
         for (int i = 0; i < count; ++i)
             store->logInconclusive(
-                1, url, CheckResult{u"11:Connection refused"_s, 1, u"Connection refused"_s, 0, {}});
+                1, url, CheckResult{u"11:Connection refused"_s, 1, u"Connection refused"_s, 0, {}, {}});
         clock.setNowUtc(reportTime);
     }
 

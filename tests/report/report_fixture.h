@@ -47,6 +47,16 @@ protected:
         clock.setNowUtc(reportTime);
     }
 
+    // The same for a check made inside a maintenance window.
+    void logInWindowAt(const QDateTime &utc, const QString &url, bool status)
+    {
+        clock.setNowUtc(utc);
+        store->connection().run(QStringLiteral("insert into log (idSite, url, status, errCode,"
+                                               " dateStamp, maintenance) values (1, ?, ?, 0, now(), 1)"),
+            {url, status});
+        clock.setNowUtc(reportTime);
+    }
+
     static void writeBytes(const QString &path, const QByteArray &bytes)
     {
         QFile file(path);

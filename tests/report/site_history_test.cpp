@@ -17,6 +17,7 @@ struct LoggedRow
     double hoursAgo;
     bool up;
     std::optional<qint64> responseMs;
+    bool inWindow = false; // made inside a maintenance window
 };
 
 struct HistoryCase
@@ -46,8 +47,13 @@ TEST_P(SiteHistoryTest, CountsUptimeAndResponseTimesFromTheLog)
     changeSettings(*store, [](Settings &values) { values.logChecks = true; });
     for (const LoggedRow &row : c.rows) {
         clock.setNowUtc(now.addSecs(static_cast<qint64>(-row.hoursAgo * 3600)));
-        store->writeLog(1, u"http://a.example/"_s, row.up, 0, QString(), QString(),
-            {row.responseMs, row.responseMs ? std::optional(200) : std::nullopt, std::nullopt});
+        if (row.inWindow)
+            store->connection().run(u"insert into log (idSite, url, status, dateStamp, responseMs,"
+                                    " maintenance) values (1, 'http://a.example/', ?, now(), ?, 1)"_s,
+                {row.up, row.responseMs ? QVariant(*row.responseMs) : QVariant()});
+        else
+            store->writeLog(1, u"http://a.example/"_s, row.up, 0, QString(), QString(),
+                {row.responseMs, row.responseMs ? std::optional(200) : std::nullopt, std::nullopt});
         // Another site's checks never count.
         store->writeLog(2, u"http://b.example/"_s, false, 0, QString(), QString());
     }
@@ -95,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(Logs, SiteHistoryTest,
         // Rows past 30 days never count; one exactly 24 hours old is in the day.
         HistoryCase{"OldRowsLeftOut", {{24, true, 40}, {31 * 24, false, {}}}, 100.0, 100.0, 100.0,
             40.0, 40, 1},
-        HistoryCase{"Percentile", twentyTimedChecks(), 100.0, 100.0, 100.0, 105.0, 190, 20}),
+        HistoryCase{"Percentile", twentyTimedChecks(), 100.0, 100.0, 100.0, 105.0, 190, 20},
+        // Checks inside a maintenance window count in no uptime and no figure.
+        HistoryCase{"MaintenanceLeftOut",
+            {{1, true, 100}, {2, false, {}, true}, {3, true, 900, true}, {30, false, {}, true},
+                {40, false, {}}},
+            100.0, 50.0, 50.0, 100.0, 100, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The chart of a week reads one point an hour: at the hour's middle, up only

@@ -51,6 +51,21 @@ TEST_F(ReportTest, DayWithOneUrlUpThreeTimesAndDownOnce)
     }
 }
 
+// The checks made inside a maintenance window count nowhere in the report.
+TEST_F(ReportTest, ChecksInsideAMaintenanceWindowAreLeftOut)
+{
+    const QString url = u"http://shop.example/"_s;
+    logAt(localAt(0, QTime(9, 0, 0)), url, true);
+    logInWindowAt(localAt(0, QTime(9, 10, 0)), url, false);
+    logInWindowAt(localAt(0, QTime(9, 20, 0)), url, true);
+    logInWindowAt(localAt(0, QTime(9, 30, 0)), u"http://other.example/"_s, false);
+
+    const QStringList expected = QStringList{reportTimeLine(), tableStart} + urlHeader
+        + urlRow(u"d0d0d0"_s, url, 1, u"<img height=12 width=6 src=green.jpg>"_s)
+        + QStringList{u"</table>"_s} + totals(1, 0, 1);
+    EXPECT_EQ(shown(reportLines()), shown(expected));
+}
+
 TEST_F(ReportTest, EmptyDayHasAnEmptyUrlTableAndZeroTotals)
 {
     logAt(localAt(-1, QTime(23, 59, 59)), u"http://shop.example/"_s, false);

@@ -3,6 +3,7 @@
 #include "store/evidence_capture.h"
 #include "store/schema.h"
 #include "store/store.h"
+#include "support/older_database.h"
 #include "support/store_fixture.h"
 
 #include <QFile>
@@ -238,28 +239,34 @@ TEST(EvidenceCaptureTest, CredentialsAreHidden)
 
 // The site's own request headers are credentials too: an answer's header of
 // one of their names is hidden, and so are their values (and a token after
-// its scheme) wherever they stand.
+// its scheme) wherever they stand. The well-known headers that carry none
+// (what the client accepts, who it is) leave the answer as it came.
 TEST(EvidenceCaptureTest, TheSitesOwnRequestHeadersAreHidden)
 {
     Site site;
     site.userName = u"admin"_s;
     site.password = u"s3cret!"_s;
-    site.request->headers = u"Authorization: Token abc-123-xyz\nX-Tenant: acme-eu\n"_s;
+    site.request->headers = u"Authorization: Token abc-123-xyz\nX-Tenant: acme-eu\n"
+                            "Accept: application/json\nAccept-Language: de\n"_s;
     const evidence_capture::RequestCredentials credentials
         = evidence_capture::requestCredentialsOf(site);
     const QByteArray received = "x-tenant: beta\r\n"
                                 "X-Trace: abc-123-xyz/7\r\n"
                                 "X-Served-For: acme-eu\r\n"
-                                "Content-Type: text/html\r\n";
+                                "Content-Type: application/json\r\n"
+                                "Content-Language: de\r\n";
 
     EXPECT_EQ(evidence_capture::keptHeaders(received, credentials),
         QByteArray("x-tenant: [hidden]\r\n"
                    "X-Trace: [hidden]\r\n"
                    "X-Served-For: [hidden]\r\n"
-                   "Content-Type: text/html\r\n"));
-    EXPECT_EQ(evidence_capture::keptBody(
-                  "token abc-123-xyz, tenant acme-eu, password s3cret!", credentials.secrets),
-        QByteArray("token [hidden], tenant [hidden], password [hidden]"));
+                   "Content-Type: application/json\r\n"
+                   "Content-Language: de\r\n"));
+    EXPECT_EQ(evidence_capture::keptBody("token abc-123-xyz, tenant acme-eu, password s3cret!,"
+                                         " {\"type\": \"application/json\", \"lang\": \"de\"}",
+                  credentials.secrets),
+        QByteArray("token [hidden], tenant [hidden], password [hidden],"
+                   " {\"type\": \"application/json\", \"lang\": \"de\"}"));
 }
 
 // Headers are kept up to 16 kB, whole lines first; the body's first 64 kB,
@@ -289,9 +296,11 @@ TEST_F(EvidenceTest, AnOlderDatabaseGainsTheTablesAndTheLogsFlags)
     const qint16 id = store->addSite();
     store->writeLog(id, u"http://a.example/"_s, true, 0, QString(), QString());
     SqliteConnection &connection = store->connection();
+    // Back to before the maintenance windows first: their log index and
+    // hourly totals' trigger read the flag dropped next.
+    revertToBeforeIncidents(connection);
     for (const QString &statement : {u"DROP TABLE evidence"_s, u"DROP TABLE pageVersions"_s,
-             u"DROP INDEX log_period"_s, u"DROP INDEX log_day"_s, u"DROP TRIGGER log_hours"_s,
-             u"ALTER TABLE log DROP COLUMN inconclusive"_s,
+             u"DROP INDEX log_period"_s, u"ALTER TABLE log DROP COLUMN inconclusive"_s,
              u"ALTER TABLE log DROP COLUMN maintenance"_s, u"PRAGMA user_version = 6"_s})
         connection.execute(statement);
 

@@ -1,6 +1,7 @@
 #include "store/schema.h"
 #include "store/store.h"
 #include "store/store_error.h"
+#include "support/older_database.h"
 #include "support/store_fixture.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -168,6 +169,37 @@ TEST_F(SchemaTest, ADatabaseWithoutTheMetricsSettingsServesAndWritesNone)
     EXPECT_EQ(store->settings().metricsFile, QString());
 }
 
+// A database from before maintenance windows, dependencies and grouped
+// alerts gains them at their defaults: no window, no dependency, each alert
+// at once; its log rows count as before, and the log's index and hourly
+// totals leave out the checks a window will mark from then on.
+TEST_F(SchemaTest, ADatabaseFromBeforeIncidentsOpensWithTheDefaults)
+{
+    const qint16 id = store->addSite();
+    store->writeLog(id, u"http://a.example/"_s, true, 0, QString(), QString());
+    revertToBeforeIncidents(connection());
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    const std::optional<Site> site = store->site(id);
+    ASSERT_TRUE(site);
+    EXPECT_FALSE(site->dependsOn);
+    EXPECT_FALSE(site->alertNewError);
+    EXPECT_EQ(site->lastFailure, QString());
+    EXPECT_EQ(store->settings().groupSeconds(), 0);
+    EXPECT_TRUE(store->maintenanceWindows().isEmpty());
+    EXPECT_EQ(scalar(u"select maintenance from log"_s), 0);
+    EXPECT_TRUE(scalar(u"select sql from sqlite_master where name = 'log_day'"_s)
+                    .toString()
+                    .endsWith(u"WHERE maintenance = 0"_s));
+    store->writeLog(id, u"http://a.example/"_s, true, 0, QString(), QString());
+    store->connection().run(u"insert into log (idSite, url, status, dateStamp, maintenance)"
+                            " values (?, 'http://a.example/', 0, now(), 1)"_s,
+        {id});
+    EXPECT_EQ(scalar(u"select sum(checks) from logHours"_s), 2) << "the window's check not counted";
+}
+
 // A database from before inconclusive checks, up-after, slow sites and canary
 // addresses gains their columns with the defaults that judge every site as
 // before, the day index with the inconclusive column, and the hourly totals'
@@ -207,7 +239,7 @@ TEST_F(SchemaTest, ADatabaseFromBeforeOfflineChecksGainsThemWithTheDefaults)
         scalar(u"select seqno from pragma_index_xinfo('log_day') where name = 'inconclusive'"_s),
         1);
     store->writeLog(id, u"http://a.example/"_s, true, 0, QString(), QString());
-    store->logInconclusive(id, u"http://a.example/"_s, {u"11:Connection refused"_s, 1, {}, 0, {}});
+    store->logInconclusive(id, u"http://a.example/"_s, {u"11:Connection refused"_s, 1, {}, 0, {}, {}});
     EXPECT_EQ(rows(u"select inconclusive from log order by rowid"_s),
         (QList<QVariantList>{{0}, {1}}));
     EXPECT_EQ(scalar(u"select sum(checks) from logHours"_s), 1);
@@ -284,6 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, SchemaPieceTest,
     ::testing::Values(NamedText{"PostVars", u"DROP TABLE postVars"_s},
         NamedText{"LogIndex", u"DROP INDEX log_day"_s},
         NamedText{"HourlyTotalsTrigger", u"DROP TRIGGER log_hours"_s},
+        NamedText{"MaintenanceWindows", u"DROP TABLE maintenance"_s},
         NamedText{"OlderLogIndex", u"CREATE INDEX log_dateStamp ON log (dateStamp)"_s},
         NamedText{"Evidence", u"DROP TABLE evidence"_s},
         NamedText{"PageVersions", u"DROP TABLE pageVersions"_s},

@@ -92,7 +92,7 @@ uint FakeNotificationService::Notify(const QString &appName, uint replacesId,
 
 QStringList FakeNotificationService::GetCapabilities()
 {
-    return {QStringLiteral("actions"), QStringLiteral("body")};
+    return m_capabilities;
 }
 
 void FakeNotificationService::click(uint id, const QString &action)

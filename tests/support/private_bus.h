@@ -64,6 +64,8 @@ public:
     void click(uint id, const QString &action = QStringLiteral("default"));
     // The signal the service sends when notification id has gone.
     void close(uint id);
+    // What GetCapabilities answers: "actions" and "body" unless set.
+    void setCapabilities(const QStringList &capabilities) { m_capabilities = capabilities; }
 
 public Q_SLOTS:
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon,
@@ -75,6 +77,7 @@ private:
     QDBusConnection m_bus;
     bool m_registered = false;
     QList<NotifyCall> m_calls;
+    QStringList m_capabilities{QStringLiteral("actions"), QStringLiteral("body")};
 };
 
 } // namespace sentrel::test

@@ -171,6 +171,11 @@ int main(int argc, char *argv[])
             ok = shoot(output, QStringLiteral("frmContent")) && ok;
             content->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
         }
+        if (QWidget *maintenance
+            = clickIn(editor, "btnAddMaintenance", QStringLiteral("maintenanceWindow"))) {
+            ok = shoot(output, QStringLiteral("maintenanceWindow")) && ok;
+            maintenance->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        }
         auto *grid = editor->findChild<QTableWidget *>(QStringLiteral("grid1"));
         const QPoint row = grid->visualItemRect(grid->item(0, 0)).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row);

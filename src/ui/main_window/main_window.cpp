@@ -161,6 +161,14 @@ void master::connectParts()
     connect(m_commands, &WindowCommands::sitesChanged, this,
         [this] { guardAction(this, [this] { init(); }); });
     connect(m_trayPresence, &TrayPresence::quitRequested, this, &master::quit);
+    connect(m_siteGrid, &SiteGrid::snoozeRequested, m_trayPresence, &TrayPresence::snooze);
+    connect(m_siteGrid, &SiteGrid::resumeRequested, m_trayPresence,
+        [this](const QList<qint16> &idSites) { m_trayPresence->resume(idSites); });
+    connect(m_trayPresence, &TrayPresence::maintenanceChanged, this, &master::showMaintenance);
+    connect(m_trayPresence, &TrayPresence::differenceRequested, this, [this](qint16 idSite) {
+        showWindow();
+        m_commands->showDifference(idSite);
+    });
     // Leaving the editor refills the grid and brings this window back.
     connect(m_commands, &WindowCommands::editorLeft, this, [this](QWidget *editor) {
         guardAction(editor, [this] { init(); });
@@ -227,6 +235,7 @@ void master::init()
     const QList<Site> sites = m_store->sites();
     m_siteGrid->refill(sites);
     m_trayPresence->keepSites(sites);
+    showMaintenance();
 }
 
 void master::setupGrid()
@@ -339,6 +348,20 @@ void master::updateTray()
     m_trayPresence->update();
 }
 
+void master::showMaintenance()
+{
+    if (!m_engine)
+        return;
+    MaintenanceSchedule::Covered covered;
+    try {
+        covered = m_engine->maintenance().coveredAt(m_clock->nowUtc());
+    } catch (const std::exception &) {
+        return; // the windows cannot be read now: the next look tries again
+    }
+    m_siteGrid->showMaintenance(covered);
+    m_trayPresence->showMaintenance(covered);
+}
+
 void master::muteAlerts(mute::Choice choice)
 {
     m_trayPresence->mute(choice);
@@ -361,6 +384,7 @@ void master::onTimer2()
     blinkStep();
     updateRunTime();
     m_trayPresence->showMuteState(); // a mute ends by itself
+    showMaintenance(); // so do maintenance windows
 }
 
 void master::onReportTick()

@@ -113,6 +113,9 @@ public:
     void updateTray();
     void muteAlerts(mute::Choice choice);
     void unmuteAlerts();
+    // The grid and the tray show which sites are inside a maintenance window
+    // now; looked at twice a second and after a snooze.
+    void showMaintenance();
     TrayIcon *trayIcon() const;
     QLabel *footer() const { return m_footer; }
 

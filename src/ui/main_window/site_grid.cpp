@@ -3,6 +3,7 @@
 #include "ui/main_window/site_grid.h"
 
 #include "base/timestamp.h"
+#include "engine/alert_policy.h"
 #include "store/store.h"
 #include "ui/main_window/site_cell_delegate.h"
 #include "ui/main_window/site_filter_proxy.h"
@@ -77,10 +78,10 @@ SiteGrid::SiteGrid(m &store, std::function<bool()> passRunning, QWidget &parent)
     describeControls({{m_grid1, "Sites",
         "One row per site: its address, up count, down count and the time of its last test. "
         "The address shows green while the site is up, yellow while it is slow, amber while it "
-        "is failing or recovering, red while it is down, light grey until its first check and "
-        "grey while it is inactive. Return opens the site, Delete deletes the sites selected; "
-        "Ctrl or Shift with a click, or Ctrl+A, selects many. A click on a column's header "
-        "sorts by it."}});
+        "is failing or recovering, red while it is down, blue while it is under maintenance, "
+        "light grey until its first check and grey while it is inactive. Return opens the site, "
+        "Delete deletes the sites selected; Ctrl or Shift with a click, or Ctrl+A, selects many. "
+        "A click on a column's header sorts by it."}});
     // In the grid the arrows move, and Tab leaves it.
     m_grid1->setTabKeyNavigation(false);
     m_viewport->installEventFilter(this);
@@ -297,6 +298,13 @@ QList<qint16> SiteGrid::selectedIds() const
     return ids;
 }
 
+void SiteGrid::showMaintenance(const MaintenanceSchedule::Covered &covered)
+{
+    // The model colours the rows whose state that changes, and keeps it for
+    // the rows it is filled with later.
+    m_model->showMaintenance(covered);
+}
+
 void SiteGrid::releaseStore()
 {
     m_rowRefresh.stop();
@@ -324,6 +332,17 @@ bool SiteGrid::keyPressed(const QKeyEvent &key)
     }
 }
 
+QString SiteGrid::heldText(const Site &record) const
+{
+    // A down site whose parent is down too has its down alerts held.
+    if (!record.dependsOn || conditionOf(record) != SiteCondition::Down)
+        return QString();
+    const std::optional<Site> parent = m_store->site(*record.dependsOn);
+    if (!parent || conditionOf(*parent) != SiteCondition::Down)
+        return QString();
+    return QStringLiteral("held: %1 is down\n").arg(parent->url);
+}
+
 void SiteGrid::showMeasures(const QPoint &at, const QPoint &globalAt)
 {
     // Read when it is asked for.
@@ -332,7 +351,8 @@ void SiteGrid::showMeasures(const QPoint &at, const QPoint &globalAt)
     if (row >= 0 && m_store)
         guardAction(m_grid1->window(), [&] {
             if (const std::optional<Site> stored = m_store->site(idAtRow(row)))
-                QToolTip::showText(globalAt, siteMeasuresToolTip(*stored), m_grid1->viewport());
+                QToolTip::showText(globalAt, heldText(*stored) + siteMeasuresToolTip(*stored),
+                    m_grid1->viewport());
         });
 }
 
@@ -410,9 +430,12 @@ bool SiteGrid::eventFilter(QObject *watched, QEvent *event)
         QList<QAction *> actions;
         for (const ActionText &text : actionTexts)
             actions.append(m_actions.value(text.action));
+        const QList<qint16> chosen = selectedIds();
         popUpSiteMenu(*m_grid1, *m_store, idAtRow(row), actions,
             fromKeys ? m_grid1->viewport()->mapToGlobal(m_grid1->visualRect(pressed).center())
-                     : request->globalPos());
+                     : request->globalPos(),
+            {[this, chosen](mute::Choice until) { Q_EMIT snoozeRequested(chosen, until); },
+                [this, chosen] { Q_EMIT resumeRequested(chosen); }});
         return true;
     }
     default:

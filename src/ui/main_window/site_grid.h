@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/maintenance_schedule.h"
+#include "engine/mute.h"
 #include "store/site_record.h"
 
 #include <QHash>
@@ -37,7 +39,9 @@ enum class SiteAction { Activate, Deactivate, SetInterval, SetTags, CheckNow, De
 // menu and the keys act (Activate, Deactivate, Set Interval..., Set Tags...,
 // Check Now, Delete). A header click sorts by its column, again the other way
 // round; the header's menu also sorts by state. A row's tooltip tells its
-// site's last measures.
+// site's last measures, and whether its down alerts are held for the site it
+// depends on. The context menu also snoozes the selected sites' alerts and
+// resumes them; a site inside a maintenance window shows as under maintenance.
 class SiteGrid : public QObject
 {
     Q_OBJECT
@@ -80,6 +84,10 @@ public:
     QList<qint16> selectedIds() const;
     QAction *action(SiteAction which) const { return m_actions.value(which); }
 
+    // The sites inside a maintenance window now: the rows whose state that
+    // changes are coloured again.
+    void showMaintenance(const MaintenanceSchedule::Covered &covered);
+
     // The store is going away: the grid reads nothing more from it, and its
     // rows answer no key, press or menu.
     void releaseStore();
@@ -89,6 +97,9 @@ Q_SIGNALS:
     void editRequested(qint16 idSite);
     // An action of the menu or the keys on these sites.
     void actionRequested(SiteAction action, const QList<qint16> &idSites);
+    // The context menu's snooze entries, for the sites of the rows selected.
+    void snoozeRequested(const QList<qint16> &idSites, mute::Choice until);
+    void resumeRequested(const QList<qint16> &idSites);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -98,6 +109,9 @@ private:
     void refreshRow(const Site &record);
     bool keyPressed(const QKeyEvent &key);
     void showMeasures(const QPoint &at, const QPoint &globalAt);
+    // "held: <url> is down" and a line end while the site's down alerts wait
+    // for the site it depends on; empty otherwise.
+    QString heldText(const Site &record) const;
     void showHeaderMenu(const QPoint &at);
     void showShown();
     void runAction(SiteAction which);

@@ -8,8 +8,8 @@
 
 namespace sentrel {
 
-void popUpSiteMenu(
-    QTableView &grid, m &store, qint16 idSite, const QList<QAction *> &actions, const QPoint &at)
+void popUpSiteMenu(QTableView &grid, m &store, qint16 idSite, const QList<QAction *> &actions,
+    const QPoint &at, const SnoozeHandlers &snoozes)
 {
     auto *menu = new QMenu(&grid);
     menu->setObjectName(QStringLiteral("siteMenu"));
@@ -22,6 +22,25 @@ void popUpSiteMenu(
         QWidget *window = grid.window();
         guardAction(window, [&] { acceptLastPage(window, store, idSite); });
     });
+    menu->addSeparator();
+    const struct
+    {
+        const char *text;
+        const char *name;
+        mute::Choice until;
+    } choices[] = {{"Snooze alerts for 1 hour", "actSnoozeHour", mute::Choice::OneHour},
+        {"Snooze alerts until tomorrow 08:00", "actSnoozeMorning",
+            mute::Choice::UntilTomorrowMorning},
+        {"Snooze alerts until I resume", "actSnoozeForever", mute::Choice::UntilUnmuted}};
+    for (const auto &choice : choices) {
+        QAction *action = menu->addAction(QString::fromLatin1(choice.text));
+        action->setObjectName(QLatin1String(choice.name));
+        QObject::connect(action, &QAction::triggered, &grid,
+            [snooze = snoozes.snooze, until = choice.until] { snooze(until); });
+    }
+    QAction *resume = menu->addAction(QStringLiteral("Resume alerts"));
+    resume->setObjectName(QStringLiteral("actResume"));
+    QObject::connect(resume, &QAction::triggered, &grid, [resume = snoozes.resume] { resume(); });
     menu->popup(at);
 }
 

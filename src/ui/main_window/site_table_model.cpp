@@ -122,9 +122,13 @@ QVariant SiteTableModel::headerData(int section, Qt::Orientation orientation, in
                                                  : QString();
 }
 
-void SiteTableModel::setLook(Row &row, SiteCondition condition, bool asInactive)
+void SiteTableModel::setLook(Row &row, bool asInactive)
 {
+    const SiteCondition condition = m_covered.contains(row.site.id)
+        ? SiteCondition::Maintenance
+        : conditionOf(row.site);
     const SiteState &state = siteStateOf(condition);
+    row.asInactive = asInactive;
     row.urlBackground = asInactive ? inactiveGrey : colourOf(state.colour);
     row.word = asInactive ? "inactive" : state.said;
     row.rank = asInactive ? rankOf(SiteCondition::Up) + 1 : rankOf(condition);
@@ -150,7 +154,7 @@ void SiteTableModel::reset(const QList<Site> &sites, const std::optional<int> &w
         Row row;
         row.site = record;
         setTexts(row, dates, warnDays);
-        setLook(row, conditionOf(record), !record.active);
+        setLook(row, !record.active);
         m_rowOfSite.insert(record.id, static_cast<int>(m_rows.size()));
         m_rows.append(std::move(row));
     }
@@ -166,8 +170,32 @@ void SiteTableModel::refresh(
     Row &row = m_rows[at];
     row.site = record;
     setTexts(row, dates, warnDays);
-    setLook(row, conditionOf(record), false);
+    setLook(row, false);
     Q_EMIT dataChanged(index(at, 0), index(at, ColumnCount - 1));
+}
+
+void SiteTableModel::showMaintenance(const MaintenanceSchedule::Covered &covered)
+{
+    if (covered == m_covered)
+        return;
+    const MaintenanceSchedule::Covered before = std::exchange(m_covered, covered);
+    // Only the rows whose state changes; each keeps whether it shows as inactive.
+    const auto relook = [&](int at) {
+        Row &row = m_rows[at];
+        if (before.contains(row.site.id) == covered.contains(row.site.id))
+            return;
+        setLook(row, row.asInactive);
+        Q_EMIT dataChanged(index(at, 0), index(at, ColumnCount - 1));
+    };
+    if (before.everySite || covered.everySite) {
+        for (int at = 0; at < m_rows.size(); ++at)
+            relook(at);
+        return;
+    }
+    for (const qint16 id : before.sites + covered.sites) {
+        if (const int at = rowOf(id); at >= 0)
+            relook(at);
+    }
 }
 
 void SiteTableModel::brighten(qint16 idSite, int d)

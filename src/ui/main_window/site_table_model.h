@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/site_state.h"
+#include "engine/maintenance_schedule.h"
 #include "store/site_record.h"
 
 #include <QAbstractTableModel>
@@ -21,6 +22,7 @@ class GeneralTextFormatter;
 // Test. The URL cell's background shows the site's state, its text is black
 // or white, whichever reads on it, and a screen reader hears the state after
 // the address. A result changes one row and tells the view of that row alone.
+// A site inside a maintenance window shows as under maintenance.
 class SiteTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -46,6 +48,9 @@ public:
     // active flag is not consulted.
     void refresh(const Site &record, timestamp::GeneralTextFormatter &dates,
         const std::optional<int> &warnDays);
+    // The sites inside a maintenance window now: the rows whose state that
+    // changes take their new look, and the rows filled later take it too.
+    void showMaintenance(const MaintenanceSchedule::Covered &covered);
     // Lightens (d = 32) or darkens (d = -32) the ID and URL cells of a row.
     void brighten(qint16 idSite, int d);
 
@@ -66,13 +71,15 @@ private:
         QColor lastTestBackground;
         const char *word = nullptr; // the state in words, after the address
         int rank = 0; // how bad the state is, for sorting: 0 the worst
+        bool asInactive = false; // shown grey, as inactive
     };
-    void setLook(Row &row, SiteCondition condition, bool asInactive);
+    void setLook(Row &row, bool asInactive);
     static void setTexts(
         Row &row, timestamp::GeneralTextFormatter &dates, const std::optional<int> &warnDays);
 
     QList<Row> m_rows;
     QHash<qint16, int> m_rowOfSite;
+    MaintenanceSchedule::Covered m_covered; // the sites inside a window, as shown
 };
 
 } // namespace sentrel

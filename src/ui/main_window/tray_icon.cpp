@@ -32,6 +32,9 @@ TrayState summarizeSites(
         case SiteCondition::Slow:
             state.slowSites << site.url;
             break;
+        case SiteCondition::Maintenance:
+            state.maintenanceSites << site.url;
+            break;
         case SiteCondition::NotChecked:
             ++state.notCheckedSites;
             break;
@@ -75,21 +78,40 @@ TrayIcon::TrayIcon(QObject *parent, std::function<bool()> trayAvailable)
     m_menu->addSeparator();
     QMenu *muteMenu = m_menu->addMenu(QStringLiteral("Mute alerts"));
     muteMenu->menuAction()->setObjectName(QStringLiteral("trayMute"));
-    const struct
+    struct Choice
     {
         const char *text;
         const char *name;
         mute::Choice choice;
-    } choices[] = {{"for 1 hour", "trayMuteHour", mute::Choice::OneHour},
-        {"until tomorrow 08:00", "trayMuteMorning", mute::Choice::UntilTomorrowMorning},
-        {"until I unmute", "trayMuteForever", mute::Choice::UntilUnmuted}};
-    for (const auto &choice : choices) {
-        QAction *action = addAction(*muteMenu, QString::fromLatin1(choice.text), choice.name);
-        connect(action, &QAction::triggered, this,
-            [this, c = choice.choice] { Q_EMIT muteRequested(c); });
-    }
+    };
+    // Each choice of a submenu asks for itself by the signal.
+    const auto addChoices = [this](QMenu &menu, std::initializer_list<Choice> choices,
+                                void (TrayIcon::*signal)(mute::Choice)) {
+        for (const Choice &choice : choices) {
+            QAction *action = addAction(menu, QString::fromLatin1(choice.text), choice.name);
+            connect(action, &QAction::triggered, this,
+                [this, signal, c = choice.choice] { Q_EMIT(this->*signal)(c); });
+        }
+    };
+    addChoices(*muteMenu,
+        {{"for 1 hour", "trayMuteHour", mute::Choice::OneHour},
+            {"until tomorrow 08:00", "trayMuteMorning", mute::Choice::UntilTomorrowMorning},
+            {"until I unmute", "trayMuteForever", mute::Choice::UntilUnmuted}},
+        &TrayIcon::muteRequested);
     m_unmute = addAction(*m_menu, QStringLiteral("Unmute alerts"), "trayUnmute");
     connect(m_unmute, &QAction::triggered, this, &TrayIcon::unmuteRequested);
+    // A snooze puts the sites that are down or failing under maintenance.
+    m_snoozeMenu = m_menu->addMenu(QStringLiteral("Snooze alerts"));
+    m_snoozeMenu->menuAction()->setObjectName(QStringLiteral("traySnooze"));
+    m_snoozeMenu->menuAction()->setToolTip(
+        QStringLiteral("Puts the sites that are down or failing under maintenance"));
+    addChoices(*m_snoozeMenu,
+        {{"for 1 hour", "traySnoozeHour", mute::Choice::OneHour},
+            {"until tomorrow 08:00", "traySnoozeMorning", mute::Choice::UntilTomorrowMorning},
+            {"until I resume", "traySnoozeForever", mute::Choice::UntilUnmuted}},
+        &TrayIcon::snoozeRequested);
+    connect(addAction(*m_menu, QStringLiteral("Resume alerts"), "trayResume"), &QAction::triggered,
+        this, &TrayIcon::resumeRequested);
     m_menu->addSeparator();
     connect(addAction(*m_menu, QStringLiteral("Quit"), "trayQuit"), &QAction::triggered, this,
         &TrayIcon::quitRequested);
@@ -169,6 +191,7 @@ QString TrayIcon::toolTipOf(const TrayState &state)
     named(state.failingSites, siteStateOf(SiteCondition::Failing).said);
     named(state.recoveringSites, siteStateOf(SiteCondition::Recovering).said);
     named(state.slowSites, siteStateOf(SiteCondition::Slow).said);
+    named(state.maintenanceSites, "under maintenance");
     if (state.notCheckedSites > 0)
         lines << sites(state.notCheckedSites) + QLatin1Char(' ')
                 + QLatin1String(siteStateOf(SiteCondition::NotChecked).said);
@@ -225,6 +248,7 @@ void TrayIcon::setState(const TrayState &state)
         m_icon->setIcon(QIcon(QPixmap::fromImage(drawAppIcon(64, colourOf(state.look)))));
     m_icon->setToolTip(toolTipOf(state));
     m_unmute->setVisible(!state.muteText.isEmpty());
+    m_snoozeMenu->setEnabled(!state.downSites.isEmpty() || !state.failingSites.isEmpty());
 }
 
 void TrayIcon::setMonitoring(bool monitoring)

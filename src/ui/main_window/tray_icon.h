@@ -32,6 +32,7 @@ struct TrayState
     QStringList failingSites; // the same
     QStringList recoveringSites; // the same
     QStringList slowSites; // the same
+    QStringList maintenanceSites; // the same: inside a maintenance window
     int notCheckedSites = 0;
     QString muteText; // "Alerts muted until ...", empty when not muted
     QString dataDirectory; // where the data is, when not in the usual place
@@ -43,6 +44,7 @@ struct TraySite
 {
     QString url;
     SiteCondition condition = SiteCondition::Up;
+    qint16 id = 0;
 };
 
 // The state of the active sites; offlineText, while monitoring, makes the look Offline.
@@ -50,7 +52,9 @@ TrayState summarizeSites(
     bool monitoring, const QList<TraySite> &activeSites, const QString &offlineText = {});
 
 // The tray icon: coloured by the state, a tool tip naming the down and the
-// failing sites, and a menu (Show Sentrel, Start, Stop, Mute alerts, Quit).
+// failing sites and those under maintenance, and a menu (Show Sentrel,
+// Start, Stop, Mute alerts, Snooze alerts of the sites down or failing,
+// Resume alerts, Quit).
 // Where the desktop has no tray it stays hidden and the program works as
 // without it; a tray that comes a little later (a tray host started after
 // Sentrel at login) can be waited for.
@@ -95,6 +99,8 @@ Q_SIGNALS:
     void stopRequested();
     void muteRequested(mute::Choice choice);
     void unmuteRequested();
+    void snoozeRequested(mute::Choice choice);
+    void resumeRequested();
     void quitRequested();
     void trayAppeared();
     void noTrayCame();
@@ -111,6 +117,7 @@ private:
     QAction *m_start = nullptr;
     QAction *m_stop = nullptr;
     QAction *m_unmute = nullptr;
+    QMenu *m_snoozeMenu = nullptr;
     TrayState m_state;
     bool m_stateShown = false;
 };

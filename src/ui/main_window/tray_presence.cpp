@@ -1,12 +1,14 @@
 #include "ui/main_window/tray_presence.h"
 
-#include "alerts/desktop_notifier.h"
+#include "alerts/turn_notices.h"
 #include "base/clock.h"
 #include "engine/check_engine.h"
 #include "engine/network_watch.h"
+#include "engine/snooze.h"
 #include "store/store.h"
 #include "ui/main_window/site_grid.h"
 #include "ui/main_window/status_line.h"
+#include "ui/widgets/action_guard.h"
 
 #include <QDBusConnection>
 #include <QLabel>
@@ -26,8 +28,19 @@ TrayPresence::TrayPresence(m &store, CheckEngine &engine, const Clock &clock, De
       m_grid(grid),
       m_status(status),
       m_footer(footer),
-      m_window(window)
+      m_window(window),
+      m_notices(new TurnNotices(
+          store, clock, m_desktop.notificationBus, TurnNotices::Buttons::Offered, this))
 {
+    connect(m_notices, &TurnNotices::showRequested, this, &TrayPresence::showWindow);
+    connect(m_notices, &TurnNotices::undelivered, this,
+        [this](const QString &summary, const QString &body) {
+            if (m_tray && !m_ended)
+                m_tray->showMessage(summary, body);
+        });
+    connect(m_notices, &TurnNotices::differenceRequested, this, &TrayPresence::differenceRequested);
+    connect(m_notices, &TurnNotices::snoozeRequested, this,
+        [this](const QList<qint16> &idSites) { snooze(idSites, mute::Choice::OneHour); });
 }
 
 void TrayPresence::start(int waitSeconds)
@@ -38,16 +51,21 @@ void TrayPresence::start(int waitSeconds)
     connect(m_tray, &TrayIcon::stopRequested, this, [this] { m_engine.stopChecking(); });
     connect(m_tray, &TrayIcon::muteRequested, this, &TrayPresence::mute);
     connect(m_tray, &TrayIcon::unmuteRequested, this, &TrayPresence::unmute);
+    connect(m_tray, &TrayIcon::snoozeRequested, this,
+        [this](mute::Choice until) { snooze(troubledSites(), until); });
+    connect(m_tray, &TrayIcon::resumeRequested, this, [this] { resume(std::nullopt); });
     connect(m_tray, &TrayIcon::quitRequested, this, &TrayPresence::quitRequested);
     connect(&m_engine, &CheckEngine::passFinished, this, &TrayPresence::update);
     connect(&m_engine, &CheckEngine::runStateChanged, this, [this] { update(); });
-    connect(&m_engine, &CheckEngine::siteTurned, this, &TrayPresence::notifyTurn);
+    connect(&m_engine, &CheckEngine::siteTurned, this, [this](const SiteAlert &alert) {
+        if (!m_ended)
+            m_notices->notifyTurn(alert);
+    });
+    // The state the result left the site in, whether or not a window covers it.
+    connect(&m_engine, &CheckEngine::siteRowChanged, this,
+        [this](const Site &recorded) { noteSite(recorded.id, conditionOf(recorded)); });
     connect(&m_engine, &CheckEngine::offlineChanged, this,
         [this](bool offline) { noteOffline(offline); });
-    connect(&m_engine, &CheckEngine::siteChecked, this,
-        [this](qint16 idSite, const QString &, SiteCondition condition, const QString &) {
-            noteSite(idSite, condition);
-        });
     // A tray host started after Sentrel (at login) brings its tray a little later.
     connect(m_tray, &TrayIcon::trayAppeared, this, [this] {
         showFooter();
@@ -65,6 +83,8 @@ void TrayPresence::end()
 {
     m_tray->hide();
     m_tray->disconnect(this);
+    m_notices->stop();
+    m_notices->disconnect(this);
     m_ended = true;
 }
 
@@ -90,15 +110,12 @@ void TrayPresence::keepSites(const QList<Site> &sites)
     m_trayOfRow.reserve(sites.size());
     for (const Site &record : sites)
         m_trayOfRow.append(record.active
-                ? std::optional<TraySite>({record.url, conditionOf(record)})
+                ? std::optional<TraySite>({record.url, conditionOf(record), record.id})
                 : std::nullopt);
 }
 
 void TrayPresence::noteSite(qint16 idSite, SiteCondition condition)
 {
-    // An inconclusive check leaves the site as it was.
-    if (condition == SiteCondition::Unknown)
-        return;
     // A site made inactive since the pass began is no longer counted.
     const int row = m_grid.rowOf(idSite);
     if (row >= 0 && row < m_trayOfRow.size() && m_trayOfRow[row])
@@ -112,8 +129,11 @@ void TrayPresence::update()
     QList<TraySite> active;
     active.reserve(m_trayOfRow.size());
     for (const std::optional<TraySite> &traySite : std::as_const(m_trayOfRow)) {
-        if (traySite)
-            active.append(*traySite);
+        if (!traySite)
+            continue;
+        active.append(*traySite);
+        if (m_covered.contains(traySite->id))
+            active.last().condition = SiteCondition::Maintenance;
     }
     TrayState state = summarizeSites(m_engine.isRunning(), active, m_offlineText);
     state.muteText = m_muteText;
@@ -154,38 +174,59 @@ void TrayPresence::noteOffline(bool offline)
 {
     m_offlineText = offline ? NetworkWatch::offlineText : QString();
     update();
-    if (DesktopNotifier *notifier = offline ? desktopNotifier() : nullptr)
-        notifier->notify(NetworkWatch::offlineText, m_engine.offlineReason());
+    if (offline && !m_ended)
+        m_notices->notifyNote(NetworkWatch::offlineText, m_engine.offlineReason());
 }
 
-void TrayPresence::notifyTurn(const SiteAlert &alert)
+QList<qint16> TrayPresence::troubledSites() const
 {
-    if (DesktopNotifier *notifier = desktopNotifier())
-        notifier->announce(alert);
+    QList<qint16> ids;
+    for (const std::optional<TraySite> &traySite : m_trayOfRow) {
+        if (traySite && !m_covered.contains(traySite->id)
+            && (countsAsDown(traySite->condition) || traySite->condition == SiteCondition::Failing))
+            ids.append(traySite->id);
+    }
+    return ids;
 }
 
-DesktopNotifier *TrayPresence::desktopNotifier()
+void TrayPresence::snooze(const QList<qint16> &idSites, mute::Choice until)
 {
-    try {
-        if (m_ended || !m_store.settings().desktopNotify)
-            return nullptr;
-    } catch (const std::exception &) {
-        return nullptr;
-    }
-    if (!m_notifier) {
-        // The session bus is asked for only now: a program that never notifies
-        // never connects to it.
-        m_notifier = new DesktopNotifier(
-            m_desktop.notificationBus ? *m_desktop.notificationBus : QDBusConnection::sessionBus(),
-            this);
-        connect(m_notifier, &DesktopNotifier::clicked, this, &TrayPresence::showWindow);
-        connect(m_notifier, &DesktopNotifier::undelivered, this,
-            [this](const QString &summary, const QString &body) {
-                if (m_tray)
-                    m_tray->showMessage(summary, body);
-            });
-    }
-    return m_notifier;
+    if (idSites.isEmpty() || m_ended)
+        return;
+    bool done = false;
+    guardAction(&m_window, [&] {
+        snooze::snoozeSites(
+            m_store, idSites, until, m_clock.nowUtc(), m_engine.maintenance().timeZone());
+        done = true;
+    });
+    if (!done)
+        return;
+    const QTimeZone &zone = m_engine.maintenance().timeZone();
+    const QString untilWhen = mute::untilText(mute::endOf(until, m_clock.nowUtc(), zone), m_clock.nowUtc(), zone);
+    m_status.showStatus(QStringLiteral("Alerts of %1 snoozed: under maintenance %2")
+                            .arg(idSites.size() == 1 ? QStringLiteral("1 site")
+                                                     : QStringLiteral("%1 sites").arg(idSites.size()),
+                                untilWhen.isEmpty() ? QStringLiteral("until you resume them") : untilWhen));
+    Q_EMIT maintenanceChanged();
+}
+
+void TrayPresence::resume(const std::optional<QList<qint16>> &idSites)
+{
+    if (m_ended)
+        return;
+    int ended = 0;
+    guardAction(&m_window, [&] { ended = snooze::resumeSites(m_store, idSites, m_clock.nowUtc()); });
+    m_status.showStatus(ended > 0 ? QStringLiteral("Alerts resumed")
+                                  : QStringLiteral("No snoozed alerts to resume"));
+    Q_EMIT maintenanceChanged();
+}
+
+void TrayPresence::showMaintenance(const MaintenanceSchedule::Covered &covered)
+{
+    if (covered == m_covered)
+        return;
+    m_covered = covered;
+    update();
 }
 
 void TrayPresence::showFooter()

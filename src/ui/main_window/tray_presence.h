@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/site_state.h"
+#include "engine/maintenance_schedule.h"
 #include "engine/mute.h"
 #include "store/site_record.h"
 #include "ui/main_window/tray_icon.h"
@@ -20,15 +21,17 @@ namespace sentrel {
 
 class CheckEngine;
 class Clock;
-class DesktopNotifier;
+class TurnNotices;
 class SiteGrid;
 class StatusLine;
 class m;
 
 // The main window's desktop presence: the tray icon with the sites' state and
-// its menu, muting the alerts, desktop notifications when a site goes down or
-// is up again, the footer that says whether Sentrel watches on with the
-// window closed, and whether closing the window goes to the tray.
+// its menu, muting the alerts, snoozing sites (a maintenance window from now),
+// desktop notifications when a site goes down or is up again (gathered into
+// one while alerts are grouped, with buttons where the service has them),
+// the footer that says whether Sentrel watches on with the window closed, and
+// whether closing the window goes to the tray.
 class TrayPresence : public QObject
 {
     Q_OBJECT
@@ -65,22 +68,30 @@ public:
     void unmute();
     // A mute ends by itself: the status line, footer and tray say so.
     void showMuteState();
+    // Snoozes the sites' alerts: each goes under maintenance from now until
+    // the choice's end; resuming ends those windows (none: every site's).
+    void snooze(const QList<qint16> &idSites, mute::Choice until);
+    void resume(const std::optional<QList<qint16>> &idSites);
+    // The sites inside a maintenance window now, as the tray counts them.
+    void showMaintenance(const MaintenanceSchedule::Covered &covered);
     void showFooter();
     bool closesToTray() const;
 
 Q_SIGNALS:
     // Quit in the tray's menu.
     void quitRequested();
+    // A snooze or a resume changed the maintenance windows.
+    void maintenanceChanged();
+    // "Show Difference" in a notification about the site.
+    void differenceRequested(qint16 idSite);
 
 private:
     void noteSite(qint16 idSite, SiteCondition condition);
-    void notifyTurn(const SiteAlert &alert);
     // This machine went offline (or is back): the tray says so, and a desktop
     // notification once.
     void noteOffline(bool offline);
-    // What shows the desktop notifications (the tray's message where no
-    // service takes one); none while they are off or the window has ended.
-    DesktopNotifier *desktopNotifier();
+    // The active sites the tray counts as down or failing.
+    QList<qint16> troubledSites() const;
 
     m &m_store;
     CheckEngine &m_engine;
@@ -94,7 +105,8 @@ private:
     TrayIcon *m_tray = nullptr;
     bool m_showIfNoTray = false; // started minimized, waiting for a tray
     QList<std::optional<TraySite>> m_trayOfRow; // by grid row; none for an inactive site
-    DesktopNotifier *m_notifier = nullptr;
+    TurnNotices *m_notices;
+    MaintenanceSchedule::Covered m_covered;
     QString m_muteText; // as shown: "Alerts muted until ...", empty when not muted
     QString m_footerText;
     QString m_offlineText; // "Offline: checks resume ...", empty while online

@@ -42,6 +42,13 @@ void WindowCommands::editSite(qint16 id)
     openEditor(id, false);
 }
 
+void WindowCommands::showDifference(qint16 id)
+{
+    openEditor(id, false);
+    if (m_siteEditor && !m_siteEditor->wasLeft() && m_siteEditor->idSite() == id)
+        m_siteEditor->showDifference();
+}
+
 void WindowCommands::openEditor(qint16 id, bool newSite)
 {
     try {

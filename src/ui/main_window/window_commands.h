@@ -32,6 +32,8 @@ public:
         const Clock &clock, const QString &programDirectory, QWidget &window);
 
     void editSite(qint16 id);
+    // The site's editor with its content dialog showing the last page's difference.
+    void showDifference(qint16 id);
     void newSite();
     void deleteSiteAsked(qint16 id);
     // Asks once, naming how many, and deletes the sites on Yes.

@@ -8,6 +8,7 @@
 #include "base/product_site.h"
 #include "report/status_report.h"
 #include "store/store.h"
+#include "ui/setup/alert_group_row.h"
 #include "ui/setup/canary_frame.h"
 #include "ui/setup/certificate_warning_frame.h"
 #include "ui/setup/desktop_frame.h"
@@ -20,7 +21,9 @@
 #include "ui/widgets/dialog_keys.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/file_dialog.h"
+#include "ui/widgets/maintenance_frame.h"
 #include "ui/widgets/message_box.h"
+#include "ui/widgets/ok_cancel_row.h"
 #include "ui/widgets/screen_placement.h"
 
 #include <QCheckBox>
@@ -66,8 +69,9 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     // functions that act at once. OK and Cancel last, under both, as a dialog
     // has them. Tab follows the columns, as the frames are made in this order.
     // What only some users need (the network's proxy, the canary addresses,
-    // metrics for other programs) is on a page of its own, so that the first page stays as it
-    // has always been and fits a low screen.
+    // metrics for other programs, the maintenance windows of every site, which
+    // are stored as they change) is on a page of its own, so that the first
+    // page stays as it has always been and fits a low screen.
     auto *rows = new QVBoxLayout(this);
     auto *pages = new QTabWidget;
     pages->setObjectName(QStringLiteral("setupPages"));
@@ -94,6 +98,10 @@ frmControl::frmControl(m &store, AlertDispatch &alerts, const Clock &clock, QWid
     network->addWidget(m_metrics = new MetricsFrame);
     network->addStretch(1);
     pages->addTab(networkPage, QStringLiteral("Network"));
+    auto *maintenancePage = new QWidget;
+    auto *maintenance = new QVBoxLayout(maintenancePage);
+    maintenance->addWidget(m_maintenance = new MaintenanceFrame(m_store), 1);
+    pages->addTab(maintenancePage, QStringLiteral("Maintenance"));
     rows->addLayout(buildButtonRow());
     nameControls({{this, "frmControl"}, {m_tEmail, "tEmail"}, {m_tSmtp, "tSmtp"},
         {m_tAudio, "tAudio"}, {m_tProgram, "tProgram"}, {m_lbInterval, "lbInterval"},
@@ -169,7 +177,8 @@ QWidget *frmControl::buildConfigurationFrame()
     m_lblTestStatus = new ElidedLabel;
     m_lblTestStatus->setObjectName(QStringLiteral("lblTestStatus"));
     grid->addWidget(m_lblTestStatus, grid->rowCount(), 1, 1, 3);
-    addRow(QStringLiteral("TCP Timeout"), m_lbInterval);
+    const int timeoutRow = addRow(QStringLiteral("TCP Timeout"), m_lbInterval);
+    grid->addWidget(m_alertGroup = new AlertGroupRow, timeoutRow, 2, 1, 2);
     auto *flags = new QHBoxLayout;
     for (QCheckBox *flag : {m_cEmail, m_cAudio, m_cProgram, m_cLogs, m_cReports})
         flags->addWidget(flag);
@@ -194,14 +203,9 @@ QWidget *frmControl::buildConfigurationFrame()
 
 QLayout *frmControl::buildButtonRow()
 {
-    auto *btnOk = new QPushButton(QStringLiteral("OK"));
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    auto *btnCancel = new QPushButton(QStringLiteral("Cancel"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QPushButton *btnOk = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QHBoxLayout *buttons = okCancelRow(btnOk, btnCancel);
     connect(btnOk, &QPushButton::clicked, this, &frmControl::saveSettings);
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::hide);
     return buttons;
@@ -253,6 +257,8 @@ void frmControl::populateMe()
         m_canaries->load(settings);
         m_mailSecurity->load(settings);
         m_metrics->load(settings);
+        m_alertGroup->load(settings);
+        m_maintenance->showEverySite();
         m_proxy->load(settings);
     });
 }
@@ -296,6 +302,7 @@ void frmControl::saveSettings()
         m_mailSecurity->save(settings);
         m_metrics->store(settings);
         m_proxy->save(settings);
+        m_alertGroup->store(settings);
         m_store.saveSettings(settings);
         saved = true;
     });

@@ -16,12 +16,14 @@ class QPushButton;
 namespace sentrel {
 
 class AlertDispatch;
+class AlertGroupRow;
 class CertificateWarningFrame;
 class Clock;
 class CanaryFrame;
 class DesktopFrame;
 class MetricsFrame;
 class MailSecurityFrame;
+class MaintenanceFrame;
 class ProxyFrame;
 class TestMail;
 class m;
@@ -93,6 +95,8 @@ private:
     QPushButton *m_btnSendTestMail = nullptr;
     QLabel *m_lblTestStatus = nullptr; // what the last test did or does
     MailSecurityFrame *m_mailSecurity = nullptr;
+    AlertGroupRow *m_alertGroup = nullptr;
+    MaintenanceFrame *m_maintenance = nullptr; // the windows of every site
     ProxyFrame *m_proxy = nullptr;
     QPointer<TestMail> m_testMail;
     QLabel *m_lblLogs = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/site_editor/alert_policy_frame.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QSpinBox>
@@ -38,6 +39,17 @@ AlertPolicyFrame::AlertPolicyFrame(QWidget *parent) : QWidget(parent)
     m_slowAfterMs->setSingleStep(100);
     m_alertSlow = new QCheckBox(QStringLiteral("Also alert when it is slow, and fast again"));
     m_alertSlow->setObjectName(QStringLiteral("alertSlow"));
+    m_alertNewError = new QCheckBox(QStringLiteral("Alert again when the error changes"));
+    m_alertNewError->setObjectName(QStringLiteral("alertNewError"));
+    m_alertNewError->setToolTip(QStringLiteral(
+        "While the site is down, a failure with another reason raises its alerts again"));
+    m_dependsOn = new QComboBox;
+    m_dependsOn->setObjectName(QStringLiteral("dependsOn"));
+    m_dependsOn->setMinimumContentsLength(12);
+    m_dependsOn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_dependsOn->setToolTip(QStringLiteral(
+        "While that site is down this site's down alerts are held; they go out if this site is "
+        "still down when that one is up again. Recoveries always go out."));
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -50,9 +62,11 @@ AlertPolicyFrame::AlertPolicyFrame(QWidget *parent) : QWidget(parent)
     addRow(0, QStringLiteral("Failed checks in a row before down"), m_downAfter);
     addRow(1, QStringLiteral("Good checks in a row before up again"), m_upAfter);
     addRow(2, QStringLiteral("Repeat alerts while down every"), m_alertRepeat);
-    grid->addWidget(m_alertRecovery, 3, 0, 1, 2);
-    addRow(4, QStringLiteral("Slow when an answer takes over"), m_slowAfterMs);
-    grid->addWidget(m_alertSlow, 5, 0, 1, 2);
+    addRow(3, QStringLiteral("Depends on"), m_dependsOn);
+    grid->addWidget(m_alertRecovery, 4, 0, 1, 2);
+    grid->addWidget(m_alertNewError, 5, 0, 1, 2);
+    addRow(6, QStringLiteral("Slow when an answer takes over"), m_slowAfterMs);
+    grid->addWidget(m_alertSlow, 7, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     m_downAfter->setToolTip(
         QStringLiteral("Until then a failing site shows amber in the list and raises no alert"));
@@ -64,7 +78,7 @@ AlertPolicyFrame::AlertPolicyFrame(QWidget *parent) : QWidget(parent)
         QStringLiteral("How long to wait before alerting again while the site stays down"));
 }
 
-void AlertPolicyFrame::load(const Site &record)
+void AlertPolicyFrame::load(const Site &record, const QList<Site> &sites)
 {
     m_downAfter->setValue(std::clamp<int>(record.downAfter, 1, maxDownAfter));
     m_upAfter->setValue(std::clamp<int>(record.upAfter, 1, maxUpAfter));
@@ -72,6 +86,16 @@ void AlertPolicyFrame::load(const Site &record)
     m_alertRepeat->setValue(std::clamp<int>(record.alertRepeat, 0, maxRepeatMinutes));
     m_slowAfterMs->setValue(std::clamp<int>(record.slowAfterMs, 0, maxSlowAfterMs));
     m_alertSlow->setChecked(record.alertSlow);
+    m_alertNewError->setChecked(record.alertNewError);
+    m_dependsOn->clear();
+    m_dependsOn->addItem(QStringLiteral("no other site"), QVariant());
+    for (const Site &other : sites) {
+        if (other.id != record.id)
+            m_dependsOn->addItem(QStringLiteral("%1 (%2)").arg(other.url).arg(other.id), other.id);
+    }
+    // A site depended on that is gone reads as none.
+    const int current = record.dependsOn ? m_dependsOn->findData(*record.dependsOn) : 0;
+    m_dependsOn->setCurrentIndex(std::max(current, 0));
 }
 
 void AlertPolicyFrame::store(Site &record) const
@@ -82,6 +106,10 @@ void AlertPolicyFrame::store(Site &record) const
     record.alertRepeat = static_cast<qint16>(m_alertRepeat->value());
     record.slowAfterMs = m_slowAfterMs->value();
     record.alertSlow = m_alertSlow->isChecked();
+    record.alertNewError = m_alertNewError->isChecked();
+    const QVariant dependsOn = m_dependsOn->currentData();
+    record.dependsOn = dependsOn.isValid() ? std::optional(static_cast<qint16>(dependsOn.toInt()))
+                                           : std::nullopt;
 }
 
 } // namespace sentrel

@@ -128,6 +128,11 @@ frmContent::frmContent(m &store, PageFetch &pageFetch, qint16 id, QWidget &edito
     placeOnScreen(*this, editor.pos(), editor);
 }
 
+void frmContent::showDifference()
+{
+    m_btnShowDifference->setChecked(true);
+}
+
 void frmContent::fitDifference(bool shown)
 {
     // The difference comes beside the text, which keeps its width as far as

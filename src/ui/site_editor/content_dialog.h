@@ -33,6 +33,8 @@ public:
 
     void populateMe();
     void formExit();
+    // Shows the difference beside the text, as its button does.
+    void showDifference();
     // A check of a site has been recorded: when it is this dialog's site, the
     // difference shows the page that check fetched, and its verdict.
     void siteRecorded(const Site &recorded);

@@ -14,6 +14,7 @@
 #include "ui/widgets/action_guard.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/dialog_keys.h"
+#include "ui/widgets/maintenance_frame.h"
 #include "ui/widgets/message_box.h"
 #include "ui/widgets/minimum_height_for_width.h"
 #include "ui/widgets/screen_placement.h"
@@ -120,7 +121,12 @@ site::site(m &store, AlertDispatch &alerts, PageFetch &pageFetch, qint16 idSite,
         [this](bool bearer) { m_tUsername->setEnabled(!bearer); });
     auto *columns = new QHBoxLayout(this);
     columns->addWidget(pages, 1);
-    columns->addWidget(buildControlFrame(), 0, Qt::AlignTop);
+    // Beside the pages the editor's buttons, and under them the site's
+    // maintenance windows, which are stored as they change.
+    auto *right = new QVBoxLayout;
+    right->addWidget(buildControlFrame());
+    right->addWidget(m_maintenance = new MaintenanceFrame(m_store), 1);
+    columns->addLayout(right);
     // On the page, whose layout's minimum is what counts: the pages' own
     // height for a width is their preferred one, the variables' list at its
     // full length.
@@ -334,7 +340,8 @@ void site::populateMe()
     m_cEmail->setChecked(m_record.alertEmail);
     m_tEmail->setText(m_record.email);
     m_tTags->setText(m_record.tags);
-    m_alertPolicy->load(m_record);
+    m_alertPolicy->load(m_record, m_store.sites());
+    m_maintenance->showSite(m_record);
     fillIntervalList(m_record.interval);
     m_fraSite->setTitle(QStringLiteral("Site ID: ") + QString::number(m_record.id));
     m_tUrl->setText(m_record.url);
@@ -411,6 +418,15 @@ void site::readControls()
     m_fraRequest->store(m_record);
 }
 
+bool site::checkDependency()
+{
+    const QString loop = m_store.dependencyLoop(m_idSite, m_record.dependsOn);
+    if (loop.isEmpty())
+        return true;
+    MessageBox::information(this, loop);
+    return false;
+}
+
 bool site::checkAlertEmail()
 {
     if (!m_cEmail->isChecked() || AlertDispatch::isEmail(m_tEmail->text()))
@@ -423,7 +439,8 @@ bool site::checkAlertEmail()
 bool site::saveSite()
 {
     readControls();
-    if (!checkAlertEmail() || !m_fraCompare->checkPattern() || !m_fraRequest->checkRequest())
+    if (!checkAlertEmail() || !m_fraCompare->checkPattern() || !m_fraRequest->checkRequest()
+        || !checkDependency())
         return false;
     m_record.id = m_idSite;
     m_store.saveSite(m_record);
@@ -532,6 +549,14 @@ void site::openContentDialog()
     auto *content = new frmContent(m_store, m_pageFetch, m_idSite, *this);
     guardAction(content, [content] { content->populateMe(); });
     content->show();
+}
+
+void site::showDifference()
+{
+    auto *content = new frmContent(m_store, m_pageFetch, m_idSite, *this);
+    guardAction(content, [content] { content->populateMe(); });
+    content->show();
+    content->showDifference();
 }
 
 void site::siteRecorded(const Site &recorded)

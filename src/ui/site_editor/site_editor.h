@@ -19,6 +19,7 @@ class AlertDispatch;
 class AlertPolicyFrame;
 class CertificateTrustRow;
 class CompareFrame;
+class MaintenanceFrame;
 class PageFetch;
 class RequestFrame;
 class m;
@@ -46,6 +47,10 @@ public:
     // True when the alert address may be saved; otherwise says so and
     // puts the focus on tEmail.
     bool checkAlertEmail();
+    // True unless the site it is to depend on leads back to it; then says so.
+    bool checkDependency();
+    // Opens the content dialog with the difference of the last page shown.
+    void showDifference();
     // The Apply button: true when the site was written.
     bool saveSite();
     void savePostVars();
@@ -118,6 +123,7 @@ private:
     QTableWidget *m_grid1 = nullptr;
     QLineEdit *m_tTags = nullptr;
     CompareFrame *m_fraCompare = nullptr;
+    MaintenanceFrame *m_maintenance = nullptr;
     RequestFrame *m_fraRequest = nullptr;
     QPointer<newPostVar> m_postVarDialog;
 };

@@ -240,7 +240,9 @@ TEST_F(GridTest, TheActionsActOnEveryRowSelected)
             captions << action->text();
     EXPECT_EQ(captions,
         (QStringList{u"Activate"_s, u"Deactivate"_s, u"Set Interval..."_s, u"Set Tags..."_s,
-            u"Check Now"_s, u"Delete"_s, u"Accept This Page"_s}));
+            u"Check Now"_s, u"Delete"_s, u"Accept This Page"_s, u"Snooze alerts for 1 hour"_s,
+            u"Snooze alerts until tomorrow 08:00"_s, u"Snooze alerts until I resume"_s,
+            u"Resume alerts"_s}));
     menuAction(menu, "actDeactivate")->trigger();
     menu->close();
     for (const qint16 id : chosen)

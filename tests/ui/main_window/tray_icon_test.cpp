@@ -108,7 +108,7 @@ TEST(TrayIcon, ShowsTheStateAndOffersTheCommands)
             texts << a->text();
     EXPECT_EQ(texts,
         (QStringList{u"Show Sentrel"_s, u"Start"_s, u"Stop"_s, u"Mute alerts"_s, u"Unmute alerts"_s,
-            u"Quit"_s}));
+            u"Snooze alerts"_s, u"Resume alerts"_s, u"Quit"_s}));
     EXPECT_FALSE(action(tray, u"trayUnmute"_s)->isVisible()) << "nothing to unmute";
     down.muteText = u"Alerts muted until you unmute"_s;
     tray.setState(down);

@@ -173,8 +173,8 @@ TEST_F(SetupTest, OkAndCancelFollowEverySettingTheySave)
 }
 
 // Tab goes down the configuration, then down the frames beside it, then to
-// OK and Cancel and the pages' tabs, and comes round again; on the next page
-// down its frames the same way.
+// OK and Cancel and the pages' tabs, and comes round again; on the next pages
+// down their frames the same way.
 TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
 {
     frmControl *dialog = openSetup(*window);
@@ -186,6 +186,9 @@ TEST_F(SetupTest, TabGoesColumnByColumnThenToOkAndCancel)
         pages->tabBar());
     pages->setCurrentIndex(1);
     tabRoundOf(dialog, "tProxy", {"fraProxy", "grpCanaries", "fraMetrics", "btnOk", "btnCancel"},
+        pages->tabBar());
+    pages->setCurrentIndex(2);
+    tabRoundOf(dialog, "lstMaintenance", {"fraMaintenance", "btnOk", "btnCancel"},
         pages->tabBar());
 }
 

@@ -8,6 +8,7 @@
 #include "ui/site_editor/counters_dialog.h"
 #include "ui/site_editor/difference_window.h"
 #include "ui/site_editor/post_var_dialog.h"
+#include "ui/widgets/maintenance_window_dialog.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -114,6 +115,10 @@ protected:
             pressRow(control<QTableWidget>(editor, "grid1"), 0);
             return newestWindow<newPostVar>(editor);
         }
+        if (which == "maintenanceWindow") {
+            control<QPushButton>(editor, "btnAddMaintenance")->click();
+            return newestWindow<MaintenanceWindowDialog>(control<QWidget>(editor, "fraMaintenance"));
+        }
         if (which == "frmCounters" || which == "frmDifference") {
             click(editor, u"Counters"_s);
             auto *counters = openedFrom<frmCounters>(editor);
@@ -154,9 +159,8 @@ TEST_P(WindowLayoutTest, NoControlOverlapsAnotherAtItsOpeningOrSmallestSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowLayoutTest,
-    ::testing::Values(
-        "master", "site", "newPostVar", "frmContent", "frmCounters", "frmControl", "frmReport",
-        "frmDifference"),
+    ::testing::Values("master", "site", "newPostVar", "frmContent", "frmCounters", "frmControl",
+        "frmReport", "frmDifference", "maintenanceWindow"),
     [](const auto &info) { return info.param; });
 
 // The application's font for the life of a test, set before its windows are
@@ -200,7 +204,7 @@ std::vector<OpeningCase> openingCases()
     for (const int points : {0, 11}) {
         for (const char *window :
             {"master", "newPostVar", "frmContent", "frmCounters", "frmControl", "frmReport",
-                "frmDifference"})
+                "frmDifference", "maintenanceWindow"})
             cases.push_back({window, CompareMode::Contains, points});
         for (const CompareMode mode :
             {CompareMode::Exact, CompareMode::Ignore, CompareMode::Contains, CompareMode::Status})

@@ -1,0 +1,42 @@
+#include "ui/setup/alert_group_row.h"
+
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace sentrel {
+
+AlertGroupRow::AlertGroupRow(QWidget *parent) : QWidget(parent), m_seconds(new QSpinBox)
+{
+    setObjectName(QStringLiteral("alertGroup"));
+    m_seconds->setObjectName(QStringLiteral("spnAlertGroupSeconds"));
+    m_seconds->setRange(0, maxSeconds);
+    m_seconds->setSuffix(QStringLiteral(" s"));
+    m_seconds->setSpecialValueText(QStringLiteral("each at once"));
+    m_seconds->setAccessibleName(QStringLiteral("Group alerts within"));
+    m_seconds->setToolTip(QStringLiteral(
+        "The down and recovery alerts that arise within this many seconds of the first go out "
+        "together: one mail to each address, one sound, the program once for each site"));
+    auto *label = new QLabel(QStringLiteral("Group alerts within"));
+    label->setBuddy(m_seconds);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(label);
+    column->addWidget(m_seconds);
+    column->addStretch(1);
+}
+
+void AlertGroupRow::load(const Settings &settings)
+{
+    m_seconds->setValue(std::min(settings.groupSeconds(), maxSeconds));
+}
+
+void AlertGroupRow::store(Settings &settings) const
+{
+    // Off stays as an older database has it: no value to store but 0.
+    settings.alertGroupSeconds = m_seconds->value();
+}
+
+} // namespace sentrel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "store/settings.h"
+
+#include <QWidget>
+
+class QSpinBox;
+
+namespace sentrel {
+
+// Setup's control for grouped alerts (alertGroupSeconds), beside the alert
+// switches: the down and recovery alerts that arise within that many seconds
+// of the first go out together; 0 sends each at once.
+class AlertGroupRow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int maxSeconds = 3600;
+
+    explicit AlertGroupRow(QWidget *parent = nullptr);
+
+    void load(const Settings &settings);
+    void store(Settings &settings) const;
+
+private:
+    QSpinBox *m_seconds = nullptr;
+};
+
+} // namespace sentrel

@@ -1,0 +1,143 @@
+// The maintenance windows in the store: what is kept of each kind, what is
+// refused, the once windows that a resume ends, and a site's windows going
+// with it; and the dependency loops the sites table refuses.
+#include "store/store.h"
+#include "store/store_error.h"
+#include "support/store_fixture.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sentrel::test {
+namespace {
+
+MaintenanceWindow weekly(std::optional<qint16> idSite, const QString &days, const QString &start,
+    int minutes, const QString &note = {})
+{
+    MaintenanceWindow window;
+    window.idSite = idSite;
+    window.kind = MaintenanceWindow::Kind::Weekly;
+    window.days = maintenance_text::daysFromText(days).value_or(0);
+    window.startLocal = QTime::fromString(start, u"HH:mm"_s);
+    window.minutes = minutes;
+    window.note = note;
+    return window;
+}
+
+MaintenanceWindow once(std::optional<qint16> idSite, const QString &from, const QString &to)
+{
+    MaintenanceWindow window;
+    window.idSite = idSite;
+    window.kind = MaintenanceWindow::Kind::Once;
+    window.fromUtc = utcAt(from);
+    window.toUtc = utcAt(to);
+    return window;
+}
+
+using MaintenanceTableTest = StoreTest;
+
+TEST_F(MaintenanceTableTest, KeepsEachKindInItsColumns)
+{
+    const qint16 site = store->addSite();
+    const quint64 before = store->maintenanceVersion();
+    const qint64 deploy
+        = store->addMaintenanceWindow(weekly(site, u"tue, Mon"_s, u"02:30"_s, 90, u"deploys"_s));
+    const qint64 move = store->addMaintenanceWindow(
+        once(std::nullopt, u"2026-03-10 12:00:00"_s, u"2026-03-10 13:00:00"_s));
+    EXPECT_GT(store->maintenanceVersion(), before);
+
+    EXPECT_EQ(rows(u"select idMaintenance, idSite, kind, days, startLocal, minutes, fromUtc,"
+                   " toUtc, note from maintenance order by idMaintenance"_s),
+        (QList<QVariantList>{
+            {deploy, site, u"weekly"_s, u"Mon,Tue"_s, u"02:30"_s, 90, QVariant(), QVariant(),
+                u"deploys"_s},
+            {move, QVariant(), u"once"_s, QVariant(), QVariant(), QVariant(),
+                u"2026-03-10 12:00:00"_s, u"2026-03-10 13:00:00"_s, QString()}}));
+    const QList<MaintenanceWindow> all = store->maintenanceWindows();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].days, (1u << 1) | (1u << 2));
+    EXPECT_EQ(all[0].startLocal, QTime(2, 30));
+    EXPECT_EQ(all[1].toUtc, utcAt(u"2026-03-10 13:00:00"_s));
+    EXPECT_FALSE(all[1].idSite);
+
+    MaintenanceWindow changed = all[0];
+    changed.minutes = 30;
+    store->updateMaintenanceWindow(changed);
+    EXPECT_EQ(store->maintenanceWindowsOf(site).size(), 2) << "its own and the one for every site";
+    EXPECT_EQ(store->maintenanceWindowsOf(site).constFirst().minutes, 30);
+    store->deleteMaintenanceWindow(move);
+    EXPECT_EQ(store->maintenanceWindows().size(), 1);
+}
+
+TEST_F(MaintenanceTableTest, RefusesAWindowThatCannotBe)
+{
+    const struct
+    {
+        const char *name;
+        MaintenanceWindow window;
+    } refused[] = {
+        {"no day", weekly(1, QString(), u"02:00"_s, 60)},
+        {"no start", weekly(1, u"Mon"_s, u"2:61"_s, 60)},
+        {"no length", weekly(1, u"Mon"_s, u"02:00"_s, 0)},
+        {"longer than a week", weekly(1, u"Mon"_s, u"02:00"_s, 7 * 24 * 60 + 1)},
+        {"ends before it starts", once(1, u"2026-03-10 13:00:00"_s, u"2026-03-10 12:00:00"_s)},
+    };
+    for (const auto &c : refused)
+        EXPECT_THROW(store->addMaintenanceWindow(c.window), StoreError) << c.name;
+    EXPECT_TRUE(store->maintenanceWindows().isEmpty());
+    EXPECT_FALSE(maintenance_text::daysFromText(u"Mon,Funday"_s));
+}
+
+// A resume ends the once windows in force of the sites named, or of all;
+// later and weekly windows stay. A site's own windows go with the site.
+TEST_F(MaintenanceTableTest, AResumeEndsTheOnceWindowsInForce)
+{
+    const qint16 a = store->addSite();
+    const qint16 b = store->addSite();
+    store->addMaintenanceWindow(once(a, u"2026-03-10 10:00:00"_s, u"2026-03-10 11:00:00"_s));
+    store->addMaintenanceWindow(once(a, u"2026-03-11 10:00:00"_s, u"2026-03-11 11:00:00"_s));
+    store->addMaintenanceWindow(once(b, u"2026-03-10 09:00:00"_s, u"9999-12-31 23:59:59"_s));
+    store->addMaintenanceWindow(weekly(a, u"Tue"_s, u"10:00"_s, 60));
+    store->addMaintenanceWindow(
+        once(std::nullopt, u"2026-03-10 10:00:00"_s, u"2026-03-10 11:00:00"_s));
+    const QDateTime now = utcAt(u"2026-03-10 10:30:00"_s);
+
+    EXPECT_EQ(store->endOnceWindows(QList<qint16>{a}, now), 1);
+    EXPECT_EQ(store->maintenanceWindows().size(), 4);
+    EXPECT_EQ(store->endOnceWindows(std::nullopt, now), 2) << "b's and the one for every site";
+    EXPECT_EQ(store->maintenanceWindows().size(), 2);
+
+    store->deleteSite(a);
+    EXPECT_TRUE(store->maintenanceWindows().isEmpty());
+    const qint16 c = store->addSite();
+    store->addMaintenanceWindow(weekly(c, u"Wed"_s, u"02:00"_s, 30));
+    store->deleteSites({b, c});
+    EXPECT_TRUE(store->maintenanceWindows().isEmpty()) << "so do those of sites deleted together";
+}
+
+TEST_F(MaintenanceTableTest, ALoopOfDependenciesIsRefused)
+{
+    const qint16 a = store->addSite();
+    const qint16 b = store->addSite();
+    const qint16 c = store->addSite();
+    changeSite(*store, a, [](Site &site) { site.url = u"http://a.example/"_s; });
+    changeSite(*store, b, [&](Site &site) {
+        site.url = u"http://b.example/"_s;
+        site.dependsOn = c;
+    });
+    changeSite(*store, c, [&](Site &site) {
+        site.url = u"http://c.example/"_s;
+        site.dependsOn = a;
+    });
+    EXPECT_EQ(store->dependencyLoop(a, b),
+        u"This site cannot depend on http://b.example/: that makes a loop (http://b.example/"
+        " depends on http://c.example/ depends on this site)."_s);
+    EXPECT_EQ(store->dependencyLoop(a, a), u"A site cannot depend on itself."_s);
+    EXPECT_EQ(store->dependencyLoop(b, a), QString());
+    Site looped = *store->site(a);
+    looped.dependsOn = b;
+    EXPECT_THROW(store->saveSite(looped), StoreError);
+    EXPECT_FALSE(store->site(a)->dependsOn);
+}
+
+} // namespace
+} // namespace sentrel::test
