@@ -84,6 +84,8 @@ public:
     static QString recoveryMessage(const QString &url, const QString &downFor, const QString &when);
     // The alerts gathered in the open group go out now, not at the group's time.
     void sendGroupNow();
+    // Whether alerts wait in the open group for its time.
+    bool isGathering() const { return !m_group.isEmpty(); }
     // Calls then from the event loop once no alert waits or goes out (a group
     // still gathering counts as waiting).
     void whenIdle(std::function<void()> then);

@@ -137,6 +137,8 @@ void SiteTable::remove(qint16 idSite)
 {
     m_conn.run(QStringLiteral("delete from sites where idsite = ?"), {idSite});
     m_conn.run(QStringLiteral("delete from sitePages where idSite = ?"), {idSite});
+    // No site waits on one that is gone, nor on the next site given its id.
+    m_conn.run(QStringLiteral("update sites set dependsOn = null where dependsOn = ?"), {idSite});
 }
 
 void SiteTable::setColumn(const QList<qint16> &ids, Column column, const QVariant &value)

@@ -45,7 +45,8 @@ public:
     // depends on leads back to the site), naming the chain; empty when it can.
     QString dependencyLoop(qint16 idSite, std::optional<qint16> dependsOn);
     void setTrustedCert(qint16 idSite, const QString &fingerprint);
-    // The site's row and its pages (its POST variables are another table's).
+    // The site's row and its pages (its POST variables are another table's);
+    // the sites that depended on it depend on none.
     void remove(qint16 idSite);
     // One column the grid sets on many sites at once: the active flag, the
     // interval in minutes, the tags.

@@ -89,7 +89,7 @@ public:
     // when the text is not a SHA-256 fingerprint.
     void setTrustedCert(qint16 idSite, const QString &fingerprint);
     // The site with its page texts, POST variables, evidence and past
-    // versions, together.
+    // versions, together; the sites that depended on it depend on none.
     void deleteSite(qint16 idSite);
     // Many sites at once, each call in one transaction: what the grid does to
     // the rows selected. The sites are read in id order.

@@ -122,7 +122,8 @@ int runApplication(int argc, char *argv[])
         return refused;
     std::unique_ptr<master> window;
     QObject::connect(&instance, &InstanceLock::showRequested, &app, [&window] {
-        if (!window)
+        // A window ending for good stays hidden while its last alerts go out.
+        if (!window || window->isEnding())
             return;
         window->showNormal();
         window->raise();

@@ -1,6 +1,7 @@
 // The maintenance windows in the store: what is kept of each kind, what is
 // refused, the once windows that a resume ends, and a site's windows going
-// with it; and the dependency loops the sites table refuses.
+// with it; and the dependency loops the sites table refuses, and a deleted
+// site's dependants.
 #include "store/store.h"
 #include "store/store_error.h"
 #include "support/store_fixture.h"
@@ -137,6 +138,35 @@ TEST_F(MaintenanceTableTest, ALoopOfDependenciesIsRefused)
     looped.dependsOn = b;
     EXPECT_THROW(store->saveSite(looped), StoreError);
     EXPECT_FALSE(store->site(a)->dependsOn);
+}
+
+// A site deleted, alone or with others, leaves no site depending on it, so
+// that none waits on a site that is gone, nor on the next one given its id.
+TEST_F(MaintenanceTableTest, ADeletedSiteLeavesNoSiteDependingOnIt)
+{
+    const qint16 shop = store->addSite();
+    const qint16 blog = store->addSite();
+    const qint16 router = store->addSite();
+    const qint16 gateway = store->addSite();
+    const auto dependOn = [&](qint16 idSite, qint16 parent) {
+        changeSite(*store, idSite, [&](Site &site) { site.dependsOn = parent; });
+    };
+    dependOn(shop, gateway);
+    dependOn(router, gateway);
+    dependOn(blog, router);
+
+    store->deleteSite(gateway);
+    EXPECT_FALSE(store->site(shop)->dependsOn);
+    EXPECT_FALSE(store->site(router)->dependsOn);
+    EXPECT_EQ(store->site(blog)->dependsOn, std::optional<qint16>(router)) << "another parent";
+    ASSERT_EQ(store->addSite(), gateway) << "the id is given again";
+    EXPECT_FALSE(store->site(shop)->dependsOn);
+
+    const qint16 wiki = store->addSite();
+    dependOn(wiki, shop);
+    store->deleteSites({router, shop});
+    EXPECT_FALSE(store->site(blog)->dependsOn) << "deleted together with another";
+    EXPECT_FALSE(store->site(wiki)->dependsOn);
 }
 
 } // namespace

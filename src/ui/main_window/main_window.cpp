@@ -30,6 +30,7 @@
 #include "ui/widgets/message_box.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -84,6 +85,13 @@ master::master(const Setup &setup)
     // Said once, when the window is up: passwords saved under a key that is gone.
     if (const QString lost = m_store->unreadablePasswordsNotice(); !lost.isEmpty())
         QTimer::singleShot(0, this, [this, lost] { MessageBox::information(this, lost); });
+
+    m_endLook.setInterval(250);
+    connect(&m_endLook, &QTimer::timeout, this, [this] {
+        if (m_clock->nowUtc() >= m_endBy)
+            endNow();
+    });
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 master::~master()
@@ -403,23 +411,82 @@ void master::showFailureNotice(const QString &message)
 
 void master::closeEvent(QCloseEvent *event)
 {
+    if (m_ending) {
+        event->accept(); // hidden already, its last alerts going out
+        return;
+    }
     if (!m_quitting && m_trayPresence->closesToTray()) {
         hide();
         event->ignore();
         return;
     }
-    Form_Unload();
     event->accept();
+    if (gathersAlerts()) {
+        endAfterAlerts();
+        return;
+    }
+    Form_Unload();
+    Q_EMIT ended();
+}
+
+bool master::eventFilter(QObject *watched, QEvent *event)
+{
+    // Told to quit, in the tray or not, the program would end with the window
+    // and lose the alerts gathered: it ends once they have gone out instead.
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && !m_unloaded
+        && (m_ending || gathersAlerts())) {
+        if (!m_ending)
+            endAfterAlerts();
+        return true; // the window's end quits the application
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool master::gathersAlerts() const
+{
+    return m_alerts && m_alerts->isGathering();
+}
+
+void master::endAfterAlerts()
+{
+    m_ending = true;
+    hide();
+    stopMonitoring();
+    m_endBy = m_clock->nowUtc().addSecs(endDeadlineSeconds);
+    m_endLook.start();
+    m_alerts->sendGroupNow();
+    m_alerts->whenIdle([this] { endNow(); });
+}
+
+void master::endNow()
+{
+    if (m_unloaded)
+        return;
+    m_endLook.stop();
+    Form_Unload();
     Q_EMIT ended();
 }
 
 void master::Form_Unload()
 {
     // Runs once, in reverse order of start-up: requests cancelled, windows
-    // closed, the store released last.
+    // closed, the alerts and then the store released last.
     if (m_unloaded)
         return;
     m_unloaded = true;
+    stopMonitoring();
+    m_endLook.stop();
+    delete m_alerts;
+    m_alerts = nullptr;
+    m_siteGrid->releaseStore();
+    m_store.reset();
+}
+
+void master::stopMonitoring()
+{
+    if (m_monitoringStopped)
+        return;
+    m_monitoringStopped = true;
     m_trayPresence->end();
     m_commandBar->stop();
     m_Timer2.stop();
@@ -437,10 +504,6 @@ void master::Form_Unload()
     m_engine = nullptr;
     delete m_pageFetch;
     m_pageFetch = nullptr;
-    delete m_alerts;
-    m_alerts = nullptr;
-    m_siteGrid->releaseStore();
-    m_store.reset();
 }
 
 } // namespace sentrel

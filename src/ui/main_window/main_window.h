@@ -5,6 +5,7 @@
 #include "store/site_record.h"
 #include "ui/main_window/tray_icon.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -110,6 +111,11 @@ public:
     void showAtStart(bool minimized);
     void showWindow();
     void quit();
+    // The alerts gathered in a group go out as the window ends for good:
+    // waited for this long at most (on the clock).
+    static constexpr int endDeadlineSeconds = 10;
+    // Ending for good, the window hidden, while its last alerts go out.
+    bool isEnding() const { return m_ending; }
     void updateTray();
     void muteAlerts(mute::Choice choice);
     void unmuteAlerts();
@@ -128,6 +134,8 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Sees the application told to quit (the desktop session ending).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow(const Setup &setup);
@@ -138,6 +146,15 @@ private:
     // A failure the checks met on their own: one notice at a time, which
     // holds up nothing.
     void showFailureNotice(const QString &message);
+    bool gathersAlerts() const;
+    // Ends for good once the alerts gathered in the open group and those
+    // under way have gone out, or at the deadline: hidden and no longer
+    // checking meanwhile.
+    void endAfterAlerts();
+    void endNow();
+    // Everything but the alerts and the store: no check, request, dialog or
+    // timer goes on. Once.
+    void stopMonitoring();
     void Form_Unload();
 
     QString m_programDirectory;
@@ -154,10 +171,14 @@ private:
     AdPanel *m_adPanel = nullptr;
     std::unique_ptr<ReportTimer> m_reportTimer;
     bool m_unloaded = false;
+    bool m_monitoringStopped = false;
     bool m_quitting = false;
+    bool m_ending = false;
+    QDateTime m_endBy; // UTC: the end comes by then whatever the alerts do
 
     QTimer m_Timer2{this}; // children, so that they can be found by their names
     QTimer m_tmrReport{this};
+    QTimer m_endLook{this}; // looks at the clock for m_endBy while ending
 
     // The parts of the window, top to bottom.
     CommandBar *m_commandBar = nullptr;

@@ -350,17 +350,8 @@ TEST_F(MonitoringTest, AFailedAlertMailIsShownOnTheStatusLine)
     SmtpServer mailServer;
     mailServer.setReply("RCPT", "550 5.1.1 no such user\r\n");
     const qint16 id = addSite(server.url(u"/close"_s));
-    changeSite(database(), id, [](Site &site) {
-        site.method = u"GET"_s;
-        site.alertEmail = true;
-        site.email = u"ops@example.org"_s;
-    });
-    database().saveFile(dir.file(u"email.txt"_s), u"~url~ is down"_s);
-    changeSettings(database(), [&](Settings &values) {
-        values.emailAlerts = true;
-        values.senderEmail = u"alerts@example.com"_s;
-        values.smtpServer = QString(u"127.0.0.1:"_s + QString::number(mailServer.port()));
-    });
+    changeSite(database(), id, [](Site &site) { site.method = u"GET"_s; });
+    alertByMail(id, mailServer.port());
     openShown();
 
     QTest::mouseClick(pictureButton("imgStart"), Qt::LeftButton);

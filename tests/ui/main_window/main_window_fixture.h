@@ -111,6 +111,22 @@ protected:
             {up, timestamp::toStored(clock.nowUtc().addSecs(-60)), id});
     }
 
+    // The site alerts ops@example.org by mail, through the mail server on
+    // 127.0.0.1 at mailPort.
+    void alertByMail(qint16 id, quint16 mailPort)
+    {
+        changeSite(database(), id, [](Site &site) {
+            site.alertEmail = true;
+            site.email = QStringLiteral("ops@example.org");
+        });
+        database().saveFile(dir.file(QStringLiteral("email.txt")), QStringLiteral("~url~ is down"));
+        changeSettings(database(), [&](Settings &values) {
+            values.emailAlerts = true;
+            values.senderEmail = QStringLiteral("alerts@example.com");
+            values.smtpServer = QStringLiteral("127.0.0.1:") + QString::number(mailPort);
+        });
+    }
+
     struct SiteInEachState
     {
         qint16 up;
