@@ -34,6 +34,7 @@ void DesktopNotifier::notify(const QString &summary, const QString &body)
 {
     if (!m_bus.isConnected()) {
         Q_EMIT undelivered(summary, body);
+        Q_EMIT delivered(false);
         return;
     }
     QDBusMessage call
@@ -48,11 +49,13 @@ void DesktopNotifier::notify(const QString &summary, const QString &body)
             const QDBusPendingReply<uint> reply = *finished;
             if (reply.isError()) {
                 Q_EMIT undelivered(summary, body);
+                Q_EMIT delivered(false);
                 return;
             }
             if (m_open.size() >= keptNotifications)
                 m_open.clear();
             m_open.insert(reply.value());
+            Q_EMIT delivered(true);
         });
 }
 

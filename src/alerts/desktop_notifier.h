@@ -37,6 +37,9 @@ public:
 Q_SIGNALS:
     void clicked();
     void undelivered(const QString &summary, const QString &body);
+    // Each notification ends in one of these: taken by the service (true) or
+    // not (false, after undelivered).
+    void delivered(bool taken);
 
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString &actionKey);

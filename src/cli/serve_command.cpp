@@ -169,6 +169,10 @@ void ServeCommand::announce(const SiteAlert &alert)
         if (!bus.isConnected())
             return;
         m_notifier = new DesktopNotifier(bus, this);
+        connect(m_notifier, &DesktopNotifier::delivered, this, [this](bool taken) {
+            if (m_alerts)
+                m_alerts->reportDelivery(AlertChannel::Desktop, taken);
+        });
     }
     m_notifier->announce(alert);
 }

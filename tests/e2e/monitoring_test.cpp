@@ -6,6 +6,7 @@
 #include "store/instance_lock.h"
 #include "support/http_exchange.h"
 #include "support/http_server.h"
+#include "support/private_bus.h"
 #include "support/refused_port.h"
 
 #include <QElapsedTimer>
@@ -44,11 +45,15 @@ protected:
         return id;
     }
 
-    // --serve on the test's data, without a display.
-    void serve()
+    // --serve on the test's data, without a display; on the session bus at
+    // that address when one is given, else on none.
+    void serve(const QString &sessionBus = {})
     {
-        serving = start(QStringLiteral(SENTREL_PROGRAM), {u"--data-dir"_s, data.path(), u"--serve"_s},
-            environment(false));
+        QProcessEnvironment env = environment(false);
+        if (!sessionBus.isEmpty())
+            env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, sessionBus);
+        serving = start(
+            QStringLiteral(SENTREL_PROGRAM), {u"--data-dir"_s, data.path(), u"--serve"_s}, env);
         ASSERT_TRUE(serving->waitForStarted(programWaitMs));
     }
 
@@ -334,6 +339,45 @@ TEST_F(MonitoringTest, APrometheusServerScrapesTheServiceAndFindsEverySite)
     EXPECT_TRUE(waitUntil([&] { return prometheus->state() == QProcess::NotRunning; }, programWaitMs));
     serving->terminate();
     EXPECT_TRUE(serviceEnded());
+}
+
+// Where a desktop session's notification service answers, the service
+// announces a site that goes down as the window does, and its metrics count
+// the desktop alert.
+TEST_F(MonitoringTest, TheServiceCountsItsDesktopNotifications)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    FakeNotificationService service(bus.connect(u"service"_s));
+    ASSERT_TRUE(service.isRegistered());
+    const RefusedPort refused;
+    {
+        const auto store = openData();
+        addSite(*store, refused.url());
+        changeSettings(*store, [](Settings &values) {
+            values.metricsListen = u"127.0.0.1:0"_s;
+            values.desktopNotify = true;
+        });
+    }
+    serve(bus.address());
+    const quint16 port = metricsPort();
+    ASSERT_NE(port, 0) << said.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !service.calls().isEmpty(); }, programWaitMs))
+        << said.toStdString();
+    EXPECT_EQ(service.calls().constFirst().summary, u"Down: "_s + refused.url());
+    // The service's reply to the notification may come after a scrape: a
+    // scrape every quarter second until it counts.
+    const QByteArray counted = "sentrel_alerts_total{channel=\"desktop\",result=\"sent\"} 1\n";
+    QByteArray metrics;
+    QElapsedTimer polling;
+    polling.start();
+    while (!(metrics = httpGet(port, "/metrics").body).contains(counted)
+        && polling.elapsed() < programWaitMs)
+        QTest::qWait(250);
+    EXPECT_TRUE(metrics.contains(counted)) << metrics.constData();
+    serving->terminate();
+    EXPECT_TRUE(serviceEnded());
+    EXPECT_EQ(serving->exitCode(), 0);
 }
 
 // --check-now --format nagios: one line, the worst state first, figures after

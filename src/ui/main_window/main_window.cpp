@@ -155,6 +155,8 @@ void master::connectParts()
     connect(m_commands, &WindowCommands::sitesChanged, this,
         [this] { guardAction(this, [this] { init(); }); });
     connect(m_trayPresence, &TrayPresence::quitRequested, this, &master::quit);
+    connect(m_trayPresence, &TrayPresence::desktopNotified, this,
+        [this](bool taken) { m_alerts->reportDelivery(AlertChannel::Desktop, taken); });
     // Leaving the editor refills the grid and brings this window back.
     connect(m_commands, &WindowCommands::editorLeft, this, [this](QWidget *editor) {
         guardAction(editor, [this] { init(); });

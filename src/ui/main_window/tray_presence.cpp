@@ -159,6 +159,7 @@ void TrayPresence::notifyTurn(const SiteAlert &alert)
             m_desktop.notificationBus ? *m_desktop.notificationBus : QDBusConnection::sessionBus(),
             this);
         connect(m_notifier, &DesktopNotifier::clicked, this, &TrayPresence::showWindow);
+        connect(m_notifier, &DesktopNotifier::delivered, this, &TrayPresence::desktopNotified);
         connect(m_notifier, &DesktopNotifier::undelivered, this,
             [this](const QString &summary, const QString &body) {
                 if (m_tray)

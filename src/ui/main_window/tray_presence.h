@@ -71,6 +71,9 @@ public:
 Q_SIGNALS:
     // Quit in the tray's menu.
     void quitRequested();
+    // A desktop notification was taken by the notification service, or not
+    // (the tray shows it then, where there is one).
+    void desktopNotified(bool taken);
 
 private:
     void noteSite(qint16 idSite, SiteCondition condition);
