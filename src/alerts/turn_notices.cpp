@@ -36,6 +36,7 @@ DesktopNotifier &TurnNotices::notifier()
         m_notifier = new DesktopNotifier(m_bus ? *m_bus : QDBusConnection::sessionBus(), this);
         connect(m_notifier, &DesktopNotifier::clicked, this, &TurnNotices::showRequested);
         connect(m_notifier, &DesktopNotifier::undelivered, this, &TurnNotices::undelivered);
+        connect(m_notifier, &DesktopNotifier::delivered, this, &TurnNotices::delivered);
         connect(m_notifier, &DesktopNotifier::showRequested, this, &TurnNotices::showRequested);
         connect(m_notifier, &DesktopNotifier::differenceRequested, this,
             &TurnNotices::differenceRequested);

@@ -41,6 +41,8 @@ Q_SIGNALS:
     void snoozeRequested(const QList<qint16> &idSites);
     // A notice that no service took, for the tray icon to show.
     void undelivered(const QString &summary, const QString &body);
+    // A notice was taken by the notification service, or not.
+    void delivered(bool taken);
 
 private:
     void notifyGathered();

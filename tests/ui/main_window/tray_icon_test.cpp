@@ -3,6 +3,7 @@
 #include "ui/main_window/tray_icon.h"
 
 #include "engine/check_engine.h"
+#include "metrics/metrics_service.h"
 #include "store/store.h"
 #include "support/private_bus.h"
 #include "support/refused_port.h"
@@ -19,6 +20,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -204,25 +209,55 @@ TEST_F(MasterTest, AMuteFromTheTraySaysUntilWhenAndEndsByItself)
     EXPECT_FALSE(window->footer()->text().contains(u"muted"_s));
 }
 
+// The window, with desktop notifications on, on a site that goes down and
+// notifications over bus.
+class NotifyingMasterTest : public MasterTest
+{
+protected:
+    void openNotifying(const QDBusConnection &bus)
+    {
+        addSite(refused.url(u"/"_s));
+        Settings settings = database().settings();
+        settings.desktopNotify = true;
+        database().saveSettings(settings);
+        seedStore.reset();
+        master::Setup withBus = setup();
+        withBus.notificationBus = &bus;
+        window = std::make_unique<master>(withBus);
+    }
+
+    // The desktop notifications the window's metrics count, sent and failed;
+    // none when the metrics have no such channel.
+    std::optional<std::pair<quint64, quint64>> desktopAlerts()
+    {
+        const auto &names = metrics::alertChannelNames;
+        const auto named = std::find_if(names.begin(), names.end(),
+            [](const char *name) { return std::string_view(name) == "desktop"; });
+        if (named == names.end())
+            return std::nullopt;
+        const metrics::AlertCounts counts
+            = window->metrics()
+                  .collector()
+                  .snapshot(window->store())
+                  ->alerts.at(static_cast<size_t>(named - names.begin()));
+        return std::pair{counts.sent, counts.failed};
+    }
+
+    const RefusedPort refused;
+};
+
 // With desktop notifications on, a site that goes down is announced over the
-// notification service, naming the site and the reason; a click shows the window.
-TEST_F(MasterTest, ASiteGoingDownIsADesktopNotification)
+// notification service, naming the site and the reason, and counted as a
+// desktop alert sent; a click shows the window.
+TEST_F(NotifyingMasterTest, ASiteGoingDownIsADesktopNotification)
 {
     PrivateBus bus;
     ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
     FakeNotificationService service(bus.connect(u"service"_s));
     ASSERT_TRUE(service.isRegistered());
     const QDBusConnection connection = bus.connect(u"sentrel"_s);
-    const RefusedPort refused;
+    openNotifying(connection);
     const QString url = refused.url(u"/"_s);
-    addSite(url);
-    Settings settings = database().settings();
-    settings.desktopNotify = true;
-    database().saveSettings(settings);
-    seedStore.reset();
-    master::Setup withBus = setup();
-    withBus.notificationBus = &connection;
-    window = std::make_unique<master>(withBus);
 
     window->engine().startChecking();
     ASSERT_TRUE(waitUntil([&] { return !service.calls().isEmpty(); }));
@@ -230,10 +265,29 @@ TEST_F(MasterTest, ASiteGoingDownIsADesktopNotification)
     EXPECT_EQ(call.summary, u"Down: "_s + url);
     EXPECT_FALSE(call.body.isEmpty());
     EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(waitUntil([&] {
+        return desktopAlerts() == std::pair<quint64, quint64>{1, 0};
+    })) << (desktopAlerts() ? "counted otherwise" : "no desktop channel");
     window->engine().stopChecking();
     ASSERT_TRUE(waitUntil([&] { return !window->engine().isChecking(); }));
     service.click(1);
     ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+}
+
+// A notification that no service on the bus takes is a desktop alert failed.
+TEST_F(NotifyingMasterTest, ANotificationNoServiceTakesIsCountedAsFailed)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    const QDBusConnection connection = bus.connect(u"sentrel"_s);
+    openNotifying(connection);
+
+    window->engine().startChecking();
+    EXPECT_TRUE(waitUntil([&] {
+        return desktopAlerts() == std::pair<quint64, quint64>{0, 1};
+    })) << (desktopAlerts() ? "counted otherwise" : "no desktop channel");
+    window->engine().stopChecking();
+    ASSERT_TRUE(waitUntil([&] { return !window->engine().isChecking(); }));
 }
 
 // Where the desktop has no tray, closing ends the program even with Close to tray on.
