@@ -20,8 +20,9 @@ class smtp;
 class SystemOperations;
 struct Site;
 
-// The channels an alert goes out on.
-enum class AlertChannel { Mail, Sound, Program };
+// The channels an alert goes out on. Desktop notifications are raised by the
+// window and the service themselves, and reported here (reportDelivery).
+enum class AlertChannel { Mail, Sound, Program, Desktop };
 
 // Raises the alerts for a site found down, in this order: the e-mail (when the
 // setting and the site's flag are both on), the sound, the program; and offers
@@ -109,13 +110,17 @@ public:
     // The latest alert mails that failed, newest first, at most keptMailFailures.
     QList<MailFailure> mailFailures() const { return m_mailFailures; }
 
+    // An alert raised beside the dispatch (a desktop notification) went out
+    // or failed: said as alertDelivered, so that it counts with the others.
+    void reportDelivery(AlertChannel channel, bool sent) { Q_EMIT alertDelivered(channel, sent); }
+
 Q_SIGNALS:
     // An alert mail failed: "Alert e-mail failed: " and the reason.
     void mailFailed(const QString &text);
     // An alert went out on a channel, or failed to (a mail not taken by its
-    // server, a sound that would not play, a program that did not start). A
-    // group's mail to one address and its sound count once each, its program
-    // once for each site.
+    // server, a sound that would not play, a program that did not start, a
+    // desktop notification no notification service took). A group's mail to
+    // one address and its sound count once each, its program once for each site.
     void alertDelivered(AlertChannel channel, bool sent);
 
 private:

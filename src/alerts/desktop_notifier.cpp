@@ -34,6 +34,7 @@ void DesktopNotifier::notify(const QString &summary, const QString &body, const 
 {
     if (!m_bus.isConnected()) {
         Q_EMIT undelivered(summary, body);
+        Q_EMIT delivered(false);
         return;
     }
     if (m_offersActions) {
@@ -87,11 +88,13 @@ void DesktopNotifier::send(const Pending &notification)
             const QDBusPendingReply<uint> reply = *finished;
             if (reply.isError()) {
                 Q_EMIT undelivered(notification.summary, notification.body);
+                Q_EMIT delivered(false);
                 return;
             }
             if (m_open.size() >= keptNotifications)
                 m_open.clear();
             m_open.insert(reply.value(), notification.about);
+            Q_EMIT delivered(true);
         });
 }
 

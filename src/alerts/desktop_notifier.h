@@ -60,6 +60,9 @@ Q_SIGNALS:
     void differenceRequested(qint16 idSite);
     void snoozeRequested(const QList<qint16> &idSites);
     void undelivered(const QString &summary, const QString &body);
+    // Each notification ends in one of these: taken by the service (true) or
+    // not (false, after undelivered).
+    void delivered(bool taken);
 
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString &actionKey);

@@ -36,6 +36,7 @@ DesktopNotifier &TurnNotices::notifier()
         m_notifier = new DesktopNotifier(m_bus ? *m_bus : QDBusConnection::sessionBus(), this);
         connect(m_notifier, &DesktopNotifier::clicked, this, &TurnNotices::showRequested);
         connect(m_notifier, &DesktopNotifier::undelivered, this, &TurnNotices::undelivered);
+        connect(m_notifier, &DesktopNotifier::delivered, this, &TurnNotices::delivered);
         connect(m_notifier, &DesktopNotifier::showRequested, this, &TurnNotices::showRequested);
         connect(m_notifier, &DesktopNotifier::differenceRequested, this,
             &TurnNotices::differenceRequested);
@@ -72,7 +73,12 @@ void TurnNotices::notifyNote(const QString &summary, const QString &body)
     } catch (const std::exception &) {
         return;
     }
-    notifier().notify(summary, body);
+    if (!m_noteNotifier) {
+        m_noteNotifier = new DesktopNotifier(m_bus ? *m_bus : QDBusConnection::sessionBus(), this);
+        connect(m_noteNotifier, &DesktopNotifier::clicked, this, &TurnNotices::showRequested);
+        connect(m_noteNotifier, &DesktopNotifier::undelivered, this, &TurnNotices::undelivered);
+    }
+    m_noteNotifier->notify(summary, body);
 }
 
 void TurnNotices::notifyGathered()

@@ -32,7 +32,8 @@ public:
 
     void notifyTurn(const SiteAlert &alert);
     // A notice about no site (this machine has gone offline), at once, while
-    // the setting asks for notices.
+    // the setting asks for notices. It is no site's alert: delivered does not
+    // count it.
     void notifyNote(const QString &summary, const QString &body);
     // The window is going away: what was gathered is dropped, nothing more goes.
     void stop();
@@ -44,6 +45,8 @@ Q_SIGNALS:
     void snoozeRequested(const QList<qint16> &idSites);
     // A notice that no service took, for the tray icon to show.
     void undelivered(const QString &summary, const QString &body);
+    // A notice was taken by the notification service, or not.
+    void delivered(bool taken);
 
 private:
     void notifyGathered();
@@ -54,6 +57,7 @@ private:
     const QDBusConnection *m_bus;
     Buttons m_buttons;
     DesktopNotifier *m_notifier = nullptr;
+    DesktopNotifier *m_noteNotifier = nullptr; // for notifyNote
     AlertGroupWindow *m_group;
     QList<SiteAlert> m_gatheredTurns;
 };

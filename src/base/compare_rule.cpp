@@ -38,6 +38,14 @@ CompareMode compareModeFromName(const QString &name)
     return CompareMode::Exact;
 }
 
+QStringList compareModeNames()
+{
+    QStringList names;
+    for (const auto &[mode, name] : modeNames)
+        names.append(QString::fromUtf16(name));
+    return names;
+}
+
 QList<PatternLine> patternLines(const QString &pattern)
 {
     QList<PatternLine> lines;

@@ -25,6 +25,8 @@ enum class CompareMode { Exact, Ignore, Contains, Status, Json };
 // as exact; letter case does not matter.
 QString compareModeName(CompareMode mode);
 CompareMode compareModeFromName(const QString &name);
+// Every mode's name, in the order of the modes.
+QStringList compareModeNames();
 
 struct CompareRule
 {

@@ -114,8 +114,7 @@ ImportRows readCsv(const QString &text)
     for (int column = 0; column < header.fields.size(); ++column) {
         const QString name = header.fields.at(column).trimmed();
         const bool known = column == typeColumn || setImportField(probe, name, QString())
-            || name.compare(u"idSite", Qt::CaseInsensitive) == 0
-            || name.compare(u"hasPassword", Qt::CaseInsensitive) == 0;
+            || isExportOnlyField(name);
         taken.append(known && (column == urlColumn || !namesUrl(name)));
         if (!known && !name.isEmpty())
             noteOnce(rows, QStringLiteral("column \"%1\" is not imported").arg(name.left(80)));

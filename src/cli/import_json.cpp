@@ -50,7 +50,7 @@ ImportRows readJson(const QByteArray &content)
             if (key.compare(u"postVars", Qt::CaseInsensitive) == 0 && field->isArray()) {
                 for (const QJsonValue &var : field->toArray())
                     row.postVars.append({0, var[u"name"].toString(), var[u"value"].toString()});
-            } else if (key == u"idSite" || key == u"hasPassword") {
+            } else if (isExportOnlyField(key)) {
                 // Ids are given anew; a password never travels.
             } else if (!setImportField(row, key, textOf(*field))) {
                 noteOnce(rows, QStringLiteral("key \"%1\" is not imported").arg(key.left(80)));

@@ -2,12 +2,17 @@
 // fields every format shares.
 #include "cli/import_rows.h"
 
+#include "base/certificate_fingerprint.h"
+#include "base/status_ranges.h"
 #include "base/windows1252.h"
+#include "store/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QUrl>
+
+#include <type_traits>
 
 namespace sentrel::cli {
 
@@ -68,13 +73,22 @@ std::optional<bool> flagOf(const QString &value)
     return std::nullopt;
 }
 
-std::optional<qint16> numberOf(const QString &value, int lowest)
+// The row's field of a yes-or-no column; null for a column of another kind.
+std::optional<bool> *flagField(ImportRow &row, const QString &field)
 {
-    bool ok = false;
-    const int number = value.trimmed().toInt(&ok);
-    if (!ok || number < lowest || number > 32767)
-        return std::nullopt;
-    return static_cast<qint16>(number);
+    if (field == u"active")
+        return &row.active;
+    if (field == u"comparetrim")
+        return &row.compareTrim;
+    if (field == u"alertrecovery")
+        return &row.alertRecovery;
+    if (field == u"followredirects")
+        return &row.followRedirects;
+    if (field == u"useproxy")
+        return &row.useProxy;
+    if (field == u"alertslow")
+        return &row.alertSlow;
+    return nullptr;
 }
 
 QString quoted(const QString &value)
@@ -135,33 +149,38 @@ bool setImportField(ImportRow &row, const QString &name, const QString &value)
             row.bad = name.trimmed() + QLatin1Char(' ') + quoted(value.trimmed()) + what;
         return true;
     };
+    // A field left empty keeps the default of a new site.
+    const auto setNumber = [&](auto &target, int lowest, int highest, const QString &unit) {
+        if (text.isEmpty())
+            return true;
+        bool ok = false;
+        const int number = text.toInt(&ok);
+        if (!ok || number < lowest || number > highest)
+            return bad(QStringLiteral(" is not a number of %1 from %2 to %3")
+                           .arg(unit)
+                           .arg(lowest)
+                           .arg(highest));
+        target
+            = static_cast<typename std::remove_reference_t<decltype(target)>::value_type>(number);
+        return true;
+    };
     if (field == u"url" || field == u"url/ip" || field == u"address") {
         row.url = text;
     } else if (field == u"method") {
         if (text.isEmpty())
             return true;
         const QString method = text.toLower();
-        if (method != u"get" && method != u"post")
-            return bad(QStringLiteral(" is neither GET nor POST"));
-        row.method = text; // as written: the editor reads either case
+        if (!siteMethods().contains(method))
+            return bad(QStringLiteral(" is no method (%1)").arg(siteMethods().join(u", ")));
+        row.method = method;
     } else if (field == u"interval" || field == u"tinterval") {
+        return setNumber(row.interval, 1, 32767, QStringLiteral("minutes"));
+    } else if (std::optional<bool> *flag = flagField(row, field)) {
         if (text.isEmpty())
             return true;
-        row.interval = numberOf(text, 1);
-        if (!row.interval)
-            return bad(QStringLiteral(" is not a number of minutes from 1 to 32767"));
-    } else if (field == u"active" || field == u"comparetrim" || field == u"alertrecovery"
-        || field == u"alertslow") {
-        if (text.isEmpty())
-            return true;
-        const std::optional<bool> flag = flagOf(text);
-        if (!flag)
+        *flag = flagOf(text);
+        if (!*flag)
             return bad(QStringLiteral(" is neither true nor false"));
-        (field == u"active"               ? row.active
-                : field == u"comparetrim" ? row.compareTrim
-                : field == u"alertslow"   ? row.alertSlow
-                                          : row.alertRecovery)
-            = flag;
     } else if (field == u"tags") {
         row.tags = text;
     } else if (field == u"comparemode") {
@@ -169,43 +188,55 @@ bool setImportField(ImportRow &row, const QString &name, const QString &value)
             return true;
         const CompareMode mode = compareModeFromName(text);
         if (compareModeName(mode) != text.toLower())
-            return bad(QStringLiteral(" is no compare mode (exact, ignore, contains, status)"));
+            return bad(
+                QStringLiteral(" is no compare mode (%1)").arg(compareModeNames().join(u", ")));
         row.compareMode = mode;
     } else if (field == u"comparepattern") {
         row.comparePattern = value; // as written: its lines and blanks matter
     } else if (field == u"downafter" || field == u"max_tries") {
-        if (text.isEmpty())
-            return true;
-        row.downAfter = numberOf(text, 1);
-        if (!row.downAfter)
-            return bad(QStringLiteral(" is not a number of checks from 1 to 32767"));
+        return setNumber(row.downAfter, 1, 32767, QStringLiteral("checks"));
     } else if (field == u"alertrepeat") {
-        if (text.isEmpty())
-            return true;
-        row.alertRepeat = numberOf(text, 0);
-        if (!row.alertRepeat)
-            return bad(QStringLiteral(" is not a number of minutes from 0 to 32767"));
+        return setNumber(row.alertRepeat, 0, 32767, QStringLiteral("minutes"));
     } else if (field == u"upafter") {
-        if (text.isEmpty())
-            return true;
-        row.upAfter = numberOf(text, 1);
-        if (!row.upAfter)
-            return bad(QStringLiteral(" is not a number of checks from 1 to 32767"));
+        return setNumber(row.upAfter, 1, 32767, QStringLiteral("checks"));
     } else if (field == u"slowafterms") {
+        return setNumber(row.slowAfterMs, 0, Site::maxSlowAfterMs, QStringLiteral("milliseconds"));
+    } else if (field == u"authkind") {
         if (text.isEmpty())
             return true;
-        bool ok = false;
-        const int ms = text.toInt(&ok);
-        if (!ok || ms < 0 || ms > Site::maxSlowAfterMs)
-            return bad(QStringLiteral(" is not a number of milliseconds from 0 to %1")
-                           .arg(Site::maxSlowAfterMs));
-        row.slowAfterMs = ms;
+        const QString kind = text.toLower();
+        if (kind != u"basic" && kind != u"bearer")
+            return bad(QStringLiteral(" is neither basic nor bearer"));
+        row.authKind = kind;
+    } else if (field == u"clientcert") {
+        row.clientCert = text;
+    } else if (field == u"timeoutseconds") {
+        return setNumber(
+            row.timeoutSeconds, 0, Settings::maxTimeoutSeconds, QStringLiteral("seconds"));
+    } else if (field == u"expectstatus") {
+        if (const std::optional<QString> error = StatusRanges::parse(text).error())
+            return bad(QStringLiteral(": ") + *error);
+        row.expectStatus = text;
+    } else if (field == u"trustedcert") {
+        const QString fingerprint = canonicalFingerprint(text);
+        if (fingerprint.isEmpty() && !text.isEmpty())
+            return bad(QStringLiteral(" is not a SHA-256 fingerprint"));
+        row.trustedCert = fingerprint;
     } else if (field == u"postvars") {
         row.postVars = formDecoded(value);
     } else {
         return false;
     }
     return true;
+}
+
+bool isExportOnlyField(const QString &name)
+{
+    const QString field = name.trimmed();
+    for (const char *exportOnly : {"idSite", "hasPassword", "hasClientCertPassWord"})
+        if (field.compare(QLatin1String(exportOnly), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QList<PostVar> formDecoded(const QString &body)

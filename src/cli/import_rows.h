@@ -21,7 +21,7 @@ struct ImportRow
     QString url;
     QString bad; // the entry is broken: why (BAD <line>: <bad>)
     QString skip; // an entry the file marks as no web site: why (SKIP <url>: <skip>)
-    std::optional<QString> method; // "get" or "post"
+    std::optional<QString> method; // one of siteMethods()
     std::optional<qint16> interval;
     std::optional<bool> active;
     std::optional<QString> tags;
@@ -34,6 +34,15 @@ struct ImportRow
     std::optional<qint16> upAfter;
     std::optional<qint32> slowAfterMs;
     std::optional<bool> alertSlow;
+    // The request's options that are no secret; its headers (which may carry
+    // a key) and every password, token and passphrase never travel.
+    std::optional<QString> authKind; // "basic" or "bearer"
+    std::optional<QString> clientCert; // the file's path
+    std::optional<int> timeoutSeconds;
+    std::optional<bool> followRedirects;
+    std::optional<QString> expectStatus;
+    std::optional<bool> useProxy;
+    std::optional<QString> trustedCert; // a SHA-256 fingerprint in its stored form
     QList<PostVar> postVars;
 };
 
@@ -71,6 +80,9 @@ ImportRows readJson(const QByteArray &content);
 // case, as an export names it); false for a name that is no field. A value
 // that is no value of the field makes the row bad.
 bool setImportField(ImportRow &row, const QString &name, const QString &value);
+// The fields an export writes that an import passes over: idSite (ids are
+// given anew) and whether a password or passphrase is saved (none travels).
+bool isExportOnlyField(const QString &name);
 // POST variables written as a form body: "a=1&b=x%20y".
 QList<PostVar> formDecoded(const QString &body);
 QString formEncoded(const QList<PostVar> &vars);

@@ -17,6 +17,7 @@
 #include "report/report_timer.h"
 #include "store/store.h"
 
+#include <QDBusConnection>
 #include <QDir>
 
 #include <csignal>
@@ -66,6 +67,11 @@ ServeCommand::ServeCommand(m &store, QObject *parent)
         });
     connect(m_engine.get(), &CheckEngine::offlineChanged, this, &ServeCommand::noteOffline);
     connect(m_engine.get(), &CheckEngine::siteTurned, m_notices, &TurnNotices::notifyTurn);
+    // Notifications count only where a desktop session's bus is there to take them.
+    connect(m_notices, &TurnNotices::delivered, this, [this](bool taken) {
+        if (m_alerts && (taken || QDBusConnection::sessionBus().isConnected()))
+            m_alerts->reportDelivery(AlertChannel::Desktop, taken);
+    });
     connect(m_engine.get(), &CheckEngine::failed, this, [](const QString &message) { say(message); });
     // The metrics file has been written for the pass by then: it holds every result.
     connect(m_engine.get(), &CheckEngine::passFinished, this, [this] {

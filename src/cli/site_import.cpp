@@ -12,8 +12,22 @@ namespace sentrel::cli {
 
 namespace {
 
+// The request as the entry gives it; the entry's silence keeps the default.
+SiteRequest requestOf(const ImportRow &row)
+{
+    SiteRequest request;
+    request.authKind = row.authKind.value_or(request.authKind);
+    request.clientCert = row.clientCert.value_or(request.clientCert);
+    request.timeoutSeconds = row.timeoutSeconds.value_or(request.timeoutSeconds);
+    request.followRedirects = row.followRedirects.value_or(request.followRedirects);
+    request.expectStatus = row.expectStatus.value_or(request.expectStatus);
+    request.useProxy = row.useProxy.value_or(request.useProxy);
+    return request;
+}
+
 // A site as the editor saves a new one: GET, active, every 10 minutes, the
-// default alert policy and an exact compare, unless the entry says otherwise.
+// default alert policy, an exact compare and the request as it always was,
+// unless the entry says otherwise.
 Site newSiteOf(const ImportRow &row, const QString &url)
 {
     Site site;
@@ -31,6 +45,9 @@ Site newSiteOf(const ImportRow &row, const QString &url)
     site.upAfter = row.upAfter.value_or(1);
     site.slowAfterMs = row.slowAfterMs.value_or(0);
     site.alertSlow = row.alertSlow.value_or(false);
+    if (SiteRequest request = requestOf(row); !request.isDefault())
+        site.request = new SiteRequest(std::move(request));
+    site.trustedCert = row.trustedCert.value_or(QString());
     return site;
 }
 
@@ -156,6 +173,8 @@ QList<qint16> applyImport(const ImportPlan &plan, m &store)
         Site site = step.site;
         site.id = store.addSite();
         store.saveSite(site);
+        if (!site.trustedCert.isEmpty())
+            store.setTrustedCert(site.id, site.trustedCert);
         for (const PostVar &var : step.postVars)
             store.addPostVars(site.id, var.name, var.value);
         ids.append(site.id);

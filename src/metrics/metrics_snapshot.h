@@ -26,7 +26,8 @@ struct SiteSample
 };
 
 // The channels of an alert, in the order the metrics list them.
-inline constexpr std::array<const char *, 3> alertChannelNames{"mail", "sound", "program"};
+inline constexpr std::array<const char *, 4> alertChannelNames{
+    "mail", "sound", "program", "desktop"};
 
 struct AlertCounts
 {

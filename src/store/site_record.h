@@ -7,10 +7,22 @@
 #include <QSharedData>
 #include <QSharedDataPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace sentrel {
+
+// The methods a site can have, as the site editor stores them; a stored
+// method is read in any letter case. Get and Post first, then the others in
+// the order the editor offers them.
+inline const QStringList &siteMethods()
+{
+    static const QStringList methods{QStringLiteral("get"), QStringLiteral("post"),
+        QStringLiteral("head"), QStringLiteral("put"), QStringLiteral("patch"),
+        QStringLiteral("delete"), QStringLiteral("options")};
+    return methods;
+}
 
 // What a site's request carries beyond address, method and credentials.
 struct SiteRequest : QSharedData

@@ -152,8 +152,19 @@ void SiteTable::setColumn(const QList<qint16> &ids, Column column, const QVarian
 
 QList<qint16> SiteTable::withPassword()
 {
-    SqliteStatement statement = m_conn.prepare(
-        QStringLiteral("select idSite from sites where coalesce(sPassWord, '') <> ''"));
+    return idsWithText("sPassWord");
+}
+
+QList<qint16> SiteTable::withClientCertPassWord()
+{
+    return idsWithText("clientCertPassWord");
+}
+
+QList<qint16> SiteTable::idsWithText(const char *column)
+{
+    SqliteStatement statement
+        = m_conn.prepare(QStringLiteral("select idSite from sites where coalesce(%1, '') <> ''")
+                             .arg(QLatin1String(column)));
     QList<qint16> ids;
     while (statement.next())
         ids.append(static_cast<qint16>(statement.integer(0)));

@@ -52,8 +52,10 @@ public:
     // interval in minutes, the tags.
     enum class Column { Active, Interval, Tags };
     void setColumn(const QList<qint16> &ids, Column column, const QVariant &value);
-    // The sites with a password saved, whether or not the key opens it.
+    // The sites with a password saved, whether or not the key opens it; the
+    // same for a client certificate's passphrase.
     QList<qint16> withPassword();
+    QList<qint16> withClientCertPassWord();
     // Index 0 empty; 1 idSite, 2 url, 3 interval in seconds, 4 seconds until due.
     QVariantList nextDue();
     // A last check in the future (the clock was set back) becomes now.
@@ -79,6 +81,8 @@ private:
     bool readFlag(const QString &sql, qint16 idSite);
     QString readText(const QString &sql, qint16 idSite);
     QList<Site> readAll(const QString &conditionAndOrder);
+    // The ids of the sites whose text column holds something.
+    QList<qint16> idsWithText(const char *column);
 
     SqliteConnection &m_conn;
     const PasswordProtector &m_protector;

@@ -98,8 +98,10 @@ public:
     void setInterval(const QList<qint16> &ids, qint16 minutes);
     void setTags(const QList<qint16> &ids, const QString &tags);
     void deleteSites(const QList<qint16> &ids);
-    // The sites with a password saved (an export says so, and never shows it).
+    // The sites with a password saved, and with a client certificate's
+    // passphrase saved (an export says so, and never shows either).
     QList<qint16> sitesWithPassword() { return m_sites.withPassword(); }
+    QList<qint16> sitesWithClientCertPassWord() { return m_sites.withClientCertPassWord(); }
     // Index 0 empty; 1 idSite, 2 url, 3 interval in seconds, 4 seconds until due.
     QVariantList getMinWaitTime();
     // The sites whose last check lies in the future (the clock was set back)

@@ -45,8 +45,13 @@ protected:
                 QString::number(site.interval), compareModeName(site.compare.mode),
                 site.compare.pattern, QString::number(site.compare.trim),
                 QString::number(site.downAfter), QString::number(site.alertRecovery),
-                QString::number(site.alertRepeat), site.tags, QString::number(site.upAfter),
-                QString::number(site.slowAfterMs), QString::number(site.alertSlow), vars.join(u'&')}
+                QString::number(site.alertRepeat), site.tags, vars.join(u'&'),
+                site.bearer() ? u"bearer"_s : u"basic"_s, site.request->clientCert,
+                QString::number(site.request->timeoutSeconds),
+                QString::number(site.request->followRedirects), site.request->expectStatus,
+                QString::number(site.request->useProxy), site.trustedCert,
+                QString::number(site.upAfter), QString::number(site.slowAfterMs),
+                QString::number(site.alertSlow)}
                          .join(u'|');
         }
         return texts;
@@ -108,16 +113,18 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImportFormatTest,
             "https://a.example/,post,5,no,\"shop, eu\",ann\r\n"
             "https://a.example/,get,,,,bob\r\n"
             "https://b.example/,PUT,,,,\r\n"
+            "https://b.example/,Fetch,,,,\r\n"
             "https://c.example/,,often,,,\r\n"
             ",,,,,\r\n"
             "\"https://d.example/?a=1,2\",,,,,\r\n"
             "https://have.example/,GET,,,,\r\n",
-            {u"ADD https://a.example/"_s, u"ADD https://a.example/"_s,
-                u"BAD 4: Method \"PUT\" is neither GET nor POST"_s,
-                u"BAD 5: Interval \"often\" is not a number of minutes from 1 to 32767"_s,
-                u"BAD 6: no url"_s, u"ADD https://d.example/?a=1,2"_s,
+            {u"ADD https://a.example/"_s, u"ADD https://a.example/"_s, u"ADD https://b.example/"_s,
+                u"BAD 5: Method \"Fetch\" is no method (get, post, head, put, patch, delete, "
+                "options)"_s,
+                u"BAD 6: Interval \"often\" is not a number of minutes from 1 to 32767"_s,
+                u"BAD 7: no url"_s, u"ADD https://d.example/?a=1,2"_s,
                 u"SKIP https://have.example/: already in the list with the same method"_s,
-                u"3 added, 4 skipped"_s},
+                u"4 added, 4 skipped"_s},
             {u"column \"Owner\" is not imported"_s}},
         FormatCase{"UptimeRobotCsv", "monitors.csv",
             "ID,Type,Status,Friendly Name,URL/IP,Keyword Type,Keyword Value,Port\n"
@@ -182,9 +189,10 @@ TEST_F(ImportTest, ImportedSitesTakeTheFilesFieldsAndANewSitesDefaults)
         *store);
 
     EXPECT_EQ(siteTexts(),
-        (QStringList{u"https://a.example/|post|0|5|exact||0|1|0|0|shop, eu|1|0|0|q=1&name=a b&c"_s,
-            u"https://b.example/|get|1|10|exact||0|1|0|0||1|0|0|"_s,
-            u"https://c.example/|post|1|10|exact||0|3|0|0|Login main|1|0|0|user=ann"_s}));
+        (QStringList{
+            u"https://a.example/|post|0|5|exact||0|1|0|0|shop, eu|q=1&name=a b&c|basic||0|1||1||1|0|0"_s,
+            u"https://b.example/|get|1|10|exact||0|1|0|0|||basic||0|1||1||1|0|0"_s,
+            u"https://c.example/|post|1|10|exact||0|3|0|0|Login main|user=ann|basic||0|1||1||1|0|0"_s}));
     for (const Site &site : store->sites())
         EXPECT_EQ(site.lastChecked, utcAt(u"2000-01-01 00:00:00"_s)) << "not checked yet";
 }
@@ -317,15 +325,39 @@ TEST_F(ImportTest, AnExportImportsBackIntoTheSameSitesWithoutASecret)
         site.userName = u"admin"_s;
         site.password = u"S3cret-pass"_s;
     });
+    // A site with its own request: every method beyond GET and POST, a bearer
+    // token, headers that may carry a key and a client certificate's passphrase.
+    const QString fingerprint = QStringList(32, u"AB"_s).join(u':');
+    for (const QString &method : {u"put"_s, u"head"_s, u"patch"_s, u"delete"_s, u"options"_s}) {
+        const qint16 id = store->addSite();
+        changeSite(*store, id, [&](Site &site) {
+            site.url = u"https://api.example/v1/items"_s;
+            site.method = method;
+            site.password = u"T0ken-secret"_s;
+            site.request->headers = u"X-Api-Key: K3y-secret"_s;
+            site.request->authKind = u"bearer"_s;
+            site.request->clientCert = u"/home/ann/client, 2.p12"_s;
+            site.request->clientCertPassWord = u"Pa55-phrase"_s;
+            site.request->timeoutSeconds = 45;
+            site.request->followRedirects = false;
+            site.request->expectStatus = u"200-299,301"_s;
+            site.request->useProxy = false;
+        });
+        store->setTrustedCert(id, fingerprint);
+        if (method == u"put")
+            store->addPostVars(id, u"name"_s, u"widget"_s); // the body of the PUT
+    }
     const QStringList original = siteTexts();
 
     for (const char *format : {"csv", "json"}) {
         SCOPED_TRACE(format);
         const QString name = u"export."_s + QLatin1String(format);
         const QByteArray exported = cli::exportFor(name, *store);
-        EXPECT_FALSE(exported.contains("S3cret")) << exported.toStdString();
+        for (const char *secret : {"S3cret", "T0ken", "K3y", "X-Api-Key", "Pa55"})
+            EXPECT_FALSE(exported.contains(secret)) << secret << ": " << exported.toStdString();
         EXPECT_FALSE(exported.contains("sb1:")) << "no protected form either";
         EXPECT_TRUE(exported.contains("hasPassword"));
+        EXPECT_TRUE(exported.contains("hasClientCertPassWord"));
 
         TempProgramDir empty;
         m other(empty.path(), PasswordProtector(key), clock);
@@ -342,17 +374,89 @@ TEST_F(ImportTest, AnExportImportsBackIntoTheSameSitesWithoutASecret)
     }
 }
 
-TEST_F(ImportTest, TheExportSaysWhichSitesHaveAPassword)
+// Whether a password (or token) and a client certificate's passphrase are
+// saved is said; neither goes out.
+TEST_F(ImportTest, TheExportSaysWhichSitesHaveAPasswordOrAPassphrase)
 {
     const qint16 with = store->addSite();
     changeSite(*store, with, [](Site &site) { site.password = u"pw"_s; });
+    const qint16 cert = store->addSite();
+    changeSite(*store, cert, [](Site &site) { site.request->clientCertPassWord = u"pp"_s; });
     store->addSite();
     const QList<QByteArray> csv = cli::exportCsv(*store).trimmed().split('\n');
-    ASSERT_EQ(csv.size(), 3);
-    EXPECT_TRUE(csv[0].trimmed().endsWith(",postVars,hasPassword"));
-    EXPECT_TRUE(csv[1].trimmed().endsWith(",true"));
-    EXPECT_TRUE(csv[2].trimmed().endsWith(",false"));
+    ASSERT_EQ(csv.size(), 4);
+    EXPECT_TRUE(csv[0].trimmed().endsWith(",postVars,hasPassword,hasClientCertPassWord"))
+        << csv[0].constData();
+    EXPECT_TRUE(csv[1].trimmed().endsWith(",true,false"));
+    EXPECT_TRUE(csv[2].trimmed().endsWith(",false,true"));
+    EXPECT_TRUE(csv[3].trimmed().endsWith(",false,false"));
 }
+
+// The methods a site can have are read in any letter case and stored as the
+// site editor stores them.
+TEST_F(ImportTest, EveryMethodOfASiteIsReadInAnyCase)
+{
+    cli::applyImport(plan(u"sites.csv"_s,
+                         "url,method\nhttps://a.example/,GET\nhttps://a.example/,Post\n"
+                         "https://a.example/,HEAD\nhttps://a.example/,Put\n"
+                         "https://a.example/,pAtCh\nhttps://a.example/,DELETE\n"
+                         "https://a.example/,options\n"),
+        *store);
+    QStringList methods;
+    for (const Site &site : store->sites())
+        methods << site.method;
+    EXPECT_EQ(methods,
+        (QStringList{
+            u"get"_s, u"post"_s, u"head"_s, u"put"_s, u"patch"_s, u"delete"_s, u"options"_s}));
+}
+
+struct BadFieldCase
+{
+    const char *name;
+    const char *column;
+    const char *value;
+    const char *reason; // after the column and its quoted value
+};
+
+void PrintTo(const BadFieldCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BadFieldTest : public ImportTest, public ::testing::WithParamInterface<BadFieldCase>
+{
+};
+
+// A value that is none of its field's makes the row broken, saying what the
+// field takes; CSV and JSON alike.
+TEST_P(BadFieldTest, TheRowIsBrokenAndTheReasonSaysWhatTheFieldTakes)
+{
+    const BadFieldCase &c = GetParam();
+    const QString reason = QLatin1String(c.column) + u" \""_s + QString::fromUtf8(c.value) + u'"'
+        + QString::fromUtf8(c.reason);
+    const cli::ImportPlan csv = plan(
+        u"a.csv"_s, QByteArray("url,") + c.column + "\nhttps://a.example/," + c.value + "\n");
+    EXPECT_EQ(csv.lines(), (QStringList{u"BAD 2: "_s + reason, u"0 added, 1 skipped"_s}));
+    const cli::ImportPlan json = plan(u"a.json"_s,
+        QByteArray("[{\"url\": \"https://a.example/\", \"") + c.column + "\": \"" + c.value
+            + "\"}]");
+    EXPECT_EQ(json.lines(), (QStringList{u"BAD 1: "_s + reason, u"0 added, 1 skipped"_s}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, BadFieldTest,
+    ::testing::Values(BadFieldCase{"Method", "method", "fetch",
+                          " is no method (get, post, head, put, patch, delete, options)"},
+        BadFieldCase{"CompareMode", "compareMode", "fuzzy",
+            " is no compare mode (exact, ignore, contains, status, json)"},
+        BadFieldCase{"AuthKind", "authKind", "digest", " is neither basic nor bearer"},
+        BadFieldCase{"TimeoutSeconds", "timeoutSeconds", "-1",
+            " is not a number of seconds from 0 to 86400"},
+        BadFieldCase{"FollowRedirects", "followRedirects", "maybe", " is neither true nor false"},
+        BadFieldCase{"UseProxy", "useProxy", "sometimes", " is neither true nor false"},
+        BadFieldCase{"ExpectStatus", "expectStatus", "2xx-300",
+            ": \"2xx-300\" is not a status code or a range such as 200-299"},
+        BadFieldCase{"TrustedCert", "trustedCert", "AB:CD", " is not a SHA-256 fingerprint"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sentrel::test

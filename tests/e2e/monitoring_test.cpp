@@ -449,6 +449,47 @@ TEST_F(MonitoringTest, APrometheusServerScrapesTheServiceAndFindsEverySite)
     EXPECT_TRUE(serviceEnded());
 }
 
+// Where a desktop session's notification service answers, the service
+// announces a site that goes down as the window does, and its metrics count
+// the desktop alert.
+TEST_F(MonitoringTest, TheServiceCountsItsDesktopNotifications)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    FakeNotificationService service(bus.connect(u"service"_s));
+    ASSERT_TRUE(service.isRegistered());
+    const RefusedPort refused;
+    {
+        const auto store = openData();
+        addSite(*store, refused.url());
+        changeSettings(*store, [](Settings &values) {
+            values.metricsListen = u"127.0.0.1:0"_s;
+            values.desktopNotify = true;
+        });
+    }
+    QProcessEnvironment env = environment(false);
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
+    serve(env);
+    const quint16 port = metricsPort();
+    ASSERT_NE(port, 0) << said.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !service.calls().isEmpty(); }, programWaitMs))
+        << said.toStdString();
+    EXPECT_EQ(service.calls().constFirst().summary, u"Down: "_s + refused.url());
+    // The service's reply to the notification may come after a scrape: a
+    // scrape every quarter second until it counts.
+    const QByteArray counted = "sentrel_alerts_total{channel=\"desktop\",result=\"sent\"} 1\n";
+    QByteArray metrics;
+    QElapsedTimer polling;
+    polling.start();
+    while (!(metrics = httpGet(port, "/metrics").body).contains(counted)
+        && polling.elapsed() < programWaitMs)
+        QTest::qWait(250);
+    EXPECT_TRUE(metrics.contains(counted)) << metrics.constData();
+    serving->terminate();
+    EXPECT_TRUE(serviceEnded());
+    EXPECT_EQ(serving->exitCode(), 0);
+}
+
 // --check-now --format nagios: one line, the worst state first, figures after
 // the bar, and the plugin's exit codes; UNKNOWN when the check cannot run.
 TEST_F(MonitoringTest, CheckNowSpeaksTheMonitoringPluginConvention)

@@ -583,8 +583,11 @@ TEST_F(ProgramTest, ImportAndExportFromTheCommandLine)
     EXPECT_EQ(exported.exitCode, 0) << exported.text();
     EXPECT_EQ(exported.out,
         u"idSite,url,method,active,interval,compareMode,comparePattern,compareTrim,downAfter,"
-        "alertRecovery,alertRepeat,tags,upAfter,slowAfterMs,alertSlow,postVars,hasPassword\r\n"
-        "1,https://a.example/,get,true,10,exact,,false,1,false,0,,1,0,false,,true\r\n"_s)
+        "alertRecovery,alertRepeat,tags,upAfter,slowAfterMs,alertSlow,authKind,clientCert,"
+        "timeoutSeconds,followRedirects,expectStatus,useProxy,trustedCert,postVars,hasPassword,"
+        "hasClientCertPassWord\r\n"
+        "1,https://a.example/,get,true,10,exact,,false,1,false,0,,1,0,false,basic,,0,true,,true,,,"
+        "true,false\r\n"_s)
         << exported.text();
 
     const ProgramRun toFile = runHeadless({u"--export"_s, scratch.file(u"sites.json"_s)});

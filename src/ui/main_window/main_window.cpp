@@ -177,6 +177,8 @@ void master::connectParts()
         showWindow();
         m_commands->showDifference(idSite);
     });
+    connect(m_trayPresence, &TrayPresence::desktopNotified, this,
+        [this](bool taken) { m_alerts->reportDelivery(AlertChannel::Desktop, taken); });
     // Leaving the editor refills the grid and brings this window back.
     connect(m_commands, &WindowCommands::editorLeft, this, [this](QWidget *editor) {
         guardAction(editor, [this] { init(); });

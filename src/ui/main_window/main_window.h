@@ -127,6 +127,7 @@ public:
 
     m &store() { return *m_store; }
     CheckEngine &engine() { return *m_engine; }
+    metrics::MetricsService &metrics() { return *m_metrics; }
 
 Q_SIGNALS:
     // The window has closed for good (not to the tray): the program ends.

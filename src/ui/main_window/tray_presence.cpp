@@ -33,6 +33,7 @@ TrayPresence::TrayPresence(m &store, CheckEngine &engine, const Clock &clock, De
           store, clock, m_desktop.notificationBus, TurnNotices::Buttons::Offered, this))
 {
     connect(m_notices, &TurnNotices::showRequested, this, &TrayPresence::showWindow);
+    connect(m_notices, &TurnNotices::delivered, this, &TrayPresence::desktopNotified);
     connect(m_notices, &TurnNotices::undelivered, this,
         [this](const QString &summary, const QString &body) {
             if (m_tray && !m_ended)

@@ -84,6 +84,9 @@ Q_SIGNALS:
     void maintenanceChanged();
     // "Show Difference" in a notification about the site.
     void differenceRequested(qint16 idSite);
+    // A desktop notification was taken by the notification service, or not
+    // (the tray shows it then, where there is one).
+    void desktopNotified(bool taken);
 
 private:
     void noteSite(qint16 idSite, SiteCondition condition);

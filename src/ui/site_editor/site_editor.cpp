@@ -70,8 +70,7 @@ void showEntriesInOneRow(QListWidget &list)
 }
 
 // The methods beyond Get and Post, as the editor stores them.
-const QStringList otherMethods{QStringLiteral("head"), QStringLiteral("put"),
-    QStringLiteral("patch"), QStringLiteral("delete"), QStringLiteral("options")};
+const QStringList otherMethods = siteMethods().mid(2);
 
 QPushButton *addButton(QBoxLayout *layout, const QString &caption, const char *name)
 {

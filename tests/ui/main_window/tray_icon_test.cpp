@@ -3,6 +3,7 @@
 #include "ui/main_window/tray_icon.h"
 
 #include "engine/check_engine.h"
+#include "metrics/metrics_service.h"
 #include "store/store.h"
 #include "support/private_bus.h"
 #include "support/refused_port.h"
@@ -20,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -206,44 +210,59 @@ TEST_F(MasterTest, AMuteFromTheTraySaysUntilWhenAndEndsByItself)
     EXPECT_FALSE(window->footer()->text().contains(u"muted"_s));
 }
 
-// The window with desktop notifications on, a fake notification service on
-// a private session bus taking them.
-class NotifyingTest : public MasterTest
+// The window, with desktop notifications on, on a site that goes down and
+// notifications over bus.
+class NotifyingMasterTest : public MasterTest
 {
 protected:
-    void SetUp() override
+    // prepare, when given, changes the site and the settings first.
+    void openNotifying(
+        const QDBusConnection &bus, const std::function<void(qint16 idSite)> &prepare = {})
     {
-        ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
-        ASSERT_TRUE(service.isRegistered());
-    }
-
-    // Opens the window on the sites added, with the settings as change leaves them.
-    void openNotifying(const std::function<void(Settings &)> &change = {})
-    {
+        const qint16 id = addSite(refused.url(u"/"_s));
+        if (prepare)
+            prepare(id);
         Settings settings = database().settings();
         settings.desktopNotify = true;
-        if (change)
-            change(settings);
         database().saveSettings(settings);
         seedStore.reset();
         master::Setup withBus = setup();
-        withBus.notificationBus = &connection;
+        withBus.notificationBus = &bus;
         window = std::make_unique<master>(withBus);
     }
 
-    PrivateBus bus;
-    FakeNotificationService service{bus.connect(u"service"_s)};
-    const QDBusConnection connection = bus.connect(u"sentrel"_s);
+    // The desktop notifications the window's metrics count, sent and failed;
+    // none when the metrics have no such channel.
+    std::optional<std::pair<quint64, quint64>> desktopAlerts()
+    {
+        const auto &names = metrics::alertChannelNames;
+        const auto named = std::find_if(names.begin(), names.end(),
+            [](const char *name) { return std::string_view(name) == "desktop"; });
+        if (named == names.end())
+            return std::nullopt;
+        const metrics::AlertCounts counts
+            = window->metrics()
+                  .collector()
+                  .snapshot(window->store())
+                  ->alerts.at(static_cast<size_t>(named - names.begin()));
+        return std::pair{counts.sent, counts.failed};
+    }
+
+    const RefusedPort refused;
 };
 
 // With desktop notifications on, a site that goes down is announced over the
-// notification service, naming the site and the reason; a click shows the window.
-TEST_F(NotifyingTest, ASiteGoingDownIsADesktopNotification)
+// notification service, naming the site and the reason, and counted as a
+// desktop alert sent; a click shows the window.
+TEST_F(NotifyingMasterTest, ASiteGoingDownIsADesktopNotification)
 {
-    const RefusedPort refused;
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    FakeNotificationService service(bus.connect(u"service"_s));
+    ASSERT_TRUE(service.isRegistered());
+    const QDBusConnection connection = bus.connect(u"sentrel"_s);
+    openNotifying(connection);
     const QString url = refused.url(u"/"_s);
-    addSite(url);
-    openNotifying();
 
     window->engine().startChecking();
     ASSERT_TRUE(waitUntil([&] { return !service.calls().isEmpty(); }));
@@ -251,23 +270,51 @@ TEST_F(NotifyingTest, ASiteGoingDownIsADesktopNotification)
     EXPECT_EQ(call.summary, u"Down: "_s + url);
     EXPECT_FALSE(call.body.isEmpty());
     EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(waitUntil([&] {
+        return desktopAlerts() == std::pair<quint64, quint64>{1, 0};
+    })) << (desktopAlerts() ? "counted otherwise" : "no desktop channel");
     window->engine().stopChecking();
     ASSERT_TRUE(waitUntil([&] { return !window->engine().isChecking(); }));
     service.click(1);
     ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
 }
 
+// A notification that no service on the bus takes is a desktop alert failed.
+TEST_F(NotifyingMasterTest, ANotificationNoServiceTakesIsCountedAsFailed)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    const QDBusConnection connection = bus.connect(u"sentrel"_s);
+    openNotifying(connection);
+
+    window->engine().startChecking();
+    EXPECT_TRUE(waitUntil([&] {
+        return desktopAlerts() == std::pair<quint64, quint64>{0, 1};
+    })) << (desktopAlerts() ? "counted otherwise" : "no desktop channel");
+    window->engine().stopChecking();
+    ASSERT_TRUE(waitUntil([&] { return !window->engine().isChecking(); }));
+}
+
 // This machine offline (the canaries refused as the site is): the site keeps
 // its colour and counters, the status line and the tray say so, and one
 // desktop notification does; it is not said again while the checks wait.
-TEST_F(NotifyingTest, OfflineTheStatusLineTheTrayAndOneNotificationSaySo)
+TEST_F(NotifyingMasterTest, OfflineTheStatusLineTheTrayAndOneNotificationSaySo)
 {
-    const RefusedPort refused;
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    FakeNotificationService service(bus.connect(u"service"_s));
+    ASSERT_TRUE(service.isRegistered());
+    const QDBusConnection connection = bus.connect(u"sentrel"_s);
     const RefusedPort refusedCanary;
-    const qint16 id = addSite(refused.url(u"/"_s));
-    database().connection().run(u"update sites set status = 1, success = 4 where idSite = ?"_s,
-        {id});
-    openNotifying([&](Settings &settings) { settings.canaryUrls = refusedCanary.url(u"/"_s); });
+    qint16 id = 0;
+    openNotifying(connection, [&](qint16 idSite) {
+        id = idSite;
+        database().connection().run(
+            u"update sites set status = 1, success = 4 where idSite = ?"_s, {idSite});
+        Settings settings = database().settings();
+        settings.canaryUrls = refusedCanary.url(u"/"_s);
+        database().saveSettings(settings);
+    });
     const QString offline = u"Offline: checks resume when the network is back"_s;
 
     window->engine().startChecking();
@@ -284,6 +331,7 @@ TEST_F(NotifyingTest, OfflineTheStatusLineTheTrayAndOneNotificationSaySo)
     ASSERT_EQ(service.calls().size(), 1);
     EXPECT_EQ(service.calls().constFirst().summary, offline);
     EXPECT_TRUE(service.calls().constFirst().body.startsWith(u"no canary address answered"_s));
+    EXPECT_EQ(desktopAlerts(), (std::pair<quint64, quint64>{0, 0})) << "no site's alert";
     EXPECT_EQ(status(), offline);
     TrayIcon &tray = *window->trayIcon();
     EXPECT_EQ(tray.colour(), TrayIcon::colourOf(Look::Offline));
