@@ -155,6 +155,9 @@ const std::vector<Step> upgradeSteps{
     {{"log", "maintenance", "INTEGER NOT NULL DEFAULT 0"}, {"sites", "dependsOn", "INTEGER"},
         {"sites", "alertNewError", "BOOLEAN NOT NULL DEFAULT 0"},
         {"sites", "lastFailure", "TEXT"}, {"control", "alertGroupSeconds", "INTEGER DEFAULT 0"}},
+    // 12: which once windows a snooze made, so that a snooze or a resume
+    // leaves the planned ones alone; every window kept so far is planned.
+    {{"maintenance", "snooze", "BOOLEAN NOT NULL DEFAULT 0"}},
 };
 
 void createTables(SqliteConnection &connection)
