@@ -35,6 +35,8 @@ TrayState summarizeSites(bool monitoring, const QList<TraySite> &activeSites)
         state.look = TrayState::Look::SomeFailing;
     else if (state.notCheckedSites > 0)
         state.look = TrayState::Look::SomeNotChecked;
+    else if (!state.maintenanceSites.isEmpty())
+        state.look = TrayState::Look::SomeUnderMaintenance;
     else
         state.look = TrayState::Look::AllUp;
     return state;
@@ -137,6 +139,8 @@ QColor TrayIcon::colourOf(TrayState::Look look)
         return QColor(224, 64, 64);
     case TrayState::Look::SomeNotChecked:
         return sentrel::colourOf(SiteCondition::NotChecked);
+    case TrayState::Look::SomeUnderMaintenance:
+        return sentrel::colourOf(SiteCondition::Maintenance);
     case TrayState::Look::Stopped:
         break;
     }

@@ -24,7 +24,9 @@ class Clock;
 // The sites' state at a glance, as the tray icon shows it.
 struct TrayState
 {
-    enum class Look { Stopped, AllUp, SomeNotChecked, SomeFailing, SomeDown };
+    // SomeUnderMaintenance: every other site up; a site in a maintenance
+    // window is neither up nor down.
+    enum class Look { Stopped, AllUp, SomeNotChecked, SomeFailing, SomeDown, SomeUnderMaintenance };
     Look look = Look::Stopped;
     QStringList downSites; // addresses, in site order
     QStringList failingSites; // the same
