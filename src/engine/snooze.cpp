@@ -11,7 +11,7 @@ void snoozeSites(m &store, const QList<qint16> &idSites, mute::Choice until,
     const QDateTime from = QDateTime::fromSecsSinceEpoch(nowUtc.toSecsSinceEpoch(), QTimeZone::utc());
     const QDateTime to = mute::endOf(until, from, zone);
     SqliteTransaction transaction(store.connection());
-    store.endOnceWindows(idSites, from);
+    store.endSnoozes(idSites, from);
     for (const qint16 idSite : idSites) {
         MaintenanceWindow window;
         window.idSite = idSite;
@@ -19,6 +19,7 @@ void snoozeSites(m &store, const QList<qint16> &idSites, mute::Choice until,
         window.fromUtc = from;
         window.toUtc = to;
         window.note = note;
+        window.snooze = true;
         store.addMaintenanceWindow(window);
     }
     transaction.commit();
@@ -26,7 +27,7 @@ void snoozeSites(m &store, const QList<qint16> &idSites, mute::Choice until,
 
 int resumeSites(m &store, const std::optional<QList<qint16>> &idSites, const QDateTime &nowUtc)
 {
-    return store.endOnceWindows(idSites, nowUtc);
+    return store.endSnoozes(idSites, nowUtc);
 }
 
 } // namespace sentrel::snooze

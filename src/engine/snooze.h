@@ -17,14 +17,16 @@ namespace sentrel::snooze {
 // The note a snooze's window carries.
 inline const QString note = QStringLiteral("Snoozed");
 
-// Snoozes the alerts of the sites from now on: each gets a once window until
-// the choice's end (an hour from now, tomorrow 08:00 in the zone's local time,
-// or until resumed), in place of the once windows it had in force.
+// Snoozes the alerts of the sites from now on: each gets a snooze, a once
+// window until the choice's end (an hour from now, tomorrow 08:00 in the
+// zone's local time, or until resumed), in place of its snooze in force.
+// Planned windows stay.
 void snoozeSites(m &store, const QList<qint16> &idSites, mute::Choice until,
     const QDateTime &nowUtc, const QTimeZone &zone);
 
-// Resumes the alerts of the sites (none: of every site) by ending the once
-// windows in force; their weekly windows stay. Answers how many ended.
+// Resumes the alerts of the sites (none: of every site) by ending their
+// snoozes in force; planned windows, once or weekly, stay. Answers how many
+// ended.
 int resumeSites(m &store, const std::optional<QList<qint16>> &idSites, const QDateTime &nowUtc);
 
 } // namespace sentrel::snooze

@@ -15,6 +15,8 @@ namespace sentrel {
 
 namespace {
 
+// The snooze column is also a step of the schema (schema.cpp), which adds it
+// to a table made before it; a table made now has it from the start.
 const char *const createTable = R"sql(
 CREATE TABLE IF NOT EXISTS maintenance (
     idMaintenance INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -25,11 +27,12 @@ CREATE TABLE IF NOT EXISTS maintenance (
     minutes INTEGER,
     fromUtc DATETIME,
     toUtc DATETIME,
-    note TEXT NOT NULL DEFAULT ''
+    note TEXT NOT NULL DEFAULT '',
+    snooze BOOLEAN NOT NULL DEFAULT 0
 ))sql";
 
 const QString columns = QStringLiteral(
-    "select idMaintenance, idSite, kind, days, startLocal, minutes, fromUtc, toUtc, note"
+    "select idMaintenance, idSite, kind, days, startLocal, minutes, fromUtc, toUtc, note, snooze"
     " from maintenance");
 
 const std::array<const char *, 7> dayNames{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -53,11 +56,13 @@ MaintenanceWindow readRow(const SqliteStatement &row)
     window.fromUtc = utcOf(row.text(6));
     window.toUtc = utcOf(row.text(7));
     window.note = row.text(8);
+    window.snooze = window.kind == MaintenanceWindow::Kind::Once && row.integer(9) != 0;
     return window;
 }
 
-// Binds the window's columns, idSite to note, from position 1 on. A weekly
-// window keeps no instants, a once window no days, start or length.
+// Binds the window's columns, idSite to snooze, from position 1 on. A weekly
+// window keeps no instants, a once window no days, start or length; only a
+// once window is a snooze.
 void bindWindow(SqliteStatement &statement, const MaintenanceWindow &window)
 {
     const bool weekly = window.kind == MaintenanceWindow::Kind::Weekly;
@@ -70,6 +75,7 @@ void bindWindow(SqliteStatement &statement, const MaintenanceWindow &window)
     statement.bind(6, weekly ? none : site_rows::storedUtc(window.fromUtc));
     statement.bind(7, weekly ? none : site_rows::storedUtc(window.toUtc));
     statement.bind(8, window.note);
+    statement.bind(9, !weekly && window.snooze);
 }
 
 } // namespace
@@ -181,7 +187,8 @@ qint64 MaintenanceTable::add(const MaintenanceWindow &window)
     check(window);
     SqliteStatement insert = m_conn.prepare(
         QStringLiteral("insert into maintenance (idSite, kind, days, startLocal, minutes, fromUtc,"
-                       " toUtc, note) values (?, ?, ?, ?, ?, ?, ?, ?) returning idMaintenance"));
+                       " toUtc, note, snooze) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                       " returning idMaintenance"));
     bindWindow(insert, window);
     insert.next();
     const qint64 id = insert.integer(0);
@@ -195,9 +202,9 @@ void MaintenanceTable::update(const MaintenanceWindow &window)
     SqliteStatement change
         = m_conn.prepare(QStringLiteral("update maintenance set idSite = ?, kind = ?, days = ?,"
                                         " startLocal = ?, minutes = ?, fromUtc = ?, toUtc = ?,"
-                                        " note = ? where idMaintenance = ?"));
+                                        " note = ?, snooze = ? where idMaintenance = ?"));
     bindWindow(change, window);
-    change.bind(9, window.id);
+    change.bind(10, window.id);
     change.next();
     ++m_version;
 }
@@ -214,13 +221,13 @@ void MaintenanceTable::removeSite(qint16 idSite)
     ++m_version;
 }
 
-int MaintenanceTable::endOnceWindows(
+int MaintenanceTable::endSnoozes(
     const std::optional<QList<qint16>> &idSites, const QDateTime &nowUtc)
 {
     const QString now = timestamp::toStored(nowUtc);
     const QString inForce
-        = QStringLiteral("delete from maintenance where kind = 'once' and fromUtc <= ?1"
-                         " and toUtc > ?1");
+        = QStringLiteral("delete from maintenance where snooze = 1 and kind = 'once'"
+                         " and fromUtc <= ?1 and toUtc > ?1");
     int removed = 0;
     SqliteTransaction transaction(m_conn);
     if (!idSites) {

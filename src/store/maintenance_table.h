@@ -14,8 +14,9 @@ class SqliteConnection;
 // The maintenance table: the windows in which sites are checked without
 // alerts (idMaintenance, idSite or null for every site, kind weekly or once;
 // days, startLocal and minutes of a weekly window; fromUtc and toUtc of a
-// once window; note). Each change counts up a version, by which readers know
-// that the windows they hold are out of date.
+// once window; note; snooze, 1 for a once window a snooze made). Each change
+// counts up a version, by which readers know that the windows they hold are
+// out of date.
 class MaintenanceTable
 {
 public:
@@ -37,9 +38,10 @@ public:
     void remove(qint64 idMaintenance);
     // The site's own windows go with it.
     void removeSite(qint16 idSite);
-    // Removes the once windows in force at nowUtc of these sites (none: of
-    // every site, those for every site included); answers how many went.
-    int endOnceWindows(const std::optional<QList<qint16>> &idSites, const QDateTime &nowUtc);
+    // Removes the snoozes in force at nowUtc of these sites (none: of every
+    // site, those for every site included); answers how many went. Planned
+    // windows stay.
+    int endSnoozes(const std::optional<QList<qint16>> &idSites, const QDateTime &nowUtc);
 
     // Counts up with every change made through this table.
     quint64 version() const { return m_version; }

@@ -33,6 +33,10 @@ struct MaintenanceWindow
     QDateTime fromUtc;
     QDateTime toUtc;
     QString note;
+    // A once window made by a snooze ("Snooze alerts"): the next snooze of
+    // its site takes its place and "Resume alerts" ends it. A planned window
+    // is changed only where the windows are edited.
+    bool snooze = false;
 
     bool appliesTo(qint16 site) const { return !idSite || *idSite == site; }
 };

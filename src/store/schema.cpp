@@ -167,6 +167,9 @@ const std::vector<Step> upgradeSteps{
         {"sites", "alertSlow", "BOOLEAN NOT NULL DEFAULT 0"},
         {"sites", "slow", "BOOLEAN NOT NULL DEFAULT 0"},
         {"control", "canaryUrls", "TEXT DEFAULT ''"}},
+    // 13: which once windows a snooze made, so that a snooze or a resume
+    // leaves the planned ones alone; every window kept so far is planned.
+    {{"maintenance", "snooze", "BOOLEAN NOT NULL DEFAULT 0"}},
 };
 
 void createTables(SqliteConnection &connection)

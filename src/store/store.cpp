@@ -418,9 +418,9 @@ void m::deleteMaintenanceWindow(qint64 idMaintenance)
     m_maintenance.remove(idMaintenance);
 }
 
-int m::endOnceWindows(const std::optional<QList<qint16>> &idSites, const QDateTime &nowUtc)
+int m::endSnoozes(const std::optional<QList<qint16>> &idSites, const QDateTime &nowUtc)
 {
-    return m_maintenance.endOnceWindows(idSites, nowUtc);
+    return m_maintenance.endSnoozes(idSites, nowUtc);
 }
 
 void m::clearLog()

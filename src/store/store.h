@@ -200,14 +200,14 @@ public:
     // Maintenance windows (maintenance_table.h): every one, those of a site
     // (with those of every site), adding (answers its id; a window that
     // cannot be stored raises StoreError with the reason), changing and
-    // removing one, and ending the once windows in force of some sites (none:
-    // of every site). The version counts up with every change.
+    // removing one, and ending the snoozes in force of some sites (none: of
+    // every site; planned windows stay). The version counts up with every change.
     QList<MaintenanceWindow> maintenanceWindows();
     QList<MaintenanceWindow> maintenanceWindowsOf(qint16 idSite);
     qint64 addMaintenanceWindow(const MaintenanceWindow &window);
     void updateMaintenanceWindow(const MaintenanceWindow &window);
     void deleteMaintenanceWindow(qint64 idMaintenance);
-    int endOnceWindows(const std::optional<QList<qint16>> &idSites, const QDateTime &nowUtc);
+    int endSnoozes(const std::optional<QList<qint16>> &idSites, const QDateTime &nowUtc);
     quint64 maintenanceVersion() const { return m_maintenance.version(); }
     void clearLog();
     // Compacts the database in place through the engine, after a backup of it

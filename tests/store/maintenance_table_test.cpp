@@ -1,5 +1,5 @@
 // The maintenance windows in the store: what is kept of each kind, what is
-// refused, the once windows that a resume ends, and a site's windows going
+// refused, the snoozes that a resume ends, and a site's windows going
 // with it; and the dependency loops the sites table refuses, and a deleted
 // site's dependants.
 #include "store/store.h"
@@ -88,24 +88,43 @@ TEST_F(MaintenanceTableTest, RefusesAWindowThatCannotBe)
     EXPECT_FALSE(maintenance_text::daysFromText(u"Mon,Funday"_s));
 }
 
-// A resume ends the once windows in force of the sites named, or of all;
-// later and weekly windows stay. A site's own windows go with the site.
-TEST_F(MaintenanceTableTest, AResumeEndsTheOnceWindowsInForce)
+// A resume ends the snoozes in force of the sites named, or of all; later
+// snoozes, planned once windows and weekly windows stay. A site's own windows
+// go with the site.
+TEST_F(MaintenanceTableTest, AResumeEndsTheSnoozesInForce)
 {
     const qint16 a = store->addSite();
     const qint16 b = store->addSite();
-    store->addMaintenanceWindow(once(a, u"2026-03-10 10:00:00"_s, u"2026-03-10 11:00:00"_s));
-    store->addMaintenanceWindow(once(a, u"2026-03-11 10:00:00"_s, u"2026-03-11 11:00:00"_s));
-    store->addMaintenanceWindow(once(b, u"2026-03-10 09:00:00"_s, u"9999-12-31 23:59:59"_s));
+    const auto snooze = [](std::optional<qint16> idSite, const QString &from, const QString &to) {
+        MaintenanceWindow window = once(idSite, from, to);
+        window.snooze = true;
+        return window;
+    };
+    store->addMaintenanceWindow(snooze(a, u"2026-03-10 10:00:00"_s, u"2026-03-10 11:00:00"_s));
+    store->addMaintenanceWindow(snooze(a, u"2026-03-11 10:00:00"_s, u"2026-03-11 11:00:00"_s));
+    store->addMaintenanceWindow(snooze(b, u"2026-03-10 09:00:00"_s, u"9999-12-31 23:59:59"_s));
     store->addMaintenanceWindow(weekly(a, u"Tue"_s, u"10:00"_s, 60));
     store->addMaintenanceWindow(
-        once(std::nullopt, u"2026-03-10 10:00:00"_s, u"2026-03-10 11:00:00"_s));
+        snooze(std::nullopt, u"2026-03-10 10:00:00"_s, u"2026-03-10 11:00:00"_s));
+    const qint64 planned
+        = store->addMaintenanceWindow(once(a, u"2026-03-10 09:00:00"_s, u"2026-03-10 18:00:00"_s));
+    MaintenanceWindow weeklySnooze = weekly(a, u"Tue"_s, u"10:00"_s, 60);
+    weeklySnooze.snooze = true;
+    store->addMaintenanceWindow(weeklySnooze);
+    EXPECT_EQ(rows(u"select snooze from maintenance order by idMaintenance"_s),
+        (QList<QVariantList>{{1}, {1}, {1}, {0}, {1}, {0}, {0}}))
+        << "only a once window is a snooze";
     const QDateTime now = utcAt(u"2026-03-10 10:30:00"_s);
 
-    EXPECT_EQ(store->endOnceWindows(QList<qint16>{a}, now), 1);
-    EXPECT_EQ(store->maintenanceWindows().size(), 4);
-    EXPECT_EQ(store->endOnceWindows(std::nullopt, now), 2) << "b's and the one for every site";
-    EXPECT_EQ(store->maintenanceWindows().size(), 2);
+    EXPECT_EQ(store->endSnoozes(QList<qint16>{a}, now), 1);
+    EXPECT_EQ(store->maintenanceWindows().size(), 6);
+    EXPECT_EQ(store->endSnoozes(std::nullopt, now), 2) << "b's and the one for every site";
+    const QList<MaintenanceWindow> left = store->maintenanceWindows();
+    ASSERT_EQ(left.size(), 4);
+    EXPECT_TRUE(left[0].snooze) << "a's snooze of the next day";
+    EXPECT_EQ(left[2].id, planned);
+    EXPECT_FALSE(left[2].snooze);
+    EXPECT_EQ(store->endSnoozes(std::nullopt, now), 0);
 
     store->deleteSite(a);
     EXPECT_TRUE(store->maintenanceWindows().isEmpty());

@@ -245,6 +245,38 @@ TEST_F(SchemaTest, ADatabaseFromBeforeOfflineChecksGainsThemWithTheDefaults)
     EXPECT_EQ(scalar(u"select sum(checks) from logHours"_s), 1);
 }
 
+// A database from before snoozes were told apart from planned windows keeps
+// each window it has as a planned one, which a resume leaves in force.
+TEST_F(SchemaTest, WindowsFromBeforeSnoozesWereMarkedStayPlanned)
+{
+    const qint16 id = store->addSite();
+    MaintenanceWindow move;
+    move.idSite = id;
+    move.kind = MaintenanceWindow::Kind::Once;
+    move.fromUtc = utcAt(u"2026-03-10 09:00:00"_s);
+    move.toUtc = utcAt(u"2026-03-10 18:00:00"_s);
+    move.note = u"move"_s;
+    store->addMaintenanceWindow(move);
+    connection().execute(u"ALTER TABLE maintenance DROP COLUMN snooze"_s);
+    connection().execute(u"PRAGMA user_version = 12"_s);
+
+    reopen();
+
+    EXPECT_EQ(version(), static_cast<int>(schema::steps().size()));
+    EXPECT_EQ(scalar(u"select snooze from maintenance"_s), 0);
+    EXPECT_EQ(store->endSnoozes(std::nullopt, utcAt(u"2026-03-10 10:00:00"_s)), 0);
+    ASSERT_EQ(store->maintenanceWindows().size(), 1);
+    EXPECT_FALSE(store->maintenanceWindows().constFirst().snooze);
+
+    // A table lost at the latest version comes back with every column.
+    connection().execute(u"DROP TABLE maintenance"_s);
+    reopen();
+    move.snooze = true;
+    store->addMaintenanceWindow(move);
+    ASSERT_EQ(store->maintenanceWindows().size(), 1);
+    EXPECT_TRUE(store->maintenanceWindows().constFirst().snooze);
+}
+
 // A database made before the mail security settings gains them with the
 // values that keep the plain conversation, its other settings untouched.
 TEST_F(SchemaTest, AnOlderDatabaseGainsTheMailSettingsWithThePlainConversation)

@@ -55,6 +55,8 @@ TrayState summarizeSites(
         state.look = TrayState::Look::SomeFailing;
     else if (state.notCheckedSites > 0)
         state.look = TrayState::Look::SomeNotChecked;
+    else if (!state.maintenanceSites.isEmpty())
+        state.look = TrayState::Look::SomeUnderMaintenance;
     else
         state.look = TrayState::Look::AllUp;
     return state;
@@ -159,6 +161,8 @@ QColor TrayIcon::colourOf(TrayState::Look look)
         return sentrel::colourOf(SiteCondition::NotChecked);
     case TrayState::Look::Offline:
         return sentrel::colourOf(SiteCondition::Unknown);
+    case TrayState::Look::SomeUnderMaintenance:
+        return sentrel::colourOf(SiteCondition::Maintenance);
     case TrayState::Look::Stopped:
         break;
     }

@@ -26,7 +26,17 @@ class Clock;
 // the checks wait for its network.
 struct TrayState
 {
-    enum class Look { Stopped, AllUp, SomeNotChecked, SomeFailing, SomeDown, Offline };
+    // SomeUnderMaintenance: every other site up; a site in a maintenance
+    // window is neither up nor down.
+    enum class Look {
+        Stopped,
+        AllUp,
+        SomeNotChecked,
+        SomeFailing,
+        SomeDown,
+        Offline,
+        SomeUnderMaintenance
+    };
     Look look = Look::Stopped;
     QStringList downSites; // addresses, in site order
     QStringList failingSites; // the same

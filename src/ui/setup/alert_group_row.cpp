@@ -30,13 +30,16 @@ AlertGroupRow::AlertGroupRow(QWidget *parent) : QWidget(parent), m_seconds(new Q
 
 void AlertGroupRow::load(const Settings &settings)
 {
-    m_seconds->setValue(std::min(settings.groupSeconds(), maxSeconds));
+    m_loadedValue = std::min(settings.groupSeconds(), maxSeconds);
+    m_seconds->setValue(m_loadedValue);
 }
 
 void AlertGroupRow::store(Settings &settings) const
 {
-    // Off stays as an older database has it: no value to store but 0.
-    settings.alertGroupSeconds = m_seconds->value();
+    // The stored value stays as it is unless the control was changed: one
+    // beyond its range, or none as an older database has it.
+    if (m_seconds->value() != m_loadedValue)
+        settings.alertGroupSeconds = m_seconds->value();
 }
 
 } // namespace sentrel

@@ -15,7 +15,8 @@ class AlertGroupRow : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int maxSeconds = 3600;
+    // As far as the store groups alerts: a day.
+    static constexpr int maxSeconds = Settings::maxTimeoutSeconds;
 
     explicit AlertGroupRow(QWidget *parent = nullptr);
 
@@ -24,6 +25,7 @@ public:
 
 private:
     QSpinBox *m_seconds = nullptr;
+    int m_loadedValue = 0; // the value shown when loaded
 };
 
 } // namespace sentrel

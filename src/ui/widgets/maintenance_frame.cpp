@@ -91,8 +91,11 @@ QString MaintenanceFrame::describe(const MaintenanceWindow &window, const QTimeZ
             .arg(maintenance_text::daysText(window.days),
                 window.startLocal.toString(QStringLiteral("HH:mm")),
                 describeDuration(qint64(window.minutes) * 60));
+    // Only a snooze is ended by a resume; a planned window runs until it is removed.
     if (window.toUtc >= mute::forever())
-        return QStringLiteral("from %1 until resumed").arg(localText(window.fromUtc, zone));
+        return (window.snooze ? QStringLiteral("from %1 until resumed")
+                              : QStringLiteral("from %1 with no end"))
+            .arg(localText(window.fromUtc, zone));
     return QStringLiteral("%1 to %2").arg(localText(window.fromUtc, zone), localText(window.toUtc, zone));
 }
 

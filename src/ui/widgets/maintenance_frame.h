@@ -36,7 +36,8 @@ public:
     void reload();
 
     // How a window reads in the list: "Mon,Tue at 02:30 for 1 hour",
-    // "2026-03-10 12:00 to 2026-03-10 13:00", "from 2026-03-10 12:00 until resumed".
+    // "2026-03-10 12:00 to 2026-03-10 13:00", "from 2026-03-10 12:00 with no end"
+    // ("until resumed" for a snooze).
     static QString describe(const MaintenanceWindow &window, const QTimeZone &zone);
 
 private:

@@ -107,7 +107,9 @@ MaintenanceWindowDialog::MaintenanceWindowDialog(m &store, const MaintenanceWind
     }
     m_from->setAccessibleName(QStringLiteral("From"));
     m_to->setAccessibleName(QStringLiteral("To"));
-    m_untilResumed = new QCheckBox(QStringLiteral("until resumed"));
+    // A resume ends a snooze; a planned window runs until it is removed.
+    m_untilResumed = new QCheckBox(
+        window.snooze ? QStringLiteral("until resumed") : QStringLiteral("with no end"));
     m_untilResumed->setObjectName(QStringLiteral("chkUntilResumed"));
     m_untilResumed->setChecked(window.toUtc.isValid() && window.toUtc >= mute::forever());
     m_note = new QLineEdit(window.note);

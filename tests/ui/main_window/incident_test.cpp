@@ -102,6 +102,51 @@ TEST_F(IncidentWindowTest, SnoozeAndResumeFromTheGrid)
     ASSERT_TRUE(waitUntil([&] { return cellColour(rowOf(ids.down), 1) == red; }));
 }
 
+// A snooze takes the place of the site's snooze before, and a resume ends
+// snoozes only: a planned once window (a move until 18:00) outlasts a snooze
+// and resumes from the grid and the tray, and the site stays under
+// maintenance until that window ends.
+TEST_F(IncidentWindowTest, APlannedWindowOutlastsSnoozesAndResumes)
+{
+    const SiteInEachState ids = addSiteInEachState();
+    MaintenanceWindow planned;
+    planned.idSite = ids.down;
+    planned.kind = MaintenanceWindow::Kind::Once;
+    planned.fromUtc = utcAt(u"2026-03-10 09:00:00"_s);
+    planned.toUtc = utcAt(u"2026-03-10 18:00:00"_s);
+    planned.note = u"move to the new host"_s;
+    const qint64 plannedId = database().addMaintenanceWindow(planned);
+    openShown();
+    const QDateTime now = clock.nowUtc();
+    // The windows of the site, as (id or 0 for a snooze, end).
+    using Windows = QList<std::pair<qint64, QDateTime>>;
+    const auto windows = [&] {
+        Windows found;
+        for (const MaintenanceWindow &each : window->store().maintenanceWindowsOf(ids.down))
+            found.append({each.id == plannedId ? plannedId : 0, each.toUtc});
+        return found;
+    };
+    const std::pair<qint64, QDateTime> kept{plannedId, planned.toUtc};
+
+    chooseFromRowMenu(ids.down, "actSnoozeHour");
+    EXPECT_EQ(windows(), (Windows{kept, {0, now.addSecs(3600)}}));
+    chooseFromRowMenu(ids.down, "actSnoozeForever");
+    EXPECT_EQ(windows(), (Windows{kept, {0, mute::forever()}}))
+        << "the snooze before replaced, the planned window kept";
+    chooseFromRowMenu(ids.down, "actResume");
+    EXPECT_EQ(windows(), Windows{kept});
+    EXPECT_EQ(cellColour(rowOf(ids.down), 1), maintenanceBlue) << "still in the planned window";
+    chooseFromRowMenu(ids.down, "actResume");
+    EXPECT_EQ(windows(), Windows{kept});
+    trayAction("trayResume")->trigger();
+    EXPECT_EQ(windows(), Windows{kept});
+    EXPECT_TRUE(window->trayIcon()->icon().toolTip().contains(
+        u"1 site under maintenance:\nhttp://down.example/"_s));
+
+    clock.advanceSeconds(now.secsTo(planned.toUtc));
+    ASSERT_TRUE(waitUntil([&] { return cellColour(rowOf(ids.down), 1) == red; }));
+}
+
 // The grid's snooze and resume act on every row selected, and a row
 // pressed outside the selection alone; the other rows keep their state.
 TEST_F(IncidentWindowTest, SnoozeAndResumeActOnTheRowsSelected)

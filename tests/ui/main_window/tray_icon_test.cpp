@@ -93,6 +93,40 @@ TEST(TrayIcon, TheToolTipNamesTheDownAndTheFailingSites)
     }
 }
 
+// A site under maintenance neither raises the down colour nor counts as up:
+// the icon is the maintenance blue while no other site is worse, and the
+// tooltip does not say that every site is up.
+TEST(TrayIcon, ASiteUnderMaintenanceHasItsOwnLook)
+{
+    const TraySite up{u"http://a/"_s, SiteCondition::Up};
+    const TraySite failing{u"http://b/"_s, SiteCondition::Failing};
+    const TraySite down{u"http://c/"_s, SiteCondition::Down};
+    const TraySite maintenance{u"http://m/"_s, SiteCondition::Maintenance};
+    const TraySite unchecked{u"http://e/"_s, SiteCondition::NotChecked};
+    const QColor blue(128, 160, 224);
+    const struct
+    {
+        QList<TraySite> sites;
+        QColor colour;
+        QString firstLine;
+    } table[] = {{{up, maintenance}, blue, u"Sentrel"_s}, {{maintenance}, blue, u"Sentrel"_s},
+        {{maintenance, down}, TrayIcon::colourOf(Look::SomeDown), u"Sentrel"_s},
+        {{failing, maintenance}, TrayIcon::colourOf(Look::SomeFailing), u"Sentrel"_s},
+        {{maintenance, unchecked}, TrayIcon::colourOf(Look::SomeNotChecked), u"Sentrel"_s},
+        {{up}, TrayIcon::colourOf(Look::AllUp), u"Sentrel: all sites up"_s}};
+    TrayIcon tray;
+    for (const auto &row : table) {
+        const TrayState state = summarizeSites(true, row.sites);
+        tray.setState(state);
+        EXPECT_EQ(tray.colour(), row.colour)
+            << row.sites.constFirst().url.toStdString() << " of " << row.sites.size();
+        EXPECT_EQ(TrayIcon::toolTipOf(state).section(u'\n', 0, 0), row.firstLine)
+            << TrayIcon::toolTipOf(state).toStdString();
+    }
+    EXPECT_EQ(TrayIcon::toolTipOf(summarizeSites(true, {up, maintenance})),
+        u"Sentrel\n1 site under maintenance:\nhttp://m/"_s);
+}
+
 TEST(TrayIcon, ShowsTheStateAndOffersTheCommands)
 {
     TrayIcon tray;

@@ -164,10 +164,47 @@ TEST_F(IncidentEditorTest, SetupGroupsAlertsAndListsEverySitesWindows)
     EXPECT_EQ(changed.fromUtc, once.fromUtc);
     EXPECT_EQ(changed.toUtc, mute::forever());
     EXPECT_EQ(list->item(0, 0)->text(), u"Every site"_s);
+    EXPECT_TRUE(list->item(0, 1)->text().endsWith(u" with no end"_s))
+        << "a planned window, which no resume ends";
 
     seconds->setValue(60);
     click(setup, u"OK"_s);
     EXPECT_EQ(store().settings().groupSeconds(), 60);
+}
+
+// Setup's control reaches as far as the store groups alerts (a day): a stored
+// time is shown and kept as it is when OK is pressed, and one beyond a day
+// stays untouched unless the control is changed.
+TEST_F(IncidentEditorTest, SetupKeepsAGroupTimeUpToADay)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<int> stored;
+        int shown;
+        std::optional<int> typed;
+        std::optional<int> saved;
+    } table[] = {{"two hours", 7200, 7200, std::nullopt, 7200},
+        {"a day", 86400, 86400, std::nullopt, 86400},
+        {"beyond a day", 100000, 86400, std::nullopt, 100000},
+        {"typed to a day", 60, 60, 86400, 86400},
+        {"never set", std::nullopt, 0, std::nullopt, std::nullopt}};
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.name);
+        Settings settings = store().settings();
+        settings.alertGroupSeconds = c.stored;
+        store().saveSettings(settings);
+        window->openSetup();
+        frmControl *setup = setupDialog();
+        ASSERT_NE(setup, nullptr);
+        auto *seconds = control<QSpinBox>(setup, "spnAlertGroupSeconds");
+        EXPECT_EQ(seconds->value(), c.shown);
+        if (c.typed)
+            seconds->setValue(*c.typed);
+        EXPECT_EQ(seconds->value(), c.typed.value_or(c.shown));
+        click(setup, u"OK"_s);
+        EXPECT_EQ(store().settings().alertGroupSeconds, c.saved);
+    }
 }
 
 } // namespace
