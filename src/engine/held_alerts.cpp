@@ -29,8 +29,18 @@ QList<HeldAlerts::Entry> HeldAlerts::takeWhere(const std::function<bool(const En
 void HeldAlerts::holdAwaitingOn(qint16 parent)
 {
     for (Entry &entry : m_entries) {
-        if (entry.hold == Hold::AwaitingParent && entry.parent == parent)
+        if ((entry.hold == Hold::AwaitingParent || entry.hold == Hold::AwaitingOwnCheck)
+            && entry.parent == parent)
             entry.hold = Hold::Parent;
+    }
+}
+
+void HeldAlerts::leaveToOwnChecks(qint16 parent, const QSet<qint16> &unchecked)
+{
+    for (Entry &entry : m_entries) {
+        if (entry.hold != Hold::Maintenance && entry.parent == parent
+            && unchecked.contains(entry.alert.idSite))
+            entry.hold = Hold::AwaitingOwnCheck;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -21,6 +22,9 @@ public:
         Maintenance, // a check inside a window found the site down
         Parent, // the site it depends on is down
         AwaitingParent, // that site's check in the same pass is not recorded yet
+        // That site is up again, and the site's own check in the same pass is
+        // still to come: that check raises the alert if the site is down yet.
+        AwaitingOwnCheck,
     };
 
     struct Entry
@@ -38,8 +42,12 @@ public:
     void clear() { m_entries.clear(); }
     // Takes out the entries that answer true, in site order.
     QList<Entry> takeWhere(const std::function<bool(const Entry &)> &release);
-    // Sets the hold of the entries that wait for parent's check.
+    // Holds on parent, down, the entries that wait for its check or were left
+    // to their own.
     void holdAwaitingOn(qint16 parent);
+    // Leaves the entries held on parent, now up, of the sites in unchecked to
+    // those sites' own checks.
+    void leaveToOwnChecks(qint16 parent, const QSet<qint16> &unchecked);
 
 private:
     QHash<qint16, Entry> m_entries;

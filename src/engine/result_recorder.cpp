@@ -145,6 +145,15 @@ SiteCondition ResultRecorder::recordResult(const Site &before, Site after, bool 
             m_held.put(*held);
         }
     }
+    // A hold that ended before this check (the parent up again earlier in the
+    // pass, a window over) left its alert to it: a site down yet raises it
+    // here, once. A failed check has it from the policy as due; a recovering
+    // one raises the alert that was held.
+    if (held && !holdNow && isDown && outcome.alert == AlertKind::None && !muted) {
+        alert = held->alert;
+        outcome.alert = AlertKind::Down;
+        outcome.track.lastAlert = now;
+    }
     recordOutcome(after, outcome);
     // The counter goes into the commit of the test and the status, before any
     // alert: a crash while alerts go out cannot leave it behind the log. A
@@ -158,8 +167,11 @@ SiteCondition ResultRecorder::recordResult(const Site &before, Site after, bool 
         showRow(after);
         recorded();
     };
+    // A down whose turn a hold kept is announced now if the site is down yet,
+    // never if it is up again.
+    const bool turns = downUnannounced ? isDown : wasDown != isDown;
     if (!muted && !inMaintenance && !turnHeld && outcome.condition != SiteCondition::Failing
-        && wasDown != isDown && !(downUnannounced && !isDown)) {
+        && turns) {
         SiteAlert turnedAlert = alert;
         turnedAlert.kind = isDown ? AlertKind::Down : AlertKind::Recovered;
         Q_EMIT m_engine.siteTurned(turnedAlert);
@@ -211,8 +223,12 @@ void ResultRecorder::settleChildrenOf(qint16 parent, SiteCondition condition)
         m_held.holdAwaitingOn(parent);
         return;
     }
+    // A child whose check in this pass is still to come raises its alert
+    // from that check: released here as well, it would alert twice.
+    m_held.leaveToOwnChecks(parent, m_unrecorded);
     release(m_held.takeWhere([parent](const HeldAlerts::Entry &entry) {
-        return entry.hold != HeldAlerts::Hold::Maintenance && entry.parent == parent;
+        return entry.hold != HeldAlerts::Hold::Maintenance
+            && entry.hold != HeldAlerts::Hold::AwaitingOwnCheck && entry.parent == parent;
     }));
 }
 
@@ -230,7 +246,10 @@ void ResultRecorder::passEnded()
     QList<HeldAlerts::Entry> toRelease;
     try {
         toRelease = m_held.takeWhere([this, &downParents](const HeldAlerts::Entry &entry) {
-            if (entry.hold != HeldAlerts::Hold::AwaitingParent)
+            // A child left to its own check that recorded none (it could not
+            // tell, or the pass stopped) is decided here with the rest.
+            if (entry.hold != HeldAlerts::Hold::AwaitingParent
+                && entry.hold != HeldAlerts::Hold::AwaitingOwnCheck)
                 return false;
             if (!parentDown(entry.parent))
                 return true;

@@ -27,7 +27,9 @@ class m;
 // and raises no alert; a site found down there alerts when its window ends.
 // A site whose parent (dependsOn) is down holds its down alerts, which go out
 // when the parent is up again and the site still down; a parent checked in
-// the same pass is waited for. Held alerts go out without holding up a pass.
+// the same pass is waited for, and a site checked after its parent in the
+// same pass raises that alert from its own check, once. Held alerts go out
+// without holding up a pass.
 class ResultRecorder
 {
 public:

@@ -1,13 +1,7 @@
 // Grouped alerts through real check passes and the SMTP fixture, with time on
 // the store's clock: which mails, sounds and program runs each case brings.
-#include "alert_test_support.h"
-#include "alerts/alert_dispatch.h"
-#include "alerts/alert_wiring.h"
+#include "alert_pass_fixture.h"
 #include "base/timestamp.h"
-#include "engine/check_engine.h"
-#include "support/http_server.h"
-#include "support/recording_system.h"
-#include "support/smtp_server.h"
 
 #include <vector>
 
@@ -17,7 +11,7 @@ namespace sentrel::test {
 namespace {
 
 const QString ops = u"ops@example.org"_s;
-const QString web = u"web@example.org"_s;
+const QString webTeam = u"web@example.org"_s;
 
 // One step of a case: the clock moves on, then sites turn (a pass over the
 // sites whose page is now the error page or the right one), then the mails
@@ -44,59 +38,33 @@ void PrintTo(const GroupCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class AlertGroupTest : public StoreTest, public ::testing::WithParamInterface<GroupCase>
+class AlertGroupTest : public AlertPassTest, public ::testing::WithParamInterface<GroupCase>
 {
 protected:
     AlertGroupTest()
     {
-        EXPECT_TRUE(mail.isListening());
-        EXPECT_TRUE(web1.isListening());
-        web1.setRoute(u"/up"_s, 200, "<p>the page</p>");
-        web1.setRoute(u"/down"_s, 200, "<p>an error page</p>");
         changeSettings(*store, [&](Settings &values) {
-            values.smtpServer = u"127.0.0.1:"_s + QString::number(mail.port());
-            values.senderEmail = u"alerts@example.com"_s;
-            values.emailAlerts = true;
             values.soundAlerts = true;
             values.programAlerts = true;
             values.soundFile = dir.file(u"alarm.wav"_s);
             values.programCommand = u"/usr/local/bin/page-me ~idsite~"_s;
             values.alertGroupSeconds = GetParam().groupSeconds;
         });
-        store->saveFile(dir.file(u"email.txt"_s), u"~url~ is down: ~reason~"_s);
         for (int n = 0; n < 3; ++n) {
-            const qint16 id = store->addSite();
-            changeSite(*store, id, [&](Site &site) {
-                site.url = web1.url(u"/up"_s) + u"?site="_s + QString::number(n);
-                site.alertEmail = true;
-                site.email = n == 2 && GetParam().name == "TwoAddresses" ? web : ops;
-                site.alertRecovery = true;
-                site.alertRepeat = 60; // no repeat within a case: each alert is a turn
-            });
-            store->updateContentCompare(id, u"<p>the page</p>"_s);
+            // No repeat within a case: each alert is a turn.
+            const qint16 id
+                = addMailingSite(n == 2 && GetParam().name == "TwoAddresses" ? webTeam : ops);
             ids.append(id);
+            changeSite(*store, id, [&](Site &site) { site.alertRecovery = true; });
+            point(n, u"/up"_s);
         }
-        sendAlertsThrough(engine, dispatch);
-        QObject::connect(&engine, &CheckEngine::passFinished, &engine, [this] { ++passes; });
     }
 
     void point(int n, const QString &path)
     {
         changeSite(*store, ids[n], [&](Site &site) {
-            site.url = web1.url(path) + u"?site="_s + QString::number(n);
+            site.url = web.url(path) + u"?site="_s + QString::number(n);
         });
-    }
-
-    bool passOverAll()
-    {
-        const int before = passes;
-        if (engine.isRunning()) {
-            engine.checkSites(1);
-        } else {
-            engine.startChecking();
-            engine.tmrCheckSites().stop();
-        }
-        return waitUntil([&] { return passes > before; });
     }
 
     QStringList subjects() const
@@ -107,14 +75,7 @@ protected:
         return all;
     }
 
-    SmtpServer mail;
-    HttpServer web1;
-    RecordingSystem system;
-    TransferSession session = newTransferSession();
-    CheckEngine engine{*store, session};
-    AlertDispatch dispatch{*store, system};
     QList<qint16> ids;
-    int passes = 0;
 };
 
 TEST_P(AlertGroupTest, SendsTheAlertsOfAWindowTogether)
@@ -127,8 +88,9 @@ TEST_P(AlertGroupTest, SendsTheAlertsOfAWindowTogether)
             point(site, u"/down"_s);
         for (const int site : step.up)
             point(site, u"/up"_s);
-        if (!step.down.empty() || !step.up.empty())
+        if (!step.down.empty() || !step.up.empty()) {
             ASSERT_TRUE(passOverAll()) << "step " << n;
+        }
         QStringList expected;
         for (const char *subject : step.subjects)
             expected << QString::fromLatin1(subject);
@@ -136,9 +98,7 @@ TEST_P(AlertGroupTest, SendsTheAlertsOfAWindowTogether)
             << "step " << n << ": " << subjects().join(u" | "_s).toStdString();
         EXPECT_EQ(subjects(), expected) << "step " << n;
     }
-    bool idle = false;
-    dispatch.whenIdle([&] { idle = true; });
-    ASSERT_TRUE(waitUntil([&] { return idle; }));
+    ASSERT_TRUE(dispatchIdle());
     EXPECT_EQ(system.sounds.size(), GetParam().sounds);
     EXPECT_EQ(system.programs.size(), GetParam().programs) << "one a site and alert";
 }
