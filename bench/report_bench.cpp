@@ -110,7 +110,7 @@ int run(const QString &directory, const std::string &suffix)
     targets.measure(("report_period_1m" + suffix).c_str(),
         medianMilliseconds(1, 5,
             [&] {
-                const PeriodReport period = periodReport(*reader, day, day);
+                const PeriodReport period = periodReport(*reader, day, day, clock.nowUtc());
                 periodLength = periodReportHtml(period, clock.nowUtc()).size();
             }),
         1000);

@@ -12,7 +12,7 @@ CommandOutput reportCommand(m &store, const QDate &from, const QDate &to, const 
     const QString &outputFile, const QDateTime &nowUtc)
 {
     CommandOutput output;
-    const PeriodReport report = periodReport(store.connection(), from, to);
+    const PeriodReport report = periodReport(store.connection(), from, to, nowUtc);
     const QString text
         = periodReportText(report, periodFormatNamed(format).value_or(PeriodFormat::Html), nowUtc);
     if (outputFile.isEmpty()) {

@@ -64,10 +64,13 @@ QList<int> RequestPool::getAryFreeSockets() const
 int RequestPool::pagesHeld() const
 {
     int held = 0;
+    const auto holdsPage = [](const CheckResult &result) {
+        return !result.content.isEmpty() || !result.response.failedPage.isEmpty();
+    };
     for (const PassEntry &entry : m_entries)
-        held += entry.result.content.isEmpty() ? 0 : 1;
+        held += holdsPage(entry.result) ? 1 : 0;
     for (const RequestSlot &slot : m_slots)
-        held += slot.result.content.isEmpty() ? 0 : 1;
+        held += holdsPage(slot.result) ? 1 : 0;
     return held;
 }
 
@@ -100,12 +103,15 @@ void RequestPool::failUnexpectedStatus(int slot)
     if (expected.trimmed().isEmpty())
         return;
     const StatusRanges ranges = StatusRanges::parse(expected);
-    if (ranges.error())
-        recordSlotFailure(slot, codeUnexpectedStatus,
-            QStringLiteral("The expected statuses cannot be read: ") + *ranges.error());
-    else if (!ranges.expects(ended.result.httpStatus))
-        recordSlotFailure(
-            slot, codeUnexpectedStatus, StatusRanges::unexpectedText(ended.result.httpStatus));
+    if (!ranges.error() && ranges.expects(ended.result.httpStatus))
+        return;
+    // The failure's text becomes the check's content; the page stays for the
+    // check's evidence.
+    QString page = std::move(ended.result.content);
+    recordSlotFailure(slot, codeUnexpectedStatus,
+        ranges.error() ? QStringLiteral("The expected statuses cannot be read: ") + *ranges.error()
+                       : StatusRanges::unexpectedText(ended.result.httpStatus));
+    ended.result.response.failedPage = std::move(page);
 }
 
 bool RequestPool::slotStateChanged(int slot, int state)
@@ -137,8 +143,8 @@ bool RequestPool::slotStateChanged(int slot, int state)
     ended.result.measures = {inet.ResponseMs(), inet.HttpStatus(),
         wholeDaysUntil(expiry, m_store.clock().nowUtc()),
         expiry.isValid() ? std::optional(expiry.toSecsSinceEpoch()) : std::nullopt};
-    ended.result.response
-        = {inet.StatusLine(), inet.ResponseHeaders(), inet.RemoteAddress(), inet.BodyBytes()};
+    ended.result.response = {inet.StatusLine(), inet.ResponseHeaders(), inet.RemoteAddress(),
+        inet.BodyBytes(), std::move(ended.result.response.failedPage)};
     // An ended request frees its slot at once rather than at the next tick.
     testInetConnection();
     return true;

@@ -7,6 +7,8 @@
 #include "report/nearest_rank.h"
 #include "store/sqlite_connection.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 #include <numeric>
 #include <string_view>
@@ -31,6 +33,34 @@ void setTimes(PeriodFigures &figures, std::vector<qint64> &times)
     figures.medianMs = nearestRank(times, 0.5);
     figures.p95Ms = nearestRank(times, 0.95);
 }
+
+// The checks logged in one second, held back until the log's next second
+// comes and then counted in the order they were logged (their rowids): the
+// period index orders a second's checks by site and then by result.
+struct SecondOfChecks
+{
+    struct Check
+    {
+        qint64 rowid;
+        size_t account; // the place of the site's account
+        bool up;
+        std::optional<qint64> responseMs;
+        bool leftOut;
+    };
+
+    void countInto(std::vector<PeriodAccount> &accounts)
+    {
+        const auto logged = [](const Check &a, const Check &b) { return a.rowid < b.rowid; };
+        if (!std::is_sorted(checks.begin(), checks.end(), logged))
+            std::sort(checks.begin(), checks.end(), logged);
+        for (const Check &check : checks)
+            accounts[check.account].add(atSeconds, check.up, check.responseMs, check.leftOut);
+        checks.clear();
+    }
+
+    qint64 atSeconds = 0;
+    std::vector<Check> checks;
+};
 
 // Site ids are 16-bit numbers: an account's place is found by the id alone.
 constexpr int idCount = 65536;
@@ -90,7 +120,8 @@ PeriodFigures PeriodAccount::finish(qint64 endSeconds, std::vector<qint64> &time
     return m_figures;
 }
 
-PeriodReport periodReport(SqliteConnection &connection, const QDate &from, const QDate &to)
+PeriodReport periodReport(
+    SqliteConnection &connection, const QDate &from, const QDate &to, const QDateTime &nowUtc)
 {
     PeriodReport report;
     report.from = from;
@@ -98,6 +129,11 @@ PeriodReport periodReport(SqliteConnection &connection, const QDate &from, const
     // Local days: across a change of daylight saving time one is 23 or 25 hours long.
     report.startUtc = from.startOfDay().toUTC();
     report.endUtc = to.addDays(1).startOfDay().toUTC();
+    // What has not happened yet counts nowhere: the period is counted up to
+    // the time the report is made, and its checks up to that second's.
+    const qint64 end = std::min(report.endUtc.toSecsSinceEpoch(), nowUtc.toSecsSinceEpoch());
+    const QDateTime rowsEnd
+        = std::min(report.endUtc, QDateTime::fromSecsSinceEpoch(end + 1, QTimeZone::utc()));
 
     std::vector<int> placeOf(idCount, -1);
     std::vector<PeriodAccount> accounts;
@@ -118,12 +154,13 @@ PeriodReport periodReport(SqliteConnection &connection, const QDate &from, const
         open(static_cast<qint16>(sites.integer(0)), sites.text(1));
 
     // One pass in time order over the log's period index, which holds every
-    // column read.
+    // column read; the checks of each second counted as they were logged.
     SqliteStatement rows = connection.prepare(
         QStringLiteral("select idSite, dateStamp, status, responseMs, inconclusive, maintenance,"
                        " rowid from log where dateStamp >= ?1 and dateStamp < ?2"
                        " order by dateStamp"),
-        {timestamp::toStored(report.startUtc), timestamp::toStored(report.endUtc)});
+        {timestamp::toStored(report.startUtc), timestamp::toStored(rowsEnd)});
+    SecondOfChecks second;
     while (rows.next()) {
         const qint64 id = rows.integer(0);
         if (id < -idOffset || id >= idOffset)
@@ -137,12 +174,15 @@ PeriodReport periodReport(SqliteConnection &connection, const QDate &from, const
             open(static_cast<qint16>(id), QString());
             sampleRow.back() = rows.integer(6);
         }
-        accounts[size_t(placeFor(id))].add(*at, rows.integer(2) != 0,
+        if (*at != second.atSeconds)
+            second.countInto(accounts);
+        second.atSeconds = *at;
+        second.checks.push_back({rows.integer(6), size_t(placeFor(id)), rows.integer(2) != 0,
             rows.isNull(3) ? std::nullopt : std::optional(rows.integer(3)),
-            rows.integer(4) != 0 || rows.integer(5) != 0);
+            rows.integer(4) != 0 || rows.integer(5) != 0});
     }
+    second.countInto(accounts);
 
-    const qint64 end = report.endUtc.toSecsSinceEpoch();
     std::vector<qint64> allTimes;
     PeriodFigures &totals = report.totals;
     for (size_t i = 0; i < accounts.size(); ++i) {

@@ -69,8 +69,10 @@ struct PeriodReport
     PeriodFigures totals;
 };
 
-// The period from the start of from to the end of to, local time: every
-// site of the sites table and every other site with checks logged then.
-PeriodReport periodReport(SqliteConnection &connection, const QDate &from, const QDate &to);
+// The period from the start of from to the end of to, local time, as far as
+// it has come at nowUtc: every site of the sites table and every other site
+// with checks logged then.
+PeriodReport periodReport(
+    SqliteConnection &connection, const QDate &from, const QDate &to, const QDateTime &nowUtc);
 
 } // namespace sentrel

@@ -108,12 +108,14 @@ void appendTable(QString &page, const QList<PeriodFigures> &rows, bool totals)
 
 // The rules of the accounting, as PeriodAccount and periodReport count.
 const char *const rules = R"html(<ul class="rules">
-<li>The period runs from 00:00 on its first day to 24:00 on its last, local time; a day on which
-daylight saving time begins or ends counts its 23 or 25 hours.</li>
+<li>The period runs from 00:00 on its first day to 24:00 on its last, local time, or to the time
+the report was made when that came first; a day on which daylight saving time begins or ends counts
+its 23 or 25 hours.</li>
 <li>Every check in the check log from the period counts once, up or down as the check found it
 (a failing check, not yet down by the site's alert policy, counts as down). Checks made while the
 log was off are not there. Checks that were inconclusive (this computer was offline) or under
-maintenance are left out of every figure.</li>
+maintenance are left out of every figure. Checks of one site logged within the same second count
+in the order they were logged.</li>
 <li>Uptime is the share of the counted checks that found the site up.</li>
 <li>An incident is a run of down checks: it begins with a down check and ends with the next up
 check. Its downtime runs from its first down check to that up check, or to the end of the period

@@ -108,9 +108,11 @@ SiteHistory siteHistory(SqliteConnection &connection, const QString &url, const 
     history.day = uptimeSince(connection, url, dayAgo);
     history.week = uptimeSince(connection, url, now.addDays(-SiteHistory::weekDays));
     history.month = uptimeSince(connection, url, now.addDays(-SiteHistory::monthDays));
+    // Checks of the same second in the order they were logged (the index
+    // would give them in the order of their results).
     SqliteStatement rows = connection.prepare(QStringLiteral("select dateStamp, status, responseMs")
             + addressRowsSince(dayAgo, now, QStringLiteral("?1"))
-            + QStringLiteral(" and dateStamp >= ?2 order by dateStamp"),
+            + QStringLiteral(" and dateStamp >= ?2 order by dateStamp, rowid"),
         {url, timestamp::toStored(dayAgo)});
     while (rows.next()) {
         const QByteArrayView stored = rows.utf8(0);

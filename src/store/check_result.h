@@ -23,6 +23,9 @@ struct ResponseDetails
     QByteArray headers; // "Name: value" lines, each ending in CR LF
     QString remoteAddress; // "127.0.0.1:8080", "[::1]:443"
     qint64 bodyBytes = 0;
+    // The page of an answer that failed the check for its status (the
+    // check's content is then the failure's text); empty otherwise.
+    QString failedPage;
 };
 
 // What a request gave a check: the page, or the failure text ("11:" and the

@@ -197,10 +197,14 @@ Evidence capture(qint16 idSite, const CheckResult &result, const Verdict &verdic
         : Evidence::Kind::Failure;
     evidence.statusLine = QString::fromLatin1(result.response.statusLine).trimmed();
     evidence.headers = keptHeaders(result.response.headers, credentials);
-    if (gotPage) {
-        evidence.body = keptBody(page, credentials.secrets);
+    // The page the answer brought: the check's own, or the one whose status
+    // failed the check.
+    const QByteArray failedPage = gotPage ? QByteArray() : result.response.failedPage.toUtf8();
+    if (gotPage || !failedPage.isEmpty()) {
+        const QByteArrayView body = gotPage ? page : QByteArrayView(failedPage);
+        evidence.body = keptBody(body, credentials.secrets);
         evidence.bodyBytes
-            = result.response.bodyBytes > 0 ? result.response.bodyBytes : page.size();
+            = result.response.bodyBytes > 0 ? result.response.bodyBytes : body.size();
     }
     evidence.reason = reasonOf(result, verdict);
     evidence.remoteAddress = result.response.remoteAddress;

@@ -64,7 +64,8 @@ QByteArray keptHeaders(QByteArrayView received, const RequestCredentials &creden
 QByteArray keptBody(QByteArrayView page, const QList<QByteArray> &secrets);
 
 // The evidence of a down check of site idSite at at; page is the page (or
-// failure text) in UTF-8, as the store keeps it.
+// failure text) in UTF-8, as the store keeps it. A check failed for its
+// answer's status keeps that answer's page (result.response.failedPage).
 Evidence capture(qint16 idSite, const CheckResult &result, const Verdict &verdict,
     QByteArrayView page, const QDateTime &at, const RequestCredentials &credentials);
 

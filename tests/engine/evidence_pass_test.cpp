@@ -19,6 +19,23 @@ protected:
 
     QString serverAddress() const { return u"127.0.0.1:%1"_s.arg(server.port()); }
 
+    // The site's one row, kept of a 503 answer of bodySize bytes: a failure
+    // with the answer's status line and its length among the headers.
+    Evidence the503Of(qint16 id, qsizetype bodySize)
+    {
+        const QList<Evidence> rows = evidenceOf(id);
+        EXPECT_EQ(rows.size(), 1);
+        if (rows.isEmpty())
+            return {};
+        const Evidence evidence = whole(rows[0]);
+        EXPECT_EQ(evidence.kind, Evidence::Kind::Failure);
+        EXPECT_EQ(evidence.httpStatus, 503);
+        EXPECT_EQ(evidence.statusLine, u"HTTP/1.1 503 Service Unavailable"_s);
+        const QByteArray length = "Content-Length: " + QByteArray::number(bodySize);
+        EXPECT_TRUE(evidence.headers.contains(length)) << evidence.headers.data();
+        return evidence;
+    }
+
     // No secret in the kept headers or body, and each of the lines in the headers.
     static void expectHidden(const Evidence &evidence, std::initializer_list<QByteArray> secrets,
         std::initializer_list<const char *> lines)
@@ -47,17 +64,10 @@ TEST_F(EvidencePassTest, A503KeepsItsStatusHeadersAndBody)
         u"/shop"_s, {{"Retry-After", "120"}, {"X-Served-By", "cache-ams-1"}});
     ASSERT_TRUE(passOverAll());
 
-    const QList<Evidence> rows = evidenceOf(id);
-    ASSERT_EQ(rows.size(), 1);
-    const Evidence evidence = whole(rows[0]);
-    EXPECT_EQ(evidence.kind, Evidence::Kind::Failure);
-    EXPECT_EQ(evidence.httpStatus, 503);
-    EXPECT_EQ(evidence.statusLine, u"HTTP/1.1 503 Service Unavailable"_s);
+    const Evidence evidence = the503Of(id, page.size());
     EXPECT_TRUE(evidence.headers.startsWith("Server: sentrel-test\r\n")) << evidence.headers.data();
     EXPECT_TRUE(evidence.headers.contains("\r\nRetry-After: 120\r\nX-Served-By: cache-ams-1\r\n"))
         << evidence.headers.data();
-    const QByteArray length = "Content-Length: " + QByteArray::number(page.size());
-    EXPECT_TRUE(evidence.headers.contains(length)) << evidence.headers.data();
     EXPECT_EQ(evidence.body, page);
     EXPECT_EQ(evidence.bodyBytes, page.size());
     EXPECT_EQ(evidence.reason, u"content differs"_s);
@@ -67,6 +77,35 @@ TEST_F(EvidencePassTest, A503KeepsItsStatusHeadersAndBody)
     // What the request sent is not the answer's.
     EXPECT_FALSE(evidence.headers.contains("Accept-Encoding")) << evidence.headers.data();
     EXPECT_FALSE(evidence.headers.contains("Host:")) << evidence.headers.data();
+}
+
+// A status the site does not expect fails the check with its own text, and
+// the evidence still keeps the page the server sent: its first 64 kB, with
+// its whole size.
+TEST_F(EvidencePassTest, AnUnexpectedStatusKeepsTheAnswersBody)
+{
+    QByteArray page = "<h1>Service Unavailable</h1>";
+    while (page.size() < EvidenceTable::maxBodyBytes + 5000)
+        page += "<p>maintenance until 04:00, please come back later.</p>\n";
+    server.setRoute(u"/shop"_s, 200, "<p>open</p>");
+    const qint16 id = addSite(server.url(u"/shop"_s));
+    changeSite(*store, id, [](Site &site) { site.request->expectStatus = u"200"_s; });
+    ASSERT_TRUE(startAndFinishPass());
+
+    server.setRoute(u"/shop"_s, 503, page);
+    ASSERT_TRUE(passOverAll());
+
+    const Evidence evidence = the503Of(id, page.size());
+    EXPECT_EQ(evidence.body.size(), EvidenceTable::maxBodyBytes);
+    EXPECT_TRUE(evidence.body == page.first(EvidenceTable::maxBodyBytes)) << "the page's start";
+    EXPECT_EQ(evidence.bodyBytes, page.size());
+    EXPECT_EQ(evidence.reason, u"HTTP status 503 is not expected"_s);
+    // The check itself failed as before: its log row holds the failure's text.
+    EXPECT_EQ(scalar(u"select content from log where idSite = ? order by rowid desc limit 1"_s,
+                  {id})
+                  .toString(),
+        u"11:HTTP status 503 is not expected"_s);
+    EXPECT_EQ(siteField(id, "content_runtime").toString(), u"11:HTTP status 503 is not expected"_s);
 }
 
 // A reset connection has no status; a second identical failure keeps nothing

@@ -30,11 +30,19 @@ protected:
         }
     }
 
-    // A check of site id at a local date and time in Berlin ("2026-03-10 01:30").
+    // A local date and time in Berlin: "2026-03-10 01:30", "2026-03-10 01:30:05".
+    static QDateTime localAt(const QString &local)
+    {
+        const QDateTime at = QDateTime::fromString(local, u"yyyy-MM-dd HH:mm"_s);
+        return at.isValid() ? at : QDateTime::fromString(local, u"yyyy-MM-dd HH:mm:ss"_s);
+    }
+
+    // A check of site id at a local date and time in Berlin; the clock then
+    // goes back to the time the reports are made.
     void check(qint16 id, const QString &local, bool up, std::optional<qint64> ms = std::nullopt,
         const char *leftOutAs = nullptr)
     {
-        const QDateTime at = QDateTime::fromString(local, u"yyyy-MM-dd HH:mm"_s);
+        const QDateTime at = localAt(local);
         ASSERT_TRUE(at.isValid()) << local.toStdString();
         clock.setNowUtc(at.toUTC());
         const QString url = id == 4 ? u"http://old.example/"_s : store->site(id)->url;
@@ -44,13 +52,19 @@ protected:
             store->connection().execute(
                 u"update log set %1 = 1 where rowid = last_insert_rowid()"_s.arg(
                     QLatin1String(leftOutAs)));
+        clock.setNowUtc(madeAt);
     }
 
+    // The report of a period, made at the clock's time.
     PeriodReport report(const QString &from, const QString &to)
     {
         return periodReport(store->connection(), QDate::fromString(from, Qt::ISODate),
-            QDate::fromString(to, Qt::ISODate));
+            QDate::fromString(to, Qt::ISODate), clock.nowUtc());
     }
+
+    // When the reports are made: after every period the tests look at, unless
+    // a test sets another time.
+    QDateTime madeAt = utcAt(u"2027-01-01 12:00:00"_s);
 
     static QStringList csvLines(const PeriodReport &report)
     {
@@ -128,6 +142,69 @@ TEST_F(PeriodReportTest, ADaylightSavingChangeCountsTheHoursThereWere)
     const PeriodReport year = report(u"2026-03-01"_s, u"2026-10-31"_s);
     EXPECT_EQ(year.totals.checks, 5);
     EXPECT_EQ(year.sites.at(1).downtimeSeconds, 7 * 24 * 3600 + 3600) << "to 31 October's end";
+}
+
+// The period ends when the report is made, if that comes before its last
+// day's end: an incident still open lasts until then, a check logged later
+// (the computer's clock was put back since) is not in the period, and a
+// period wholly to come has nothing yet.
+TEST_F(PeriodReportTest, APeriodEndsWhenTheReportIsMade)
+{
+    check(1, u"2026-03-10 03:00"_s, true, 20);
+    check(1, u"2026-03-10 03:14:00"_s, false);
+    check(2, u"2026-03-10 02:00"_s, false);
+    check(2, u"2026-03-10 02:30"_s, true, 30);
+    check(2, u"2026-03-10 03:15:20"_s, false); // after the report is made
+    check(3, u"2026-03-11 09:00"_s, false); // as well
+    clock.setNowUtc(localAt(u"2026-03-10 03:15:07"_s).toUTC());
+
+    struct Case
+    {
+        const char *from, *to;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"2026-03-10", "2026-03-10",
+            {u"1,http://shop.example/,2,1,1,50.000,1,67,67,20,20,20"_s,
+                u"2,http://blog.example/,2,1,1,50.000,1,1800,1800,30,30,30"_s,
+                u"3,http://idle.example/,0,0,0,,0,0,0,,,"_s}},
+        {"2026-03-09", "2026-03-12",
+            {u"1,http://shop.example/,2,1,1,50.000,1,67,67,20,20,20"_s,
+                u"2,http://blog.example/,2,1,1,50.000,1,1800,1800,30,30,30"_s,
+                u"3,http://idle.example/,0,0,0,,0,0,0,,,"_s}},
+        {"2026-03-11", "2026-03-11",
+            {u"1,http://shop.example/,0,0,0,,0,0,0,,,"_s,
+                u"2,http://blog.example/,0,0,0,,0,0,0,,,"_s,
+                u"3,http://idle.example/,0,0,0,,0,0,0,,,"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        const PeriodReport figures = report(QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+        EXPECT_EQ(csvLines(figures), QStringList{QString::fromLatin1(periodCsvHeader)} + c.rows);
+    }
+    // Made once the day is over, the same report counts all of it.
+    clock.setNowUtc(madeAt);
+    EXPECT_EQ(csvLines(report(u"2026-03-10"_s, u"2026-03-10"_s)).at(1),
+        u"1,http://shop.example/,2,1,1,50.000,1,74760,74760,20,20,20"_s);
+}
+
+// Checks of one site within one second count in the order they were made:
+// the site went down just after an up check and was back 11 seconds later.
+TEST_F(PeriodReportTest, ChecksOfOneSecondCountInTheOrderTheyWereMade)
+{
+    check(1, u"2026-03-10 10:00:00"_s, true, 40);
+    check(1, u"2026-03-10 10:00:00"_s, false);
+    check(1, u"2026-03-10 10:00:11"_s, true, 50);
+    // Down and back within the same second: an incident of no time.
+    check(2, u"2026-03-10 11:00:00"_s, false, 900);
+    check(2, u"2026-03-10 11:00:00"_s, true, 10);
+    check(2, u"2026-03-10 11:00:05"_s, true, 10);
+
+    const PeriodReport figures = report(u"2026-03-10"_s, u"2026-03-10"_s);
+
+    EXPECT_EQ(csvLines(figures).mid(1, 2),
+        (QStringList{u"1,http://shop.example/,3,2,1,66.667,1,11,11,45,40,50"_s,
+            u"2,http://blog.example/,3,2,1,66.667,1,0,0,307,10,900"_s}));
 }
 
 TEST_F(PeriodReportTest, AnEmptyPeriodListsEverySiteWithoutFigures)

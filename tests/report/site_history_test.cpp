@@ -149,6 +149,35 @@ TEST_F(StoreTest, HourlyChecksTotalEachHourOfTheAddress)
     EXPECT_EQ(scalar(u"select count(*) from logHours"_s), 0);
 }
 
+// The last day's checks come oldest first, and checks made within one second
+// in the order they were made, whatever their results.
+TEST_F(StoreTest, TheLastDaysChecksComeInTheOrderTheyWereMade)
+{
+    changeSettings(*store, [](Settings &values) { values.logChecks = true; });
+    const struct
+    {
+        const char *at;
+        bool up;
+        std::optional<qint64> ms;
+    } checks[] = {{"2026-03-10 09:00:00", true, 300}, {"2026-03-10 09:00:00", false, {}},
+        {"2026-03-10 09:00:00", true, 100}, {"2026-03-10 09:00:07", false, {}},
+        {"2026-03-10 09:00:07", true, 200}};
+    for (const auto &check : checks) {
+        setNow(QLatin1String(check.at));
+        store->writeLog(1, u"http://a.example/"_s, check.up, 0, QString(), QString(),
+            {check.ms, std::nullopt, std::nullopt});
+    }
+    const QDateTime now = utcAt(u"2026-03-10 10:00:00"_s);
+    const QList<LoggedCheck> lastDay
+        = siteHistory(store->connection(), u"http://a.example/"_s, now).lastDay;
+    ASSERT_EQ(lastDay.size(), std::size(checks));
+    for (size_t i = 0; i < std::size(checks); ++i) {
+        EXPECT_EQ(lastDay[qsizetype(i)].at, utcAt(QLatin1String(checks[i].at))) << i;
+        EXPECT_EQ(lastDay[qsizetype(i)].up, checks[i].up) << i;
+        EXPECT_EQ(lastDay[qsizetype(i)].responseMs, checks[i].ms) << i;
+    }
+}
+
 struct SpanCase
 {
     const char *name;

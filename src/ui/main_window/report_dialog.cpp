@@ -114,7 +114,7 @@ void frmReport::makeReport()
     auto error = std::make_shared<QString>();
     m_worker = QThread::create([reader, from, to, format, made, path, error] {
         try {
-            const PeriodReport report = periodReport(*reader, from, to);
+            const PeriodReport report = periodReport(*reader, from, to, made);
             *error = writeReportFile(path, periodReportText(report, format, made));
         } catch (const std::exception &failure) { // a store failure reading the log
             *error = QString::fromUtf8(failure.what());
