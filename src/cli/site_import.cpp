@@ -2,11 +2,11 @@
 // the one transaction that adds the new sites.
 #include "cli/site_import.h"
 
+#include "base/http_url.h"
 #include "store/sqlite_connection.h"
 #include "store/store.h"
 
 #include <QSet>
-#include <QUrl>
 
 namespace sentrel::cli {
 
@@ -49,19 +49,6 @@ Site newSiteOf(const ImportRow &row, const QString &url)
         site.request = new SiteRequest(std::move(request));
     site.trustedCert = row.trustedCert.value_or(QString());
     return site;
-}
-
-// Why an address cannot be checked; empty when it can.
-QString urlProblem(const QString &url)
-{
-    const QUrl parsed(url, QUrl::StrictMode);
-    const QString scheme = parsed.scheme().toLower();
-    if (parsed.isValid() && !scheme.isEmpty() && scheme != u"http" && scheme != u"https")
-        return QStringLiteral("not http or https");
-    if (!parsed.isValid() || scheme.isEmpty() || parsed.host().isEmpty() || url.contains(u' ')
-        || url.contains(u'\t'))
-        return QStringLiteral("not a valid URL");
-    return QString();
 }
 
 QString duplicateKey(const QString &url, const QString &method)
@@ -135,7 +122,7 @@ ImportPlan planImport(const ImportRows &rows, m &store)
         } else if (!row.skip.isEmpty()) {
             step.kind = ImportStep::Kind::Skip;
             step.reason = row.skip;
-        } else if (const QString problem = urlProblem(step.url); !problem.isEmpty()) {
+        } else if (const QString problem = httpUrlProblem(step.url); !problem.isEmpty()) {
             step.kind = ImportStep::Kind::Skip;
             step.reason = problem;
         } else {

@@ -1,5 +1,6 @@
 #include "engine/canary_probe.h"
 
+#include "base/http_url.h"
 #include "engine/inet.h"
 
 #include <QTimer>
@@ -23,10 +24,25 @@ QStringList CanaryProbe::addressesOf(const QString &setting)
     QStringList addresses;
     for (const QString &line : setting.split(QLatin1Char('\n'))) {
         const QString address = line.trimmed();
-        if (!address.isEmpty() && addresses.size() < maxAddresses)
+        if (!address.isEmpty() && httpUrlProblem(address).isEmpty()
+            && addresses.size() < maxAddresses)
             addresses << address;
     }
     return addresses;
+}
+
+QString CanaryProbe::lineProblemOf(const QString &setting)
+{
+    int number = 0;
+    for (const QString &line : setting.split(QLatin1Char('\n'))) {
+        ++number;
+        const QString address = line.trimmed();
+        if (address.isEmpty())
+            continue;
+        if (const QString problem = httpUrlProblem(address); !problem.isEmpty())
+            return QStringLiteral("line %1: \"%2\" is %3").arg(number).arg(address.left(60), problem);
+    }
+    return QString();
 }
 
 void CanaryProbe::start(

@@ -33,9 +33,13 @@ public:
     explicit CanaryProbe(TransferSession session, QObject *parent = nullptr);
     ~CanaryProbe() override;
 
-    // The addresses of the setting: one a line, blank lines left out, the
-    // first maxAddresses.
+    // The addresses of the setting: one a line, blank lines and lines that
+    // are no http(s) address (one could never answer) left out, the first
+    // maxAddresses.
     static QStringList addressesOf(const QString &setting);
+    // The first line of the setting that is no http(s) address, and why
+    // ("line 2: \"ftp://...\" is not http or https"); empty when there is none.
+    static QString lineProblemOf(const QString &setting);
 
     // Asks the addresses through proxy, each for at most waitSeconds (and
     // maxWaitSeconds); done follows from the event loop, once, unless the

@@ -50,7 +50,7 @@ void Scheduler::noticeClockChanges()
     if (m_isRunning && m_lastTick.isValid() && now < m_lastTick) {
         // Set back: the sites checked "later" are due once their interval
         // has run out counted from now, and the count starts again.
-        m_store.endFutureChecks();
+        m_store.clockSetBack();
         m_secondsLeft = 0;
     }
     m_lastTick = now;

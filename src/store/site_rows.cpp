@@ -55,22 +55,29 @@ QString selectArrayFields(const QString &conditionAndOrder)
         + conditionAndOrder;
 }
 
-QString dueCondition(qint16 mode)
+QString lastCheckCountedFrom()
 {
-    return mode == 0
-        ? QStringLiteral(" where active = true AND datediff('n',[lastChecked],?) >= tInterval"
-                         " ORDER BY idSite")
-        : QStringLiteral(" where active = true ORDER BY idSite");
+    // Compared as times, whichever stored form a row holds.
+    return QStringLiteral(
+        "(case when datediff('s', lastChecked, ?1) < 0 then ?2 else lastChecked end)");
 }
 
-SqliteStatement prepareDue(
-    SqliteConnection &connection, bool arrayFields, qint16 mode, const QDateTime &nowUtc)
+QString dueCondition(qint16 mode)
+{
+    return mode == 0 ? QStringLiteral(" where active = true AND datediff('n',")
+            + lastCheckCountedFrom() + QStringLiteral(",?1) >= tInterval ORDER BY idSite")
+                     : QStringLiteral(" where active = true ORDER BY idSite");
+}
+
+SqliteStatement prepareDue(SqliteConnection &connection, bool arrayFields, qint16 mode,
+    const QDateTime &nowUtc, const QDateTime &futureFromUtc)
 {
     const QString condition = dueCondition(mode);
     const QString sql = arrayFields ? selectArrayFields(condition) : select(condition);
     // The time is bound once for the statement, not read for every row.
     if (mode == 0)
-        return connection.prepare(sql, {timestamp::toStored(nowUtc)});
+        return connection.prepare(
+            sql, {timestamp::toStored(nowUtc), timestamp::toStored(futureFromUtc)});
     return connection.prepare(sql);
 }
 

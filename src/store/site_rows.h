@@ -25,13 +25,18 @@ inline constexpr int arrayColumnCount = 13;
 QString select(const QString &conditionAndOrder);
 // The same rows with only the site array's thirteen fields.
 QString selectArrayFields(const QString &conditionAndOrder);
-// The condition and order of the due active sites (mode 0: the time now is
-// its one parameter) or of every active one (1).
+// A site's last check as its due time counts from: the stored time, or, when
+// that lies in the future (the clock was set back), the time parameter ?2 in
+// its place; ?1 is the time now.
+QString lastCheckCountedFrom();
+// The condition and order of the due active sites (mode 0: the parameters of
+// lastCheckCountedFrom) or of every active one (1).
 QString dueCondition(qint16 mode);
-// The statement of the due sites (mode 0 at nowUtc) or every active one (1),
-// with every column of a Site or the site array's thirteen.
-SqliteStatement prepareDue(
-    SqliteConnection &connection, bool arrayFields, qint16 mode, const QDateTime &nowUtc);
+// The statement of the due sites (mode 0 at nowUtc, a last check in the
+// future counted as made at futureFromUtc) or every active one (1), with
+// every column of a Site or the site array's thirteen.
+SqliteStatement prepareDue(SqliteConnection &connection, bool arrayFields, qint16 mode,
+    const QDateTime &nowUtc, const QDateTime &futureFromUtc);
 
 // The site on the current row of a select above; the password in the clear.
 Site read(const SqliteStatement &row, const PasswordProtector &protector);

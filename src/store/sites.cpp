@@ -63,7 +63,8 @@ QList<Site> SiteTable::all()
 
 QList<Site> SiteTable::due(qint16 mode)
 {
-    SqliteStatement statement = site_rows::prepareDue(m_conn, false, mode, m_clock.nowUtc());
+    SqliteStatement statement
+        = site_rows::prepareDue(m_conn, false, mode, m_clock.nowUtc(), futureChecksCountFrom());
     return site_rows::readAll(statement, m_protector);
 }
 
@@ -175,22 +176,24 @@ QVariantList SiteTable::nextDue()
 {
     SqliteStatement statement
         = m_conn.prepare(QStringLiteral("SELECT idsite,url,tInterval*60 AS tlc,"
-                                        " (tinterval*60)-datediff('s',[lastChecked],?) AS mlc"
-                                        " From sites Where Active = True ORDER BY mlc LIMIT 1"),
-            {timestamp::toStored(m_clock.nowUtc())});
+                                        " (tinterval*60)-datediff('s',")
+                + site_rows::lastCheckCountedFrom()
+                + QStringLiteral(",?1) AS mlc From sites Where Active = True ORDER BY mlc LIMIT 1"),
+            {timestamp::toStored(m_clock.nowUtc()), timestamp::toStored(futureChecksCountFrom())});
     if (!statement.next())
         return {QVariant(), 0, QString(), 0, 0};
     return {QVariant(), statement.value(0).toInt(), statement.text(1), statement.value(2),
         statement.value(3)};
 }
 
-void SiteTable::endFutureChecks()
+void SiteTable::clockSetBack()
 {
-    // Compared as times, whichever stored form a row holds.
-    const QString now = timestamp::toStored(m_clock.nowUtc());
-    m_conn.run(QStringLiteral("update sites set lastChecked = ?1"
-                              " where datediff('s', lastChecked, ?1) < 0"),
-        {now});
+    m_setBackAt = m_clock.nowUtc();
+}
+
+QDateTime SiteTable::futureChecksCountFrom() const
+{
+    return m_setBackAt.isValid() ? m_setBackAt : m_clock.nowUtc();
 }
 
 bool SiteTable::readFlag(const QString &sql, qint16 idSite)
@@ -254,12 +257,14 @@ QString SiteTable::readText(const QString &sql, qint16 idSite)
 
 QString SiteTable::reference(qint16 idSite)
 {
-    return readText(QStringLiteral("select content_compare from sitePages where idSite = ?"), idSite);
+    return readText(
+        QStringLiteral("select content_compare from sitePages where idSite = ?"), idSite);
 }
 
 QString SiteTable::lastPage(qint16 idSite)
 {
-    return readText(QStringLiteral("select content_runtime from sitePages where idSite = ?"), idSite);
+    return readText(
+        QStringLiteral("select content_runtime from sitePages where idSite = ?"), idSite);
 }
 
 } // namespace sentrel

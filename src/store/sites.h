@@ -3,6 +3,7 @@
 #include "store/site_record.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -58,8 +59,13 @@ public:
     QList<qint16> withClientCertPassWord();
     // Index 0 empty; 1 idSite, 2 url, 3 interval in seconds, 4 seconds until due.
     QVariantList nextDue();
-    // A last check in the future (the clock was set back) becomes now.
-    void endFutureChecks();
+    // The clock was set back, now: a last check that lies in the future
+    // counts, for its site's next due time, as made now. The stored times
+    // stay as they are (no check ran now).
+    void clockSetBack();
+    // When a last check in the future counts as made: when the clock was
+    // last set back, or now if it was not.
+    QDateTime futureChecksCountFrom() const;
 
     // One column of the row: false when there is no row.
     bool active(qint16 idSite);
@@ -88,6 +94,7 @@ private:
     const PasswordProtector &m_protector;
     SitePasswords &m_passwords;
     const Clock &m_clock;
+    QDateTime m_setBackAt; // UTC; invalid until the clock is set back
 };
 
 } // namespace sentrel

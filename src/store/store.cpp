@@ -218,9 +218,9 @@ QVariantList m::getMinWaitTime()
     return m_sites.nextDue();
 }
 
-void m::endFutureChecks()
+void m::clockSetBack()
 {
-    m_sites.endFutureChecks();
+    m_sites.clockSetBack();
 }
 
 bool m::clearCounters(qint16 idSite)

@@ -104,9 +104,10 @@ public:
     QList<qint16> sitesWithClientCertPassWord() { return m_sites.withClientCertPassWord(); }
     // Index 0 empty; 1 idSite, 2 url, 3 interval in seconds, 4 seconds until due.
     QVariantList getMinWaitTime();
-    // The sites whose last check lies in the future (the clock was set back)
-    // count as checked now, so that their interval runs out counted from now.
-    void endFutureChecks();
+    // The clock was set back: the sites whose last check lies in the future
+    // count as checked now, so that their interval runs out counted from now;
+    // their stored times stay.
+    void clockSetBack();
     // A negative id clears the counters of every site.
     bool clearCounters(qint16 idSite);
     void updateContentCompare(qint16 idSite, const QString &content_compare);

@@ -44,7 +44,8 @@ TextArray m::getArraySites(qint16 idSite)
 
 TextArray m::getArraySitesActiveTrue(qint16 w)
 {
-    SqliteStatement statement = site_rows::prepareDue(m_conn, true, w, m_clock.nowUtc());
+    SqliteStatement statement
+        = site_rows::prepareDue(m_conn, true, w, m_clock.nowUtc(), m_sites.futureChecksCountFrom());
     return siteArrayOf(statement, m_protector);
 }
 

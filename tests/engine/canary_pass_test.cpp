@@ -42,6 +42,18 @@ protected:
             .toInt();
     }
 
+    // The refused site was judged down, as without canaries: counted, alerted,
+    // and this machine still online.
+    void expectDownAndOnline(qint16 refusedSite)
+    {
+        EXPECT_EQ(inconclusiveRowsOf(refusedSite), 0);
+        EXPECT_EQ(siteField(refusedSite, "failure").toInt(), 1);
+        EXPECT_EQ(alerts, QList<qint16>{refusedSite});
+        EXPECT_EQ(checked, QStringList{u"%1 DOWN Connection refused"_s.arg(refusedSite)});
+        EXPECT_FALSE(engine.isOffline());
+        EXPECT_TRUE(offlineTurns.isEmpty());
+    }
+
     RefusedPort refusedCanary;
     QStringList checked;
     QStringList offlineTurns;
@@ -53,7 +65,7 @@ TEST_F(CanaryPassTest, ASiteRefusedWhileTheCanariesAreRefusedTooIsInconclusive)
 {
     const qint16 answering = addSite(server.url(u"/page"_s));
     const qint16 refusedSite = addSite(refused.url());
-    // A blank line is no address; one the transfer refuses to send answers nothing.
+    // Neither a blank line nor one that is no http(s) address is a canary.
     setCanaries({refusedCanary.url(u"/"_s), u"  "_s, u"ftp://files.example/"_s});
 
     ASSERT_TRUE(startAndFinishPass());
@@ -88,12 +100,19 @@ TEST_F(CanaryPassTest, ACanaryThatAnswersLeavesTheFailureTheSites)
     ASSERT_TRUE(startAndFinishPass());
 
     EXPECT_EQ(server.requestCount(u"/404"_s), 1);
-    EXPECT_EQ(inconclusiveRowsOf(refusedSite), 0);
-    EXPECT_EQ(siteField(refusedSite, "failure").toInt(), 1);
-    EXPECT_EQ(alerts, QList<qint16>{refusedSite});
-    EXPECT_EQ(checked, QStringList{u"%1 DOWN Connection refused"_s.arg(refusedSite)});
-    EXPECT_FALSE(engine.isOffline());
-    EXPECT_TRUE(offlineTurns.isEmpty());
+    expectDownAndOnline(refusedSite);
+}
+
+// Lines that are no http(s) address (a database written by hand) are no
+// canaries: with none left a refused site is down, as without canaries.
+TEST_F(CanaryPassTest, LinesThatAreNoHttpAddressesAreNoCanaries)
+{
+    const qint16 refusedSite = addSite(refused.url());
+    setCanaries({u"htps://one.example/"_s, u"ftp://files.example/"_s, u"no address"_s});
+
+    ASSERT_TRUE(startAndFinishPass());
+
+    expectDownAndOnline(refusedSite);
 }
 
 // Canaries are asked only for failures at the network level, once a pass.

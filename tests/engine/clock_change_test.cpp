@@ -65,10 +65,16 @@ TEST_F(ClockChangeTest, AClockSetBackChecksEachSiteWhenItsIntervalRunsOutFromNow
     engine.tmrCheckSitesTick();
     ASSERT_EQ(engine.secondsLeft(), 600);
 
+    const QString checkedBefore = siteField(a, "lastChecked").toString();
     clock.setNowUtc(clock.nowUtc().addDays(-1));
+    // The tick that notices the change checks nothing, and the time of the
+    // last check stays the one it ran at.
+    EXPECT_EQ(tickFor(1), QList<int>{});
+    EXPECT_EQ(siteField(a, "lastChecked").toString(), checkedBefore);
+    EXPECT_EQ(siteField(b, "lastChecked").toString(), checkedBefore);
     // Every site is checked every ten minutes, counted from the first tick
     // after the change (which due by whole minutes makes 601 s).
-    EXPECT_EQ(tickFor(1300), (QList<int>{601, 1201}));
+    EXPECT_EQ(tickFor(1299), (QList<int>{600, 1200}));
     EXPECT_EQ(siteField(a, "success").toInt(), 3);
     EXPECT_EQ(siteField(b, "success").toInt(), 3);
     EXPECT_EQ(siteField(a, "lastChecked").toString(), u"2026-03-09 10:20:31"_s);

@@ -1,5 +1,7 @@
 #include "ui/setup/canary_frame.h"
 
+#include "engine/canary_probe.h"
+#include "ui/widgets/message_box.h"
 #include "ui/widgets/text_box_size.h"
 
 #include <QPlainTextEdit>
@@ -30,6 +32,16 @@ CanaryFrame::CanaryFrame(QWidget *parent)
 void CanaryFrame::load(const Settings &settings)
 {
     m_addresses->setPlainText(settings.canaryUrls);
+}
+
+bool CanaryFrame::checkAddresses()
+{
+    const QString problem = CanaryProbe::lineProblemOf(m_addresses->toPlainText());
+    if (problem.isEmpty())
+        return true;
+    MessageBox::information(this, QStringLiteral("The canary addresses cannot be used: ") + problem);
+    m_addresses->setFocus();
+    return false;
 }
 
 void CanaryFrame::store(Settings &settings) const

@@ -19,6 +19,9 @@ public:
     explicit CanaryFrame(QWidget *parent = nullptr);
 
     void load(const Settings &settings);
+    // Whether every line is an http(s) address; else says which is not and
+    // why.
+    bool checkAddresses();
     void store(Settings &settings) const;
 
 private:

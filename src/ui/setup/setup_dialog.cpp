@@ -279,7 +279,7 @@ void frmControl::saveSettings()
         return;
     }
     bool saved = false;
-    if (!m_proxy->checkProxy())
+    if (!m_proxy->checkProxy() || !m_canaries->checkAddresses())
         return;
     guardAction(this, [&] {
         // With no entry selected the stored time-out stays as it is.

@@ -909,6 +909,38 @@ TEST_F(SetupTest, TheCanaryAddressesAreShownAndSaved)
         u"https://one.example/\nhttp://two.example/"_s);
 }
 
+// A canary line that is no http or https address could never answer: OK
+// refuses it, says which line and why, keeps the dialog open and saves nothing.
+TEST_F(SetupTest, ACanaryLineThatIsNoHttpAddressIsRefused)
+{
+    frmControl *dialog = openSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    auto *box = named<QPlainTextEdit>(dialog, "tCanaryUrls");
+    for (const auto &[typed, said] : {
+             std::pair{u"https://one.example/\n\nhtps://two.example/"_s,
+                 u"The canary addresses cannot be used: line 3: \"htps://two.example/\" is not"
+                 " http or https"_s},
+             std::pair{u"ftp://files.example/"_s,
+                 u"The canary addresses cannot be used: line 1: \"ftp://files.example/\" is not"
+                 " http or https"_s},
+             std::pair{u"http://one.example/\nhttp:// no host"_s,
+                 u"The canary addresses cannot be used: line 2: \"http:// no host\" is not a"
+                 " valid URL"_s},
+         }) {
+        MessageBox::clearShownTexts();
+        box->setPlainText(typed);
+        click(dialog, u"OK"_s);
+        EXPECT_EQ(messages(), QStringList{said}) << typed.toStdString();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(store().settings().canaryUrls, QString()) << "nothing saved";
+    }
+
+    box->setPlainText(u"HTTPS://one.example/\nhttp://127.0.0.1:8080/x"_s);
+    click(dialog, u"OK"_s);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(store().settings().canaryUrls, u"HTTPS://one.example/\nhttp://127.0.0.1:8080/x"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Days, CertWarningSetupTest,
     ::testing::Values(CertWarningCase{"OffAtFirstThenSwitchedOn", std::nullopt, false, 14, 14, 14},
         CertWarningCase{"StoredDaysChanged", 9, true, 9, 30, 30},
