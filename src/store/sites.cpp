@@ -174,12 +174,17 @@ QList<qint16> SiteTable::idsWithText(const char *column)
 
 QVariantList SiteTable::nextDue()
 {
-    SqliteStatement statement
-        = m_conn.prepare(QStringLiteral("SELECT idsite,url,tInterval*60 AS tlc,"
-                                        " (tinterval*60)-datediff('s',")
-                + site_rows::lastCheckCountedFrom()
-                + QStringLiteral(",?1) AS mlc From sites Where Active = True ORDER BY mlc LIMIT 1"),
-            {timestamp::toStored(m_clock.nowUtc()), timestamp::toStored(futureChecksCountFrom())});
+    // Read every second: a last check in the future is looked for only once
+    // the clock has been seen going back, so that the plain read stays cheap.
+    const QString now = timestamp::toStored(m_clock.nowUtc());
+    const QString select = QStringLiteral("SELECT idsite,url,tInterval*60 AS tlc,"
+                                          " (tinterval*60)-datediff('s',");
+    const QString rest
+        = QStringLiteral(",?1) AS mlc From sites Where Active = True ORDER BY mlc LIMIT 1");
+    SqliteStatement statement = m_setBackAt.isValid()
+        ? m_conn.prepare(select + site_rows::lastCheckCountedFrom() + rest,
+              {now, timestamp::toStored(m_setBackAt)})
+        : m_conn.prepare(select + QStringLiteral("[lastChecked]") + rest, {now});
     if (!statement.next())
         return {QVariant(), 0, QString(), 0, 0};
     return {QVariant(), statement.value(0).toInt(), statement.text(1), statement.value(2),
