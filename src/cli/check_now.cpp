@@ -1,13 +1,10 @@
 #include "cli/check_now.h"
 
 #include "alerts/alert_dispatch.h"
-#include "alerts/alert_wiring.h"
-#include "alerts/system_operations.h"
 #include "base/site_state.h"
 #include "cli/command_line.h"
 #include "cli/state_line.h"
 #include "engine/check_engine.h"
-#include "engine/system_reachability.h"
 #include "store/store.h"
 
 #include <QTimer>
@@ -27,17 +24,10 @@ void printLine(const QString &line)
 } // namespace
 
 CheckNow::CheckNow(m &store, Format format, QObject *parent)
-    : QObject(parent),
-      m_store(store),
-      m_format(format),
-      m_desktop(std::make_unique<DesktopOperations>()),
-      m_alerts(std::make_unique<AlertDispatch>(store, *m_desktop)),
-      m_reachability(std::make_unique<SystemReachability>()),
-      m_engine(std::make_unique<CheckEngine>(store, newTransferSession()))
+    : QObject(parent), m_store(store), m_format(format), m_parts(store)
 {
-    sendAlertsThrough(*m_engine, *m_alerts);
-    m_engine->setReachability(m_reachability.get());
-    connect(m_engine.get(), &CheckEngine::siteChecked, this,
+    CheckEngine *engine = m_parts.engine.get();
+    connect(engine, &CheckEngine::siteChecked, this,
         [this](qint16 idSite, const QString &url, SiteCondition condition, const QString &failure,
             std::optional<qint64> responseMs) {
             m_anyDown = m_anyDown || countsAsDown(condition);
@@ -48,13 +38,13 @@ CheckNow::CheckNow(m &store, Format format, QObject *parent)
             m_lines.insert(idSite, stateLine(idSite, url, condition, failure, responseMs));
             printKnown(false);
         });
-    connect(m_engine.get(), &CheckEngine::passStarted, this, [this](const QList<qint16> &idSites) {
+    connect(engine, &CheckEngine::passStarted, this, [this](const QList<qint16> &idSites) {
         m_passStarted = true;
         m_order = idSites;
     });
     // Said before any line it explains.
-    connect(m_engine.get(), &CheckEngine::offlineChanged, this,
-        [this](bool offline, const QString &reason) {
+    connect(
+        engine, &CheckEngine::offlineChanged, this, [this](bool offline, const QString &reason) {
             if (!offline || m_offline)
                 return;
             m_offline = true;
@@ -62,23 +52,21 @@ CheckNow::CheckNow(m &store, Format format, QObject *parent)
             if (m_format == Format::Lines)
                 printLine(QStringLiteral("OFFLINE ") + oneLine(reason));
         });
-    connect(m_engine.get(), &CheckEngine::failed, this,
+    connect(engine, &CheckEngine::failed, this,
         [this](const QString &message) { m_failure = message; });
     // A failure is reported right after the pass ends: the answer waits a
     // turn. The pass's grouped alerts go out as it ends, and every alert still
     // going out (one held for a site whose parent came up) is waited for.
-    connect(m_engine.get(), &CheckEngine::passFinished, this, [this] {
-        m_engine->stopChecking();
-        m_alerts->sendGroupNow();
-        m_alerts->whenIdle([this] { conclude(); });
+    connect(engine, &CheckEngine::passFinished, this, [this] {
+        m_parts.engine->stopChecking();
+        m_parts.alerts->sendGroupNow();
+        m_parts.alerts->whenIdle([this] { conclude(); });
     });
 }
 
 CheckNow::~CheckNow()
 {
-    // The engine and the alerts use the network and the store; they go first.
-    m_engine.reset();
-    m_alerts.reset();
+    m_parts.close();
 }
 
 void CheckNow::run(std::function<void(int)> done)
@@ -86,7 +74,7 @@ void CheckNow::run(std::function<void(int)> done)
     m_done = std::move(done);
     if (const QString lost = m_store.unreadablePasswordsNotice(); !lost.isEmpty())
         std::fprintf(stderr, "%s\n", lost.toLocal8Bit().constData());
-    m_engine->startChecking();
+    m_parts.engine->startChecking();
     if (!m_passStarted)
         QTimer::singleShot(0, this, &CheckNow::concludeUnchecked);
 }
@@ -106,7 +94,7 @@ void CheckNow::printKnown(bool pastGaps)
 
 void CheckNow::concludeUnchecked()
 {
-    m_engine->stopChecking();
+    m_parts.engine->stopChecking();
     try {
         for (const Site &site : m_store.dueSites(1)) {
             if (!site.url.isEmpty() && m_format == Format::Lines)
@@ -132,7 +120,7 @@ void CheckNow::conclude()
         const PluginOutput output = !m_failure.isEmpty()
             ? nagiosUnknown(QStringLiteral("the check could not run to its end: ") + m_failure)
             : m_offline ? nagiosUnknown(QStringLiteral("this machine is offline: ")
-                  + (m_offlineReason.isEmpty() ? m_engine->offlineReason() : m_offlineReason))
+                  + (m_offlineReason.isEmpty() ? m_parts.engine->offlineReason() : m_offlineReason))
                         : nagiosSummary(sites);
         printLine(output.line);
         m_done(output.exitCode);

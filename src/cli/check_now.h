@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/headless_engine.h"
 #include "cli/nagios_summary.h"
 
 #include <QHash>
@@ -8,13 +9,8 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 namespace sentrel {
-class AlertDispatch;
-class CheckEngine;
-class DesktopOperations;
-class Reachability;
 class m;
 } // namespace sentrel
 
@@ -56,10 +52,7 @@ private:
 
     m &m_store;
     Format m_format;
-    std::unique_ptr<DesktopOperations> m_desktop;
-    std::unique_ptr<AlertDispatch> m_alerts;
-    std::unique_ptr<Reachability> m_reachability;
-    std::unique_ptr<CheckEngine> m_engine;
+    HeadlessEngine m_parts;
     QList<qint16> m_order; // the sites of the pass, in its order
     qsizetype m_printed = 0; // how many of them have their line out
     QHash<qint16, QString> m_lines; // by site id, until printed

@@ -3,15 +3,12 @@
 #include "cli/serve_command.h"
 
 #include "alerts/alert_dispatch.h"
-#include "alerts/alert_wiring.h"
-#include "alerts/system_operations.h"
 #include "alerts/turn_notices.h"
 #include "cli/command_line.h"
 #include "cli/state_line.h"
 #include "cli/unix_signals.h"
 #include "engine/check_engine.h"
 #include "engine/network_watch.h"
-#include "engine/system_reachability.h"
 #include "metrics/label_text.h"
 #include "metrics/metrics_service.h"
 #include "report/report_timer.h"
@@ -38,21 +35,18 @@ void say(const QString &text)
 ServeCommand::ServeCommand(m &store, QObject *parent)
     : QObject(parent),
       m_store(store),
-      m_desktop(std::make_unique<DesktopOperations>()),
-      m_alerts(std::make_unique<AlertDispatch>(store, *m_desktop)),
-      m_reachability(std::make_unique<SystemReachability>()),
-      m_engine(std::make_unique<CheckEngine>(store, newTransferSession())),
-      m_metrics(std::make_unique<metrics::MetricsService>(store, *m_engine, m_alerts.get())),
+      m_parts(store),
+      m_metrics(
+          std::make_unique<metrics::MetricsService>(store, *m_parts.engine, m_parts.alerts.get())),
       m_reportTimer(std::make_unique<ReportTimer>(store)),
       // Shown only where a desktop session's notification service answers;
       // without a window to show, a notice offers no buttons.
       m_notices(new TurnNotices(store, store.clock(), nullptr, TurnNotices::Buttons::None, this))
 {
-    sendAlertsThrough(*m_engine, *m_alerts);
-    // This machine's own outage is told from a site's, as in the window.
-    m_engine->setReachability(m_reachability.get());
-    m_engine->watchSleep(QDBusConnection::systemBus());
-    connect(m_engine.get(), &CheckEngine::siteChecked, this,
+    CheckEngine *engine = m_parts.engine.get();
+    // This machine's sleep is followed, as in the window.
+    engine->watchSleep(QDBusConnection::systemBus());
+    connect(engine, &CheckEngine::siteChecked, this,
         [this](qint16 idSite, const QString &url, SiteCondition condition, const QString &failure,
             std::optional<qint64> responseMs) {
             // The journal keeps what is said: an address says it without its password.
@@ -65,20 +59,21 @@ ServeCommand::ServeCommand(m &store, QObject *parent)
                 say(stateLine(idSite, metrics::publicUrl(url), condition, failure, responseMs));
             m_states.insert(idSite, condition);
         });
-    connect(m_engine.get(), &CheckEngine::offlineChanged, this, &ServeCommand::noteOffline);
-    connect(m_engine.get(), &CheckEngine::siteTurned, m_notices, &TurnNotices::notifyTurn);
+    connect(engine, &CheckEngine::offlineChanged, this, &ServeCommand::noteOffline);
+    connect(engine, &CheckEngine::siteTurned, m_notices, &TurnNotices::notifyTurn);
     // Notifications count only where a desktop session's bus is there to take them.
     connect(m_notices, &TurnNotices::delivered, this, [this](bool taken) {
-        if (m_alerts && (taken || QDBusConnection::sessionBus().isConnected()))
-            m_alerts->reportDelivery(AlertChannel::Desktop, taken);
+        if (m_parts.alerts && (taken || QDBusConnection::sessionBus().isConnected()))
+            m_parts.alerts->reportDelivery(AlertChannel::Desktop, taken);
     });
-    connect(m_engine.get(), &CheckEngine::failed, this, [](const QString &message) { say(message); });
+    connect(engine, &CheckEngine::failed, this, [](const QString &message) { say(message); });
     // The metrics file has been written for the pass by then: it holds every result.
-    connect(m_engine.get(), &CheckEngine::passFinished, this, [this] {
+    connect(engine, &CheckEngine::passFinished, this, [this] {
         if (m_stopping)
             finishAfterAlerts();
     });
-    connect(m_alerts.get(), &AlertDispatch::mailFailed, this, [](const QString &text) { say(text); });
+    connect(m_parts.alerts.get(), &AlertDispatch::mailFailed, this,
+        [](const QString &text) { say(text); });
     connect(m_metrics.get(), &metrics::MetricsService::listening, this,
         [](const QString &url) { say(QStringLiteral("Metrics at ") + url); });
     connect(m_metrics.get(), &metrics::MetricsService::problem, this,
@@ -86,7 +81,7 @@ ServeCommand::ServeCommand(m &store, QObject *parent)
 
     m_reportTick.setInterval(60000);
     connect(&m_reportTick, &QTimer::timeout, this, [this] {
-        m_reportTimer->tick(m_engine->isRunning(), [](const QString &text) {
+        m_reportTimer->tick(m_parts.engine->isRunning(), [](const QString &text) {
             if (text.startsWith(QLatin1String("Report Failed")))
                 say(text);
         });
@@ -101,8 +96,7 @@ ServeCommand::~ServeCommand()
     m_signals.reset();
     m_reportTick.stop();
     m_metrics.reset();
-    m_engine.reset();
-    m_alerts.reset();
+    m_parts.close();
 }
 
 void ServeCommand::run(std::function<void(int)> done)
@@ -111,7 +105,8 @@ void ServeCommand::run(std::function<void(int)> done)
     m_signals = std::make_unique<UnixSignals>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
     connect(m_signals.get(), &UnixSignals::received, this, &ServeCommand::onSignal);
     if (!m_signals->isWatching())
-        say(QStringLiteral("Stop and reload signals cannot be taken: they end the service at once."));
+        say(QStringLiteral(
+            "Stop and reload signals cannot be taken: they end the service at once."));
     if (const QString lost = m_store.unreadablePasswordsNotice(); !lost.isEmpty())
         say(lost);
     readStates();
@@ -119,7 +114,7 @@ void ServeCommand::run(std::function<void(int)> done)
             .arg(QDir::toNativeSeparators(m_store.programDirectory())));
     m_metrics->applySettings();
     m_reportTick.start();
-    m_engine->startChecking();
+    m_parts.engine->startChecking();
 }
 
 void ServeCommand::onSignal(int number)
@@ -137,7 +132,7 @@ void ServeCommand::stop()
     m_stopping = true;
     m_reportTick.stop();
     m_stopDeadline.start(stopDeadlineMs);
-    if (m_engine->windDown(stopGraceMs))
+    if (m_parts.engine->windDown(stopGraceMs))
         say(QStringLiteral("Stopping once the checks under way have ended (%1 seconds at most).")
                 .arg(stopGraceMs / 1000));
     else
@@ -151,7 +146,7 @@ void ServeCommand::reload()
     say(QStringLiteral("Reading the settings and the sites again."));
     readStates();
     // A site added or made due meanwhile is checked at the next tick.
-    m_engine->recomputeCountdown();
+    m_parts.engine->recomputeCountdown();
     m_metrics->applySettings();
 }
 
@@ -160,8 +155,8 @@ void ServeCommand::finishAfterAlerts()
     // Alerts gathered into a group go out now rather than be lost with the
     // service, and every alert under way is waited for (the deadline holds).
     m_notices->stop();
-    m_alerts->sendGroupNow();
-    m_alerts->whenIdle([this] { finish(); });
+    m_parts.alerts->sendGroupNow();
+    m_parts.alerts->whenIdle([this] { finish(); });
 }
 
 void ServeCommand::finish()

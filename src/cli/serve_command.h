@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/site_state.h"
+#include "cli/headless_engine.h"
 
 #include <QHash>
 #include <QObject>
@@ -10,10 +11,6 @@
 #include <memory>
 
 namespace sentrel {
-class AlertDispatch;
-class CheckEngine;
-class DesktopOperations;
-class Reachability;
 class ReportTimer;
 class TurnNotices;
 class m;
@@ -64,10 +61,7 @@ private:
     void noteOffline(bool offline, const QString &reason);
 
     m &m_store;
-    std::unique_ptr<DesktopOperations> m_desktop;
-    std::unique_ptr<AlertDispatch> m_alerts;
-    std::unique_ptr<Reachability> m_reachability;
-    std::unique_ptr<CheckEngine> m_engine;
+    HeadlessEngine m_parts;
     std::unique_ptr<metrics::MetricsService> m_metrics;
     std::unique_ptr<ReportTimer> m_reportTimer;
     std::unique_ptr<UnixSignals> m_signals;
