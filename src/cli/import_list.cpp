@@ -13,12 +13,8 @@ ImportRows readList(const QString &text)
         const QStringView url = each.trimmed();
         if (url.isEmpty() || url.startsWith(u'#'))
             continue;
-        if (tooManyEntries(rows))
+        if (!addEntry(rows, line, url.toString()))
             return rows;
-        ImportRow row;
-        row.line = line;
-        row.url = url.toString();
-        rows.rows.append(std::move(row));
     }
     return rows;
 }

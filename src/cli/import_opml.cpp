@@ -32,30 +32,20 @@ ImportRows readOpml(const QByteArray &content)
             if (!outlines.isEmpty())
                 outlines.last().hasChild = true;
             const QXmlStreamAttributes attributes = xml.attributes();
-            const QString url = attributes.hasAttribute(QStringLiteral("htmlUrl"))
-                ? attributes.value(QStringLiteral("htmlUrl")).toString()
-                : attributes.value(QStringLiteral("xmlUrl")).toString();
+            const QLatin1StringView key(
+                attributes.hasAttribute(QLatin1StringView("htmlUrl")) ? "htmlUrl" : "xmlUrl");
+            const QString url = attributes.value(key).trimmed().toString();
             const int line = static_cast<int>(xml.lineNumber());
-            outlines.append({line, !url.trimmed().isEmpty()});
-            if (url.trimmed().isEmpty())
-                continue;
-            if (tooManyEntries(rows))
+            outlines.append({line, !url.isEmpty()});
+            if (!url.isEmpty() && !addEntry(rows, line, url))
                 return rows;
-            ImportRow row;
-            row.line = line;
-            row.url = url.trimmed();
-            rows.rows.append(std::move(row));
         } else if (token == QXmlStreamReader::EndElement && xml.name() == u"outline"
             && !outlines.isEmpty()) {
             const Open closed = outlines.takeLast();
-            if (!closed.hasUrl && !closed.hasChild) {
-                if (tooManyEntries(rows))
-                    return rows;
-                ImportRow row;
-                row.line = closed.line;
-                row.bad = QStringLiteral("the outline has no htmlUrl or xmlUrl");
-                rows.rows.append(std::move(row));
-            }
+            if (!closed.hasUrl && !closed.hasChild
+                && !addEntry(
+                    rows, closed.line, {}, QStringLiteral("the outline has no htmlUrl or xmlUrl")))
+                return rows;
         }
     }
     if (xml.hasError())

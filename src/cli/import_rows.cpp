@@ -280,4 +280,16 @@ bool tooManyEntries(ImportRows &rows)
     return true;
 }
 
+bool addEntry(ImportRows &rows, int line, const QString &url, const QString &bad)
+{
+    if (tooManyEntries(rows))
+        return false;
+    ImportRow row;
+    row.line = line;
+    row.url = url;
+    row.bad = bad;
+    rows.rows.append(std::move(row));
+    return true;
+}
+
 } // namespace sentrel::cli

@@ -91,5 +91,8 @@ QString formEncoded(const QList<PostVar> &vars);
 void noteOnce(ImportRows &rows, const QString &note);
 // The rows are full: a file with more entries is refused.
 bool tooManyEntries(ImportRows &rows);
+// Adds the entry of line that is an address and nothing else, or (with bad)
+// one that is broken; false, the file refused, when the rows are full.
+bool addEntry(ImportRows &rows, int line, const QString &url, const QString &bad = {});
 
 } // namespace sentrel::cli
