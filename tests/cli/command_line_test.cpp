@@ -73,6 +73,60 @@ INSTANTIATE_TEST_SUITE_P(Lines, ParseTest,
         ParseCase{"Positional", {u"extra"_s}, Action::Invalid, {}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// --evidence and --report, with their own options.
+INSTANTIATE_TEST_SUITE_P(HistoryLines, ParseTest,
+    ::testing::Values(ParseCase{"Evidence", {u"--evidence"_s, u"3"_s}, Action::Evidence, {}, {}},
+        ParseCase{"EvidenceShow", {u"--evidence"_s, u"3"_s, u"--show"_s, u"2"_s}, Action::Evidence,
+            {}, {}},
+        ParseCase{"EvidenceNoId", {u"--evidence"_s, u"shop"_s}, Action::Invalid, {}, {}},
+        ParseCase{"EvidenceIdTooLarge", {u"--evidence"_s, u"40000"_s}, Action::Invalid, {}, {}},
+        ParseCase{
+            "ShowZero", {u"--evidence"_s, u"3"_s, u"--show"_s, u"0"_s}, Action::Invalid, {}, {}},
+        ParseCase{"ShowAlone", {u"--show"_s, u"1"_s}, Action::Invalid, {}, {}},
+        ParseCase{
+            "Report", {u"--report"_s, u"2026-03-01"_s, u"2026-03-31"_s}, Action::Report, {}, {}},
+        ParseCase{"ReportOneDay", {u"--report"_s, u"2026-03-01"_s, u"2026-03-01"_s}, Action::Report,
+            {}, {}},
+        ParseCase{"ReportCsvToFile",
+            {u"--report"_s, u"2026-03-01"_s, u"2026-03-31"_s, u"--format"_s, u"csv"_s,
+                u"--output"_s, u"/tmp/r.csv"_s},
+            Action::Report, {}, {}},
+        ParseCase{"FromAfterTo", {u"--report"_s, u"2026-03-02"_s, u"2026-03-01"_s}, Action::Invalid,
+            {}, {}},
+        ParseCase{"NoSuchDay", {u"--report"_s, u"2026-02-30"_s, u"2026-03-01"_s}, Action::Invalid,
+            {}, {}},
+        ParseCase{
+            "NotADate", {u"--report"_s, u"2026-03-01"_s, u"yesterday"_s}, Action::Invalid, {}, {}},
+        ParseCase{
+            "ShortDate", {u"--report"_s, u"2026-3-1"_s, u"2026-03-31"_s}, Action::Invalid, {}, {}},
+        ParseCase{"ReportOneDate", {u"--report"_s, u"2026-03-01"_s}, Action::Invalid, {}, {}},
+        ParseCase{"ReportThreeDates",
+            {u"--report"_s, u"2026-03-01"_s, u"2026-03-02"_s, u"2026-03-03"_s}, Action::Invalid, {},
+            {}},
+        ParseCase{"OtherFormat",
+            {u"--report"_s, u"2026-03-01"_s, u"2026-03-31"_s, u"--format"_s, u"pdf"_s},
+            Action::Invalid, {}, {}},
+        ParseCase{"FormatAlone", {u"--format"_s, u"csv"_s}, Action::Invalid, {}, {}},
+        ParseCase{"TwoCommands",
+            {u"--check-now"_s, u"--report"_s, u"2026-03-01"_s, u"2026-03-31"_s}, Action::Invalid,
+            {}, {}},
+        ParseCase{"EvidenceAndReport",
+            {u"--evidence"_s, u"1"_s, u"--report"_s, u"2026-03-01"_s, u"2026-03-31"_s},
+            Action::Invalid, {}, {}},
+        ParseCase{
+            "EvidenceAndServe", {u"--evidence"_s, u"1"_s, u"--serve"_s}, Action::Invalid, {}, {}},
+        ParseCase{"ReportAndExport",
+            {u"--report"_s, u"2026-03-01"_s, u"2026-03-31"_s, u"--export"_s, u"s.csv"_s},
+            Action::Invalid, {}, {}},
+        ParseCase{"ReportInThePluginsFormat",
+            {u"--report"_s, u"2026-03-01"_s, u"2026-03-31"_s, u"--format"_s, u"nagios"_s},
+            Action::Invalid, {}, {}},
+        ParseCase{
+            "CheckNowAsCsv", {u"--check-now"_s, u"--format"_s, u"csv"_s}, Action::Invalid, {}, {}},
+        ParseCase{"OutputAlone", {u"--check-now"_s, u"--output"_s, u"r.html"_s}, Action::Invalid,
+            {}, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // --format and --export-targets carry their values; a wrong line that asks
 // for the plugin's format is still answered in it.
 TEST(CommandLineTest, TheFormatAndTheTargetsFileAreRead)
