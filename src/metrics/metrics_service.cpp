@@ -13,9 +13,18 @@ MetricsService::MetricsService(
       m_collector(engine, alerts),
       m_server([this] { return snapshotOrNone(); })
 {
+    // One read of the settings serves the address and the file.
     connect(&engine, &CheckEngine::passFinished, this, [this] {
-        applySettings();
-        writeFile();
+        Settings values;
+        try {
+            values = m_store.settings();
+        } catch (const std::exception &error) {
+            tell(m_serverProblem, QString::fromUtf8(error.what()));
+            tell(m_fileProblem, QString::fromUtf8(error.what()));
+            return;
+        }
+        listenAt(values.metricsListen.trimmed());
+        writeFile(values.metricsFile.trimmed());
     });
 }
 
@@ -49,6 +58,11 @@ void MetricsService::applySettings()
         tell(m_serverProblem, QString::fromUtf8(error.what()));
         return;
     }
+    listenAt(listenText);
+}
+
+void MetricsService::listenAt(const QString &listenText)
+{
     if (listenText == m_listenText && (listenText.isEmpty() || m_server.isListening()))
         return;
     m_listenText = listenText;
@@ -64,12 +78,11 @@ void MetricsService::applySettings()
     Q_EMIT listening(m_server.url());
 }
 
-void MetricsService::writeFile()
+void MetricsService::writeFile(const QString &path)
 {
+    if (path.isEmpty())
+        return;
     try {
-        const QString path = m_store.settings().metricsFile.trimmed();
-        if (path.isEmpty())
-            return;
         if (m_store.isStoreFile(path))
             return tell(m_fileProblem, QStringLiteral("The metrics file cannot be %1: it is Sentrel's data.")
                             .arg(path));

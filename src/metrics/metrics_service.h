@@ -28,8 +28,6 @@ public:
     // Listens at the address of the setting, anew when it changed; stops
     // listening when the setting is empty.
     void applySettings();
-    // Writes the metrics file now, when one is set.
-    void writeFile();
 
     // "http://127.0.0.1:9469/metrics" while listening; empty otherwise.
     QString url() const { return m_server.url(); }
@@ -43,6 +41,10 @@ Q_SIGNALS:
     void problem(const QString &text);
 
 private:
+    // Listens at the address, as applySettings does with the setting's.
+    void listenAt(const QString &listenText);
+    // Writes the metrics to the file at path; none when path is empty.
+    void writeFile(const QString &path);
     std::shared_ptr<const MetricsSnapshot> snapshotOrNone();
     // Says a problem once, until the last one said in its place changes.
     void tell(QString &lastSaid, const QString &problem);
