@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/command_line.h"
 #include "cli/headless_engine.h"
 #include "cli/nagios_summary.h"
 
@@ -34,7 +35,7 @@ class CheckNow : public QObject
 {
     Q_OBJECT
 public:
-    enum class Format { Lines, Nagios };
+    using Format = CommandLine::Format;
 
     explicit CheckNow(m &store, Format format = Format::Lines, QObject *parent = nullptr);
     ~CheckNow() override;

@@ -52,6 +52,15 @@ int printed(const CommandOutput &output)
     return output.exitCode;
 }
 
+// In the monitoring plugin's format, a command that cannot run is one UNKNOWN
+// line on stdout with that convention's exit code.
+int printedUnknown(const QString &reason)
+{
+    const PluginOutput output = nagiosUnknown(reason);
+    printTo(stdout, output.line);
+    return output.exitCode;
+}
+
 } // namespace
 
 int runHeadless(int argc, char *argv[])
@@ -67,11 +76,8 @@ int runHeadless(int argc, char *argv[])
         printTo(stdout, versionText());
         return exitSuccess;
     case CommandLine::Action::Invalid:
-        if (command.format == CommandLine::Format::Nagios) {
-            const PluginOutput output = nagiosUnknown(command.error);
-            printTo(stdout, output.line);
-            return output.exitCode;
-        }
+        if (command.format == CommandLine::Format::Nagios)
+            return printedUnknown(command.error);
         printTo(stderr,
             QStringLiteral("sentrel: %1\nTry 'sentrel --help' for more information.")
                 .arg(command.error));
@@ -90,19 +96,14 @@ int runHeadless(int argc, char *argv[])
         break;
     }
 
-    const bool plugin = command.format == CommandLine::Format::Nagios;
     // The service makes its database on its first start, as the window does.
     HeadlessSession session(command.dataDirectory, command.action == CommandLine::Action::Serve);
     std::unique_ptr<CheckNow> check;
     std::unique_ptr<ServeCommand> serve;
     const auto finish = [](int code) { QCoreApplication::exit(code); };
     const auto cannotRun = [&](const QString &reason) {
-        if (plugin) {
-            const PluginOutput output = nagiosUnknown(reason);
-            printTo(stdout, output.line);
-            finish(output.exitCode);
-            return;
-        }
+        if (command.format == CommandLine::Format::Nagios)
+            return finish(printedUnknown(reason));
         printTo(stderr, reason);
         finish(exitCannotRun);
     };
@@ -117,8 +118,7 @@ int runHeadless(int argc, char *argv[])
                     finish(runExport(store, command.fileName));
                     break;
                 case CommandLine::Action::CheckNow:
-                    check = std::make_unique<CheckNow>(
-                        store, plugin ? CheckNow::Format::Nagios : CheckNow::Format::Lines);
+                    check = std::make_unique<CheckNow>(store, command.format);
                     check->run(finish);
                     break;
                 case CommandLine::Action::Evidence:
