@@ -109,19 +109,14 @@ SiteCondition ResultRecorder::recordResult(const Site &before, Site after, bool 
         track.lastAlert = QDateTime();
     const QString reason = up ? QString() : failureReason(failure);
     const AlertPolicy policy = policyOf(before);
-    PolicyOutcome outcome
-        = applyAlertPolicy(policy, track, {up, after.measures.responseMs}, now, muted, reason);
+    const MaintenanceContext windows{
+        inMaintenance, held && held->hold == HeldAlerts::Hold::Maintenance};
+    PolicyOutcome outcome = applyAlertPolicy(
+        policy, track, {up, after.measures.responseMs}, now, muted, reason, windows);
     const bool wasDown = track.down;
     const bool isDown = outcome.track.down; // a recovering site is down yet
-    // A window's checks raise no alert, nor does the end of a down that only
-    // a window saw, whose down was never announced.
     const bool downUnannounced = held && held->turned;
-    if (outcome.alert == AlertKind::Recovered
-        && (inMaintenance || (held && held->hold == HeldAlerts::Hold::Maintenance)))
-        outcome.alert = AlertKind::None;
     const bool slowness = outcome.alert == AlertKind::Slow || outcome.alert == AlertKind::Fast;
-    if (slowness && inMaintenance)
-        outcome.alert = AlertKind::None;
     SiteAlert alert{idSite, before.url, outcome.alert, outcome.downSeconds, reason, wasDown,
         outcome.track.failingSince, after.measures.responseMs, policy.slowAfterMs};
     if (slowness)
