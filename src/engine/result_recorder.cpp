@@ -31,6 +31,7 @@ void ResultRecorder::record(
     // page included, in the one commit of its test and the record of its
     // result (status and counter); a site found down commits before its
     // alerts go out.
+    m_parentsDown.remove(site.id);
     m_judged = m_store.judgeSite(site.id, std::move(result));
     const auto forgetResult = qScopeGuard([this] {
         m_judged.reset(); // rolled back when it did not commit
@@ -64,6 +65,7 @@ void ResultRecorder::record(
 void ResultRecorder::recordInconclusive(const Site &site, CheckResult &&result)
 {
     m_unrecorded.remove(site.id);
+    m_parentsDown.remove(site.id);
     m_store.logInconclusive(
         site.id, site.url, result, m_maintenance.covers(site.id, m_store.clock().nowUtc()));
     // The site stands as it did: the alerts its children hold follow that.
@@ -206,8 +208,14 @@ std::optional<HeldAlerts::Hold> ResultRecorder::holdFor(const Site &site, bool i
 
 bool ResultRecorder::parentDown(qint16 parent)
 {
+    // Many sites may depend on one: its row is read once for the pass, and
+    // again only once its own result is recorded.
+    if (const auto known = m_parentsDown.constFind(parent); known != m_parentsDown.cend())
+        return *known;
     const std::optional<Site> stored = m_store.site(parent);
-    return stored && countsAsDown(conditionOf(*stored)); // recovering is down yet
+    const bool down = stored && countsAsDown(conditionOf(*stored)); // recovering is down yet
+    m_parentsDown.insert(parent, down);
+    return down;
 }
 
 void ResultRecorder::settleChildrenOf(qint16 parent, SiteCondition condition)
@@ -230,11 +238,13 @@ void ResultRecorder::settleChildrenOf(qint16 parent, SiteCondition condition)
 void ResultRecorder::passBegins(const QList<qint16> &idSites)
 {
     m_unrecorded = QSet<qint16>(idSites.begin(), idSites.end());
+    m_parentsDown.clear();
 }
 
 void ResultRecorder::passEnded()
 {
     m_unrecorded.clear();
+    const auto forgetParents = qScopeGuard([this] { m_parentsDown.clear(); });
     if (m_held.isEmpty())
         return;
     QSet<qint16> downParents;
