@@ -20,9 +20,11 @@ bool answerIsSlow(const AlertPolicy &policy, const CheckedAnswer &check)
 // A check whose page passed: a down site is recovering until enough good
 // checks in a row make it up again; an up one is up or slow.
 PolicyOutcome answered(const AlertPolicy &policy, const AlertTrack &before,
-    const CheckedAnswer &check, const QDateTime &nowUtc, bool muted)
+    const CheckedAnswer &check, const QDateTime &nowUtc, bool muted,
+    const MaintenanceContext &windows)
 {
     PolicyOutcome outcome;
+    bool recoveryAlerts = false; // the policy alerts this recovery, said or kept quiet
     if (before.down) {
         const int goodChecks = std::min(before.goodChecks + 1, maxFailedChecks);
         if (goodChecks < std::max(policy.upAfter, 1)) {
@@ -35,15 +37,16 @@ PolicyOutcome answered(const AlertPolicy &policy, const AlertTrack &before,
         }
         if (before.failingSince.isValid())
             outcome.downSeconds = std::max<qint64>(0, before.failingSince.secsTo(nowUtc));
-        if (policy.alertRecovery && !muted)
+        recoveryAlerts = policy.alertRecovery && !muted;
+        if (recoveryAlerts && !windows.inMaintenance && !windows.downHeldByWindow)
             outcome.alert = AlertKind::Recovered;
     }
     // A fresh track: no failures, no alert yet; only how fast the site answers
     // goes on. A recovery alert says more than that the speed changed.
     outcome.track.slow = answerIsSlow(policy, check);
     outcome.condition = outcome.track.slow ? SiteCondition::Slow : SiteCondition::Up;
-    if (outcome.alert == AlertKind::None && policy.alertSlow && policy.slowAfterMs > 0 && !muted
-        && outcome.track.slow != before.slow)
+    if (!recoveryAlerts && !windows.inMaintenance && policy.alertSlow && policy.slowAfterMs > 0
+        && !muted && outcome.track.slow != before.slow)
         outcome.alert = outcome.track.slow ? AlertKind::Slow : AlertKind::Fast;
     return outcome;
 }
@@ -57,10 +60,11 @@ PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &befo
 }
 
 PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before,
-    const CheckedAnswer &check, const QDateTime &nowUtc, bool muted, const QString &reason)
+    const CheckedAnswer &check, const QDateTime &nowUtc, bool muted, const QString &reason,
+    const MaintenanceContext &windows)
 {
     if (check.up)
-        return answered(policy, before, check, nowUtc, muted);
+        return answered(policy, before, check, nowUtc, muted, windows);
 
     PolicyOutcome outcome;
     outcome.track = before;

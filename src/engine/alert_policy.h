@@ -47,6 +47,15 @@ struct CheckedAnswer
     std::optional<qint64> responseMs;
 };
 
+// What the maintenance windows say of a check. One inside a window raises no
+// recovery, slow or fast alert, nor does the end of a down that only a window
+// saw (its down alert held there, never announced).
+struct MaintenanceContext
+{
+    bool inMaintenance = false;
+    bool downHeldByWindow = false;
+};
+
 struct PolicyOutcome
 {
     SiteCondition condition = SiteCondition::Up;
@@ -60,9 +69,11 @@ struct PolicyOutcome
 // Applies the policy to one check: whether the site is up, slow, failing,
 // down or recovering, and which alert goes out. While muted no alert goes out,
 // and none counts as sent. reason: why the check failed (empty when up), which
-// a policy that alerts on a new error compares with the last one.
+// a policy that alerts on a new error compares with the last one. windows:
+// whether the check lay inside a maintenance window, or ends a down only one saw.
 PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before,
-    const CheckedAnswer &check, const QDateTime &nowUtc, bool muted, const QString &reason = {});
+    const CheckedAnswer &check, const QDateTime &nowUtc, bool muted, const QString &reason = {},
+    const MaintenanceContext &windows = {});
 // The same for a check whose answer time does not matter.
 PolicyOutcome applyAlertPolicy(const AlertPolicy &policy, const AlertTrack &before, bool checkUp,
     const QDateTime &nowUtc, bool muted, const QString &reason = {});

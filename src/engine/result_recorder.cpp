@@ -31,6 +31,7 @@ void ResultRecorder::record(
     // page included, in the one commit of its test and the record of its
     // result (status and counter); a site found down commits before its
     // alerts go out.
+    m_parentsDown.remove(site.id);
     m_judged = m_store.judgeSite(site.id, std::move(result));
     const auto forgetResult = qScopeGuard([this] {
         m_judged.reset(); // rolled back when it did not commit
@@ -64,6 +65,7 @@ void ResultRecorder::record(
 void ResultRecorder::recordInconclusive(const Site &site, CheckResult &&result)
 {
     m_unrecorded.remove(site.id);
+    m_parentsDown.remove(site.id);
     m_store.logInconclusive(
         site.id, site.url, result, m_maintenance.covers(site.id, m_store.clock().nowUtc()));
     // The site stands as it did: the alerts its children hold follow that.
@@ -109,19 +111,14 @@ SiteCondition ResultRecorder::recordResult(const Site &before, Site after, bool 
         track.lastAlert = QDateTime();
     const QString reason = up ? QString() : failureReason(failure);
     const AlertPolicy policy = policyOf(before);
-    PolicyOutcome outcome
-        = applyAlertPolicy(policy, track, {up, after.measures.responseMs}, now, muted, reason);
+    const MaintenanceContext windows{
+        inMaintenance, held && held->hold == HeldAlerts::Hold::Maintenance};
+    PolicyOutcome outcome = applyAlertPolicy(
+        policy, track, {up, after.measures.responseMs}, now, muted, reason, windows);
     const bool wasDown = track.down;
     const bool isDown = outcome.track.down; // a recovering site is down yet
-    // A window's checks raise no alert, nor does the end of a down that only
-    // a window saw, whose down was never announced.
     const bool downUnannounced = held && held->turned;
-    if (outcome.alert == AlertKind::Recovered
-        && (inMaintenance || (held && held->hold == HeldAlerts::Hold::Maintenance)))
-        outcome.alert = AlertKind::None;
     const bool slowness = outcome.alert == AlertKind::Slow || outcome.alert == AlertKind::Fast;
-    if (slowness && inMaintenance)
-        outcome.alert = AlertKind::None;
     SiteAlert alert{idSite, before.url, outcome.alert, outcome.downSeconds, reason, wasDown,
         outcome.track.failingSince, after.measures.responseMs, policy.slowAfterMs};
     if (slowness)
@@ -211,8 +208,14 @@ std::optional<HeldAlerts::Hold> ResultRecorder::holdFor(const Site &site, bool i
 
 bool ResultRecorder::parentDown(qint16 parent)
 {
+    // Many sites may depend on one: its row is read once for the pass, and
+    // again only once its own result is recorded.
+    if (const auto known = m_parentsDown.constFind(parent); known != m_parentsDown.cend())
+        return *known;
     const std::optional<Site> stored = m_store.site(parent);
-    return stored && countsAsDown(conditionOf(*stored)); // recovering is down yet
+    const bool down = stored && countsAsDown(conditionOf(*stored)); // recovering is down yet
+    m_parentsDown.insert(parent, down);
+    return down;
 }
 
 void ResultRecorder::settleChildrenOf(qint16 parent, SiteCondition condition)
@@ -235,11 +238,13 @@ void ResultRecorder::settleChildrenOf(qint16 parent, SiteCondition condition)
 void ResultRecorder::passBegins(const QList<qint16> &idSites)
 {
     m_unrecorded = QSet<qint16>(idSites.begin(), idSites.end());
+    m_parentsDown.clear();
 }
 
 void ResultRecorder::passEnded()
 {
     m_unrecorded.clear();
+    const auto forgetParents = qScopeGuard([this] { m_parentsDown.clear(); });
     if (m_held.isEmpty())
         return;
     QSet<qint16> downParents;

@@ -7,6 +7,7 @@
 #include "store/site_record.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -114,6 +115,7 @@ private:
     MaintenanceSchedule m_maintenance;
     HeldAlerts m_held;
     QSet<qint16> m_unrecorded; // the sites of the pass whose results are not recorded yet
+    QHash<qint16, bool> m_parentsDown; // whether a parent counts as down, as read in the pass
 };
 
 } // namespace sentrel

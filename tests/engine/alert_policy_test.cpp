@@ -165,6 +165,41 @@ TEST(AlertPolicy, ARecoverySaysHowLongTheSiteWasDown)
     EXPECT_EQ(outcome.downSeconds, -1);
 }
 
+// Inside a maintenance window a check raises no recovery, slow or fast alert;
+// the end of a down only a window saw raises no recovery either, and a
+// recovery the policy alerts says more than a change of speed even then.
+TEST(AlertPolicy, MaintenanceWindowsQuietenRecoveriesAndSpeed)
+{
+    const QDateTime now(QDate(2026, 3, 10), QTime(10, 0), QTimeZone::utc());
+    AlertTrack down;
+    down.down = true;
+    AlertTrack fast;
+    AlertPolicy recovery = slowAfter(1000, true);
+    recovery.alertRecovery = true;
+    const struct
+    {
+        const char *name;
+        AlertPolicy policy;
+        AlertTrack before;
+        MaintenanceContext windows;
+        AlertKind alert;
+    } table[] = {
+        {"RecoveryOutsideAWindow", recovery, down, {}, Recovered},
+        {"RecoveryInsideAWindow", recovery, down, {true, false}, None},
+        {"RecoveryOfADownOnlyAWindowSaw", recovery, down, {false, true}, None},
+        {"SlowAfterAQuietRecovery", slowAfter(1000, true), down, {false, true}, SlowAlert},
+        {"SlowAfterAQuietAlertedRecovery", recovery, down, {false, true}, None},
+        {"SlowOutsideAWindow", slowAfter(1000, true), fast, {}, SlowAlert},
+        {"SlowInsideAWindow", slowAfter(1000, true), fast, {true, false}, None},
+    };
+    for (const auto &row : table) {
+        const PolicyOutcome outcome = applyAlertPolicy(
+            row.policy, row.before, CheckedAnswer{true, 2000}, now, false, {}, row.windows);
+        EXPECT_EQ(outcome.alert, row.alert) << row.name;
+        EXPECT_EQ(outcome.condition, Slow) << row.name;
+    }
+}
+
 TEST(AlertPolicy, OutOfRangeSettingsActAsTheDefaults)
 {
     const QDateTime now(QDate(2026, 3, 10), QTime(10, 0), QTimeZone::utc());
