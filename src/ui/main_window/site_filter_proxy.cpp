@@ -32,16 +32,6 @@ void SiteFilterProxy::sort(int column, Qt::SortOrder order)
     QSortFilterProxyModel::sort(column, order);
 }
 
-void SiteFilterProxy::sortAgain()
-{
-    if (sortColumn() < 0)
-        return;
-    if (m_byState)
-        sortByState(sortOrder());
-    else
-        sort(sortColumn(), sortOrder());
-}
-
 bool SiteFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
     return m_text.isEmpty() || m_sites.matches(sourceRow, m_text);

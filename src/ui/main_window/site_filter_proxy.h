@@ -23,8 +23,6 @@ public:
     bool sortsByState() const { return m_byState; }
     // A column's sort: by its own values.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    // The order again, as the user last chose it, after the sites changed.
-    void sortAgain();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

@@ -86,21 +86,6 @@ QVariant SiteTableModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    case SortRole:
-        switch (column) {
-        case UrlColumn:
-            return row.site.url;
-        case UpColumn:
-            return row.site.success;
-        case DownColumn:
-            return row.site.failure;
-        case LastTestColumn:
-            return row.site.lastChecked.toSecsSinceEpoch();
-        default:
-            return row.site.id;
-        }
-    case StateRankRole:
-        return row.rank;
     default:
         return {};
     }

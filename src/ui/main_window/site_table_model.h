@@ -28,11 +28,6 @@ class SiteTableModel : public QAbstractTableModel
     Q_OBJECT
 public:
     enum Column { IdColumn, UrlColumn, UpColumn, DownColumn, LastTestColumn, ColumnCount };
-    // Where a sort key is read: the text of the URL, the counts, the time of
-    // the last test and how bad the site's state is.
-    static constexpr int SortRole = Qt::UserRole + 1;
-    static constexpr int StateRankRole = Qt::UserRole + 2;
-
     explicit SiteTableModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -57,7 +52,6 @@ public:
     int rowOf(qint16 idSite) const { return m_rowOfSite.value(idSite, -1); }
     const Site &siteAt(int row) const { return m_rows.at(row).site; }
     int stateRankAt(int row) const { return m_rows.at(row).rank; }
-    bool hasRows() const { return !m_rows.isEmpty(); }
     // The words the filter looks in: the address and the tags.
     bool matches(int row, const QString &text) const;
 

@@ -3,11 +3,11 @@
 #include "engine/inet.h"
 #include "engine/proxy_config.h"
 #include "store/settings.h"
+#include "ui/widgets/buddy_label.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/message_box.h"
 
 #include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
@@ -42,10 +42,7 @@ ProxyFrame::ProxyFrame(QWidget *parent)
 
     auto *grid = new QGridLayout(this);
     const auto addLabel = [grid](const QString &text, int row, int column, QWidget *box) {
-        auto *label = new QLabel(text);
-        label->setBuddy(box);
-        box->setAccessibleName(text);
-        grid->addWidget(label, row, column);
+        grid->addWidget(buddyLabel(text, box), row, column);
     };
     addLabel(QStringLiteral("Proxy"), 0, 0, m_proxy);
     grid->addWidget(m_proxy, 0, 1, 1, 3);

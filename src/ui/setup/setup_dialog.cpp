@@ -17,6 +17,7 @@
 #include "ui/setup/metrics_frame.h"
 #include "ui/setup/proxy_frame.h"
 #include "ui/widgets/action_guard.h"
+#include "ui/widgets/buddy_label.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/dialog_keys.h"
 #include "ui/widgets/elided_label.h"
@@ -154,10 +155,7 @@ QWidget *frmControl::buildConfigurationFrame()
     auto *grid = new QGridLayout(frame);
     const auto addRow = [grid](const QString &label, QWidget *box) {
         const int row = grid->rowCount();
-        auto *named = new QLabel(label);
-        named->setBuddy(box);
-        box->setAccessibleName(label); // for screen readers, lists too
-        grid->addWidget(named, row, 0);
+        grid->addWidget(buddyLabel(label, box), row, 0);
         grid->addWidget(box, row, 1);
         return row;
     };

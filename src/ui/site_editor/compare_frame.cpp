@@ -3,6 +3,7 @@
 #include "base/json_rules.h"
 #include "base/page_comparison.h"
 
+#include "ui/widgets/buddy_label.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/message_box.h"
 
@@ -80,10 +81,7 @@ CompareFrame::CompareFrame(QWidget *parent)
 
     auto *grid = new QGridLayout(this);
     const auto addLabel = [grid](const QString &text, int row, QWidget *box) {
-        auto *label = new QLabel(text);
-        label->setBuddy(box);
-        box->setAccessibleName(text);
-        grid->addWidget(label, row, 0, Qt::AlignTop);
+        grid->addWidget(buddyLabel(text, box), row, 0, Qt::AlignTop);
     };
     addLabel(QStringLiteral("Mode"), 0, m_cboMode);
     grid->addWidget(m_cboMode, 0, 1);

@@ -2,6 +2,7 @@
 
 #include "base/request_headers.h"
 #include "base/status_ranges.h"
+#include "ui/widgets/buddy_label.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/file_dialog.h"
 #include "ui/widgets/message_box.h"
@@ -13,7 +14,6 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -57,10 +57,7 @@ RequestFrame::RequestFrame(QWidget *parent)
 
     auto *grid = new QGridLayout(this);
     const auto addLabel = [grid](const QString &text, int row, int column, QWidget *box) {
-        auto *label = new QLabel(text);
-        label->setBuddy(box);
-        box->setAccessibleName(text);
-        grid->addWidget(label, row, column, Qt::AlignTop);
+        grid->addWidget(buddyLabel(text, box), row, column, Qt::AlignTop);
     };
     addLabel(QStringLiteral("Headers"), 0, 0, m_headers);
     grid->addWidget(m_headers, 0, 1, 1, 3);

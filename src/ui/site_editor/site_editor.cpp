@@ -12,6 +12,7 @@
 #include "ui/site_editor/post_var_dialog.h"
 #include "ui/site_editor/request_frame.h"
 #include "ui/widgets/action_guard.h"
+#include "ui/widgets/buddy_label.h"
 #include "ui/widgets/control_names.h"
 #include "ui/widgets/dialog_keys.h"
 #include "ui/widgets/maintenance_frame.h"
@@ -197,15 +198,8 @@ QWidget *site::buildSiteFrame()
     method->addStretch();
     method->addWidget(m_tActive);
     auto *grid = new QGridLayout(m_fraSite);
-    // Each label names its box, also for screen readers (a list takes no buddy's name).
-    const auto labelOf = [](const QString &text, QWidget *box) {
-        auto *label = new QLabel(text);
-        label->setBuddy(box);
-        box->setAccessibleName(text);
-        return label;
-    };
-    const auto addLabel = [grid, labelOf](const QString &text, int row, QWidget *box) {
-        grid->addWidget(labelOf(text, box), row, 0);
+    const auto addLabel = [grid](const QString &text, int row, QWidget *box) {
+        grid->addWidget(buddyLabel(text, box), row, 0);
     };
     addLabel(QStringLiteral("Url"), 0, m_tUrl);
     grid->addWidget(m_tUrl, 0, 1);
@@ -219,7 +213,7 @@ QWidget *site::buildSiteFrame()
     auto *credentials = new QHBoxLayout;
     credentials->addWidget(m_tUsername, 1);
     credentials->addSpacing(6);
-    credentials->addWidget(labelOf(QStringLiteral("Password"), m_tPassword));
+    credentials->addWidget(buddyLabel(QStringLiteral("Password"), m_tPassword));
     credentials->addWidget(m_tPassword, 1);
     grid->addLayout(credentials, 3, 1);
     // For an https server whose certificate no authority vouches for.
